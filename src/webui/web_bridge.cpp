@@ -99,11 +99,15 @@ pal_hwnd text_pane_of(pal_hwnd h)
 bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
 
 // Windows the page gives a close box: a dialog file's (it presses Cancel
-// there), one whose owner asks for it (the Data Editor), the Graph window and
-// a Viewer, as their system menus offer Close.
+// there), one whose owner asks for it (the Data Editor), and those whose
+// system menus offer Close: the Graph window, a Viewer, the Do-file Editor
+// (which asks to save first), the Review and Variables windows.
 bool has_closebox(pal_hwnd h)
 {
-    return pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h);
+    if (pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h))
+        return true;
+    const std::string cls = pal_getclassname(h);
+    return cls == WCLASS_DOEDIT || cls == WCLASS_REVIEW || cls == WCLASS_VARIABLES;
 }
 
 // The frame is the page: its client area is the page below the menu bar,

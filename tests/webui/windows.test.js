@@ -85,3 +85,48 @@ sessionTest(test, 'the Review window\'s context menu copies, saves and sets its 
   await dlg.locator('.fdcancel').click();
   await dlg.waitFor({ state: 'detached' });
 });
+
+sessionTest(test, 'close boxes: the Do-file Editor asks to save, Review and Variables close', async (s) => {
+  const { page } = s;
+  await page.locator('.ctl.toolbar .tool[data-id="85"]').click();
+  const doedit = page.locator('.panel[data-cls="ZaDoedit"]');
+  await doedit.waitFor();
+  await doedit.locator('textarea').click();
+  await page.keyboard.type('display 1');
+  await doedit.locator('.caption .capbtn.close').click(SHORT);
+  const ask = page.locator('.panel.dialog').filter({ has: page.locator('.caption .title', { hasText: /^Save changes$/ }) });
+  await ask.waitFor(SHORT);
+  await ask.locator('.ctl.button', { hasText: /^Don't Save$/ }).click();
+  await doedit.waitFor({ state: 'detached', ...SHORT });
+  for (const cls of ['ZaReview', 'ZaVars']) {
+    const panel = page.locator(`.panel[data-cls="${cls}"]`);
+    await panel.locator('.caption .capbtn.close').click(SHORT);
+    await panel.waitFor({ state: 'detached', ...SHORT });
+  }
+});
+
+sessionTest(test, 'a line size wider than the Results pane: a scroll bar reaches the columns beyond', async (s) => {
+  const { page } = s;
+  await s.run('set linesize 200');
+  await s.run('display _dup(180) "-" "END"');
+  const pane = page.locator('.panel.results .pane');
+  const row = await s.row('-'.repeat(180) + 'END');
+  // The bar shows under the pane; its thumb dragged to the right end shows
+  // the end of the line.
+  const bar = page.locator('.panel.results .hscroll');
+  await bar.waitFor(SHORT);
+  const thumb = await bar.locator('.thumb').boundingBox(), track = await bar.boundingBox();
+  assert.ok(thumb.width < track.width, 'the thumb shows the part of the line in view');
+  await page.mouse.move(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(track.x + track.width + 50, thumb.y + thumb.height / 2, { steps: 4 });
+  await page.mouse.up();
+  await sleep(100);
+  const end = await row.evaluate((r) => {
+    const range = document.createRange();
+    range.selectNodeContents(r);
+    return range.getBoundingClientRect().right;
+  });
+  const pb = await pane.boundingBox();
+  assert.ok(end <= pb.x + pb.width + 1, `the line's end (${end}) within the pane (${pb.x + pb.width})`);
+});

@@ -63,6 +63,8 @@ class TextPane {
       else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey });
     });
     this.scroll = new ScrollBar(this);
+    this.hscroll = new SideBar(this);
+    this.el.addEventListener('scroll', () => this.hscroll.show());
     this.lm = 0;
     this.cw = 8;
     this.font = '';
@@ -84,6 +86,7 @@ class TextPane {
     // The text beside the scroll bar, not under it.
     place(this.el, pane.x, pane.y, Math.min(pane.cx, pane.icx ?? pane.cx), pane.cy);
     this.scroll.attach(client, pane);
+    this.hscroll.attach(client, pane);
   }
 
   onScheme(s) {
@@ -113,8 +116,53 @@ class TextPane {
       d.style.left = `${lm}px`;
     });
     this.scroll.show(m.top, total, lines, m.info[8] || 0);
+    this.hscroll.show();
   }
 }
+
+// A pane's sideways scroll bar: shown while a line is wider than the pane
+// (a line size above its columns); the page scrolls the pane itself.
+class SideBar {
+  constructor(pane) {
+    this.pane = pane;
+    this.el = el('div', 'hscroll hidden');
+    this.thumb = el('div', 'thumb');
+    this.el.append(this.thumb);
+    this.el.addEventListener('mousedown', (ev) => this.down(ev));
+  }
+  attach(client, pane) {
+    if (this.el.parentNode !== client) client.append(this.el);
+    const w = Math.min(pane.cx, pane.icx ?? pane.cx);
+    place(this.el, pane.x, pane.y + pane.cy - SIDEBAR, w, SIDEBAR);
+    this.show();
+  }
+  show() {
+    const p = this.pane.el, over = p.scrollWidth - p.clientWidth;
+    this.el.classList.toggle('hidden', over <= 0);
+    if (over <= 0) return;
+    const w = this.el.clientWidth, tw = Math.max(16, Math.round(w * p.clientWidth / p.scrollWidth));
+    this.thumb.style.width = `${tw}px`;
+    this.thumb.style.left = `${Math.round((w - tw) * p.scrollLeft / over)}px`;
+  }
+  down(ev) {
+    ev.preventDefault();
+    const p = this.pane.el, tr = this.thumb.getBoundingClientRect();
+    const over = () => p.scrollWidth - p.clientWidth, room = () => this.el.clientWidth - tr.width;
+    if (ev.target !== this.thumb) {
+      p.scrollLeft += (ev.clientX < tr.left ? -1 : 1) * p.clientWidth;
+      return;
+    }
+    const x0 = ev.clientX, left0 = tr.left - this.el.getBoundingClientRect().left;
+    const move = (e) => {
+      const x = Math.max(0, Math.min(room(), left0 + e.clientX - x0));
+      p.scrollLeft = room() > 0 ? Math.round(over() * x / room()) : 0;
+    };
+    const up = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', up); };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  }
+}
+const SIDEBAR = 12;
 
 // A pane's scroll bar: the thumb shows the rows from first to total; a drag
 // sends the thumb's line, a click beside it a page.  The program moves the rows.
@@ -225,7 +273,7 @@ onPanel((p, w) => {
 on('windows', (m) => {
   // Panes of windows that closed go with them.
   const live = new Set(m.list.filter((w) => w.pane).map((w) => w.pane.h));
-  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); panes.delete(h); }
+  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); p.hscroll.el.remove(); panes.delete(h); }
 });
 on('scheme', (m) => pane(m.w).onScheme(m.s));
 on('rows', (m) => pane(m.w).onRows(m));
