@@ -64,20 +64,30 @@ on('controls', (m) => {
 });
 
 // Texts drawn into a box the program measured for them, narrowed to fit it
-// where the page's face is wider than the program counts.
+// where the page's face is wider than the program counts, and made smaller
+// where it is taller (the bottom of the letters stays in the box).
 const probe = document.createElement('canvas').getContext('2d');
 function fitTexts(box) {
   for (const s of box.querySelectorAll('.dtext[data-room]')) {
-    const room = Number(s.dataset.room);
+    const room = Number(s.dataset.room), high = Number(s.dataset.high);
     delete s.dataset.room;
+    delete s.dataset.high;
     // Trailing blanks pad a text; they may run out of its box.
     const text = s.textContent.replace(/\s+$/, '');
     if (!text) continue;
     probe.font = getComputedStyle(s).font;
     const w = probe.measureText(text).width;
-    if (w > room + 0.5) {
+    const range = document.createRange();
+    range.selectNodeContents(s);
+    const h = range.getBoundingClientRect().height;
+    const across = w > room + 0.5 ? room / w : 1;
+    const down = high > 0 && h > high + 0.5 ? high / h : 1;
+    if (down < 1) {
       s.style.transformOrigin = '0 0';
-      s.style.transform = `scaleX(${room / w})`;
+      s.style.transform = `scale(${Math.min(across, down)})`;
+    } else if (across < 1) {
+      s.style.transformOrigin = '0 0';
+      s.style.transform = `scaleX(${across})`;
     }
   }
 }
@@ -511,7 +521,10 @@ function drawInto(n, c) {
       // A text drawn into a box the program measured for it is fitted to
       // that box, where the page's font is wider than the program's.
       // (Measured once the control is on the page: fitTexts.)
-      if (hasClip && r > op[6]) s.dataset.room = String(r - op[6]);
+      if (hasClip && r > op[6]) {
+        s.dataset.room = String(r - op[6]);
+        s.dataset.high = String(Math.max(0, b - op[7]));
+      }
       break;
     }
     default: break;

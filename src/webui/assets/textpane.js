@@ -65,6 +65,8 @@ class TextPane {
     this.scroll = new ScrollBar(this);
     this.hscroll = new SideBar(this);
     this.el.addEventListener('scroll', () => this.hscroll.show());
+    this.data = [];   // the rows as the program sent them
+    this.sel = null;
     this.lm = 0;
     this.cw = 8;
     this.font = '';
@@ -100,12 +102,20 @@ class TextPane {
     this.lm = lm;
     this.cw = Math.max(1, cw);
     this.fitFont(m.info[9] || lh, this.cw);
+    // The program's selection changed (a drag, Find Next): every row shown
+    // again with it, as the rows themselves may not have changed.
+    const selKey = JSON.stringify(sel);
+    const reselect = selKey !== this.selKey;
+    this.selKey = selKey;
     // Whole rows leave at the top; the rest keep their elements.
     for (const d of this.rows.splice(0, m.shift)) d.remove();
-    while (this.rows.length > m.n) this.rows.pop().remove();
-    for (let i = 0; i < m.rows.length; i++) {
-      const at = m.from + i;
-      const d = renderRow(m.rows[i], at + m.top, sel);
+    this.data.splice(0, m.shift);
+    while (this.rows.length > m.n) { this.rows.pop().remove(); this.data.pop(); }
+    for (let i = 0; i < m.rows.length; i++) this.data[m.from + i] = m.rows[i];
+    const from = reselect ? 0 : m.from;
+    for (let at = from; at < this.data.length && at < m.n; at++) {
+      if (!reselect && at >= m.from + m.rows.length) break;
+      const d = renderRow(this.data[at], at + m.top, sel);
       if (at < this.rows.length) { this.rows[at].replaceWith(d); this.rows[at] = d; }
       else { this.el.append(d); this.rows.push(d); }
     }
@@ -224,35 +234,48 @@ class ScrollBar {
   }
 }
 
+// The columns of a row that lie in the selection, [first, last] (the last
+// included, as the program counts it), or null.
+function selectedColumns(line, sel) {
+  if (!sel || sel[0] < 0 || line < sel[0] || line > sel[2]) return null;
+  const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
+  return c1 >= c0 ? [c0, c1] : null;
+}
+
 function renderRow(row, line, sel) {
   const [text, runs, links] = row;
   const d = el('div', 'row');
   const linkAt = (pos) => links.find((l) => pos >= l[0] && pos < l[0] + l[1]);
+  const cols = selectedColumns(line, sel);
   let link = null, linkEl = null;
   for (const [start, len, colour, flags] of runs) {
-    const cls = [`c${colour}`];
-    if (flags & 1) cls.push('b');
-    if (flags & 2) cls.push('i');
-    if (flags & 4) cls.push('u');
-    const l = linkAt(start);
-    if (l !== link) {
-      link = l;
-      linkEl = null;
-      if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+    // A run is cut where the selection begins and ends.
+    const cuts = [start, start + len];
+    if (cols) for (const c of [cols[0], cols[1] + 1]) if (c > start && c < start + len) cuts.push(c);
+    cuts.sort((a, b) => a - b);
+    for (let i = 0; i + 1 < cuts.length; i++) {
+      const from = cuts[i], to = cuts[i + 1];
+      const cls = [`c${colour}`];
+      if (flags & 1) cls.push('b');
+      if (flags & 2) cls.push('i');
+      if (flags & 4) cls.push('u');
+      const l = linkAt(from);
+      if (l !== link) {
+        link = l;
+        linkEl = null;
+        if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+      }
+      const s = el('span');
+      const chunk = text.substring(from, to);
+      if (flags & 8) {
+        const dirs = BOX[chunk.charCodeAt(0)];
+        if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
+        else s.textContent = chunk;
+      } else s.textContent = chunk;
+      if (cols && from >= cols[0] && from <= cols[1]) cls.push('sel');
+      s.className = cls.join(' ');
+      (linkEl || d).append(s);
     }
-    const s = el('span');
-    const chunk = text.substr(start, len);
-    if (flags & 8) {
-      const dirs = BOX[chunk.charCodeAt(0)];
-      if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
-      else s.textContent = chunk;
-    } else s.textContent = chunk;
-    if (sel && sel[0] >= 0 && line >= sel[0] && line <= sel[2]) {
-      const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
-      if (start >= c0 && start < c1) cls.push('sel');
-    }
-    s.className = cls.join(' ');
-    (linkEl || d).append(s);
   }
   return d;
 }
