@@ -110,9 +110,17 @@ sessionTest(test, 'the Data Editor: a value typed at once after a click on a cel
     await page.keyboard.type(values[i]);
     await page.keyboard.press('Enter');
   }
+  // (A lost key may also lose a replace: the stored values are compared
+  // after a while either way.)
   await until(async () => (await s.rows()).filter((r) => r.startsWith('- replace x = ')).length >= values.length,
-    'a replace for every value typed');
+    'a replace for every value typed', 15000).catch(() => {});
   const stored = (await s.rows()).filter((r) => r.startsWith('- replace x = '))
     .map((r) => r.trimEnd().replace(/^- replace x = (\S+) in \d+$/, '$1'));
   assert.deepEqual(stored, values);
+  // The editor closes, its changes kept, so that the program ends at once.
+  await editor.locator('.caption .capbtn.close').first().click();
+  const ask = page.locator('.panel.dialog')
+    .filter({ has: page.locator('.caption .title', { hasText: /^Exit Editor$/ }) });
+  await ask.locator('.ctl.button', { hasText: /^Accept Changes$/ }).click();
+  await editor.waitFor({ state: 'detached' });
 });

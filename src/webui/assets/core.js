@@ -141,7 +141,9 @@ function showFocus() {
   }
 }
 
-const HOLD_MS = 8000;
+// Keys wait while the program answers, however slowly; only when it has sent
+// nothing for this long (a command that pumps no messages) do they go on.
+const HOLD_MS = 30000;
 let holdUntil = 0, holdSince = 0;
 const held = [];
 export function holdKeys(seq = lastSeq) {
@@ -167,6 +169,30 @@ window.addEventListener('keydown', (ev) => {
   // Nothing may stay held for ever: the keys go on after a while.
   setTimeout(release, HOLD_MS + 10);
 }, true);
+
+// A press of the mouse while keys are held waits behind them, so that a click
+// on the next Data Editor cell cannot overtake the value typed for the last.
+const HELD_MOUSE = ['mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
+for (const type of HELD_MOUSE) {
+  window.addEventListener(type, (ev) => {
+    if (!ev.isTrusted || inactive || !held.length) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    held.push({ mouse: type, target: ev.target, x: ev.clientX, y: ev.clientY, button: ev.button, buttons: ev.buttons,
+      detail: ev.detail, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+  }, true);
+}
+function replayMouse(m) {
+  const t = m.target;
+  if (!t || !t.isConnected) return;
+  // What the browser does on a press: the focus to what takes it.
+  if (m.mouse === 'mousedown' && m.button === 0) {
+    const f = t.closest && t.closest('input, textarea, select, button, [tabindex]');
+    if (f && document.activeElement !== f) f.focus({ preventScroll: true });
+  }
+  t.dispatchEvent(new MouseEvent(m.mouse, { bubbles: true, cancelable: true, view: window, clientX: m.x, clientY: m.y,
+    button: m.button, buttons: m.buttons, detail: m.detail, shiftKey: m.shift, ctrlKey: m.ctrl, altKey: m.alt }));
+}
 
 function synthetic(type, k) {
   const e = new KeyboardEvent(type, { key: k.key, code: k.code, shiftKey: k.shift, ctrlKey: k.ctrl, altKey: k.alt,
@@ -206,11 +232,16 @@ function replay(k) {
   }
 }
 function release() {
-  while (held.length && !holding()) replay(held.shift());
+  while (held.length && !holding()) {
+    const k = held.shift();
+    if (k.mouse) replayMouse(k);
+    else replay(k);
+  }
 }
 
 on('sync', (m) => {
   answered = Math.max(answered, m.seq);
+  holdSince = performance.now();
   programFocus = m.focus;
   if (settled()) showFocus();
   release();
