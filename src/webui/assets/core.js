@@ -162,12 +162,12 @@ function holdable(ev) {
 const ownHolder = (t) => t instanceof HTMLTextAreaElement && !!t.closest('.panel[data-cls="ZaDoedit"]');
 
 window.addEventListener('keydown', (ev) => {
-  if (!ev.isTrusted || inactive || !holding() || !holdable(ev) || ownHolder(ev.target)) return;
+  // (A key typed while others still wait goes behind them.)
+  if (!ev.isTrusted || inactive || !(holding() || held.length) || !holdable(ev) || ownHolder(ev.target)) return;
   ev.preventDefault();
   ev.stopImmediatePropagation();
   held.push({ key: ev.key, code: ev.code, keyCode: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
-  // Nothing may stay held for ever: the keys go on after a while.
-  setTimeout(release, HOLD_MS + 10);
+  release();
 }, true);
 
 // A press of the mouse while keys are held waits behind them, so that a click
@@ -231,11 +231,17 @@ function replay(k) {
     t.click();
   }
 }
+let releaseTimer = 0;
 function release() {
   while (held.length && !holding()) {
     const k = held.shift();
     if (k.mouse) replayMouse(k);
     else replay(k);
+  }
+  // Nothing stays held for ever: a look again when the wait would run out.
+  if (held.length && !releaseTimer) {
+    releaseTimer = setTimeout(() => { releaseTimer = 0; release(); },
+      Math.max(10, HOLD_MS - (performance.now() - holdSince) + 10));
   }
 }
 
