@@ -358,19 +358,33 @@ function update(it, c) {
     break;
   case 'list':
   case 'listview': {
+    // The rows stay while the items do, so that a press and its release
+    // meet the same row whatever the program changes meanwhile; a press
+    // chooses, as in the program's lists.
+    const key = JSON.stringify([c.items, c.ih]);
+    if (n.itemsKey !== key) {
+      n.itemsKey = key;
+      const rows = c.items.map((t, i) => {
+        const d = el('div', 'item', t || '\u00a0');
+        d.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
+        d.addEventListener('dblclick', () => ctl(n.c, 'dblselect', { pos: i }));
+        // Rows as high as the program counts them.
+        if (c.ih > 0) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
+        return d;
+      });
+      n.replaceChildren(...rows);
+      n.shownTop = -1;
+    }
     // A list of several choices shows every item the program holds selected.
     const chosen = new Set(c.msel || [c.sel]);
-    const rows = c.items.map((t, i) => {
-      const d = el('div', chosen.has(i) ? 'item sel' : 'item', t || '\u00a0');
-      d.addEventListener('click', () => ctl(c, 'select', { pos: i }));
-      d.addEventListener('dblclick', () => ctl(c, 'dblselect', { pos: i }));
-      return d;
-    });
-    n.replaceChildren(...rows);
-    // Rows as high as the program counts them, and its first visible row at
-    // the top (the Review window follows the newest command so).
-    if (c.ih > 0) for (const d of rows) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
-    if (c.top >= 0 && rows[c.top]) n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
+    [...n.children].forEach((d, i) => d.classList.toggle('sel', chosen.has(i)));
+    // The program's first visible row at the top (the Review window follows
+    // the newest command so).
+    const rows = n.children;
+    if (c.top >= 0 && rows[c.top] && c.top !== n.shownTop) {
+      n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
+      n.shownTop = c.top;
+    }
     break;
   }
   case 'combo': {
@@ -381,13 +395,18 @@ function update(it, c) {
     break;
   }
   case 'tab': {
-    const tabs = c.items.map((t, i) => {
-      const b = el('button', i === c.sel ? 'tab sel' : 'tab');
-      b.append(menuLabel(t));
-      b.addEventListener('click', () => ctl(c, 'select', { pos: i }));
-      return b;
-    });
-    n.replaceChildren(...tabs);
+    // A press on a tab chooses it, as in the program's tab controls.
+    const key = JSON.stringify(c.items);
+    if (n.itemsKey !== key) {
+      n.itemsKey = key;
+      n.replaceChildren(...c.items.map((t, i) => {
+        const b = el('button', 'tab');
+        b.append(menuLabel(t));
+        b.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
+        return b;
+      }));
+    }
+    [...n.children].forEach((b, i) => b.classList.toggle('sel', i === c.sel));
     break;
   }
   case 'updown':
