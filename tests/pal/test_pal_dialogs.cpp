@@ -157,13 +157,19 @@ pal_lresult find_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-TEST_F(PalTest, FindDialogNotifiesItsOwner)
+// A window of a class whose procedure counts the find dialog's messages.
+pal_hwnd make_find_owner()
 {
     pal_wndclass wc;
     wc.name = "FindOwner";
     wc.proc = find_owner;
     pal_registerclass(wc);
-    const pal_hwnd owner = pal_createwindow(0, "FindOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+    return pal_createwindow(0, "FindOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+}
+
+TEST_F(PalTest, FindDialogNotifiesItsOwner)
+{
+    const pal_hwnd owner = make_find_owner();
     pal_findreplace fr;
     fr.owner = owner;
     fr.find = "regress";
@@ -193,11 +199,7 @@ TEST_F(PalTest, FindDialogNotifiesItsOwner)
 // owner can leave the whole-word box out.
 TEST_F(PalTest, FindDialogsHoldTheirControls)
 {
-    pal_wndclass wc;
-    wc.name = "FindOwner2";
-    wc.proc = find_owner;
-    pal_registerclass(wc);
-    const pal_hwnd owner = pal_createwindow(0, "FindOwner2", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+    const pal_hwnd owner = make_find_owner();
     const struct {
         bool replace;
         unsigned flags;
