@@ -34,7 +34,7 @@ namespace {
 constexpr int FAILED = 128;   // a step's result when it failed
 constexpr int ECHO_MAX = 20;  // echo records kept per operation
 constexpr int TEXT_MAX = 80;  // characters of the transaction's text
-constexpr int NAME_MAX = 32;  // characters of a variable name
+constexpr int VARNAME_MAX = 32;  // characters of a variable name
 constexpr int STR_MAX = 80;   // widest string variable the editor makes
 
 // Error codes of the transaction and their boxes.
@@ -241,7 +241,7 @@ void show_error(const dedit_txn& t, int col_var)
             std::snprintf(l1, sizeof l1, "%s is not a valid name", name);
         else
             std::snprintf(l1, sizeof l1, "The new name is too long.");
-        std::snprintf(l2, sizeof l2, "Names are 1-%d characters long and start with", NAME_MAX);
+        std::snprintf(l2, sizeof l2, "Names are 1-%d characters long and start with", VARNAME_MAX);
         std::snprintf(l3, sizeof l3, "a letter or underscore");
         break;
     case E_NAMEUSED: std::snprintf(l1, sizeof l1, "Another variable is already named %s", name); break;
@@ -678,14 +678,14 @@ int dedit_renamevar(int col, const char* name)
     } else {
         set_text(t, var_name(v));
         int rc = 0;
-        if (int(text.size()) > NAME_MAX)
+        if (int(text.size()) > VARNAME_MAX)
             rc = RC_SYNTAX;
         else if (text.find(' ') != std::string::npos || text.empty())
             rc = RC_SYNTAX;
         else
             rc = var_rename(v, text.c_str());
         if (rc != 0) {
-            mask = fail(t, int(text.size()) > NAME_MAX ? E_LONGNAME : rc == RC_ALREADYDEFINED ? E_NAMEUSED : E_BADNAME);
+            mask = fail(t, int(text.size()) > VARNAME_MAX ? E_LONGNAME : rc == RC_ALREADYDEFINED ? E_NAMEUSED : E_BADNAME);
         } else {
             add_echo(t, 13, v);
             mask = DEDIT_REDRAW_HEADINGS;

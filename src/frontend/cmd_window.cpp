@@ -34,7 +34,7 @@ constexpr window_subcommand subcommands[] = {
     {"push", 4, cmd_push},                                   // a line into the command history
 };
 
-constexpr std::size_t LINE_MAX = 501;
+constexpr std::size_t WINDOW_LINE_MAX = 501;
 
 }  // namespace
 
@@ -83,8 +83,8 @@ int win_stopbox(int report)
         if (*t == '"')
             ++t;  // a quoted text is one line
         line = t;
-        if (line.size() > LINE_MAX) {
-            line.resize(LINE_MAX);
+        if (line.size() > WINDOW_LINE_MAX) {
+            line.resize(WINDOW_LINE_MAX);
             out_err("Warning: Message text exceeded maximum length\n");
         }
     }

@@ -176,7 +176,7 @@ int help_include(const char* text, int depth)
     path_ext(ext, name.c_str(), sizeof ext);
     std::string extension = ext[0] ? ext + 1 : "ihlp";
     if (ext[0])
-        name.resize(name.size() - std::strlen(ext));
+        name.erase(name.size() - std::strlen(ext));
     char path[PATH_BUFSIZE];
     if (!prog_adopath_find(name.c_str(), extension.c_str(), 1, path, sizeof path))
         return 601;

@@ -68,8 +68,7 @@ int which_command(const std::string& name, bool all)
 // A file of an installable type along the ado path.
 int which_file(const std::string& name, const char* ext, bool all)
 {
-    std::string stem = name;
-    stem.resize(stem.size() - std::strlen(ext));
+    const std::string stem = name.substr(0, name.size() - std::strlen(ext));
     char path[PATH_BUFSIZE];
     bool found = false;
     for (int n = 1; prog_adopath_find(stem.c_str(), ext + 1, n, path, sizeof path); ++n) {
