@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr int FAILED = 128;   // a step's result when it failed
-constexpr int ECHO_MAX = 20;  // echo records kept per operation
-constexpr int TEXT_MAX = 80;  // characters of the transaction's text
+constexpr int FAILED = 128;      // a step's result when it failed
+constexpr int ECHO_MAX = 20;     // echo records kept per operation
+constexpr int TEXT_MAX = 80;     // characters of the transaction's text
 constexpr int VARNAME_MAX = 32;  // characters of a variable name
-constexpr int STR_MAX = 80;   // widest string variable the editor makes
+constexpr int STR_MAX = 80;      // widest string variable the editor makes
 
 // Error codes of the transaction and their boxes.
 enum : int {
@@ -685,7 +685,9 @@ int dedit_renamevar(int col, const char* name)
         else
             rc = var_rename(v, text.c_str());
         if (rc != 0) {
-            mask = fail(t, int(text.size()) > VARNAME_MAX ? E_LONGNAME : rc == RC_ALREADYDEFINED ? E_NAMEUSED : E_BADNAME);
+            mask = fail(t, int(text.size()) > VARNAME_MAX ? E_LONGNAME
+                           : rc == RC_ALREADYDEFINED      ? E_NAMEUSED
+                                                          : E_BADNAME);
         } else {
             add_echo(t, 13, v);
             mask = DEDIT_REDRAW_HEADINGS;
