@@ -29,6 +29,16 @@ zanto=$(bench_abspath "$zanto")
 [ -n "$other" ] && other=$(bench_abspath "$other")
 bench_workdir
 
+# Each pass REPS times in a row (the time is their mean): a pass takes a
+# few hundredths of a second.
+REPS=${BENCH_REPS:-5}
+passes() {
+    for c in "summarize x" "replace y = 2*x + z" "count if x < x[_n-1]"; do
+        echo "forvalues rep = 1/$REPS {"
+        echo "    quietly $c"
+        echo "}"
+    done
+}
 cat > passes.do <<DO
 set memory $MEM
 set obs $N
@@ -38,13 +48,9 @@ generate double x = uniform()
 generate double z = uniform()
 generate double y = .
 set rmsg on
-summarize x
-replace y = 2*x + z
-count if x < x[_n-1]
+$(passes)
 sort k
-summarize x
-replace y = 2*x + z
-count if x < x[_n-1]
+$(passes)
 DO
 cat > keys.do <<DO
 set memory $MEM
@@ -61,9 +67,14 @@ sort r
 sort a b c
 DO
 
-# The timed commands of a log, in order: "command<TAB>seconds".
+# The timed commands of a log, in order: "command<TAB>seconds"; a loop of
+# REPS passes counts as its command, the mean of the passes.
 timings() {
-    tr -d '\r' < "$1" | awk '/^\. / { cmd = substr($0, 3) } /^r; t=/ { sub(/^r; t=/, ""); print cmd "\t" $1 }'
+    tr -d '\r' < "$1" | awk -v reps="$REPS" '
+        /^\. forvalues/ { loop = 1; next }
+        /^\. / { cmd = substr($0, 3); loop = 0 }
+        loop && /^ *[0-9]+\. *quietly / { c = $0; sub(/^ *[0-9]+\. *quietly /, "", c) }
+        /^r; t=/ { sub(/^r; t=/, ""); if (loop) print c "\t" $1 / reps; else print cmd "\t" $1 }'
 }
 # Runs a do-file; prints its timings with the given prefix.
 run_do() {  # run_do PROG DO PREFIX
@@ -131,6 +142,7 @@ s=$(get zanto "sort k#1")
 printf '%-34s %10s %21s %10s\n' "sort k (with the re-layout)" "$s" "" "$(get numpy "sort k#1")"
 if [ -n "$other" ]; then
     os=$(get other "sort k#1")
+    printf '%-34s %10s\n' "  earlier: sort k" "$os"
     for c in "summarize x" "replace y = 2*x + z" "count if x < x[_n-1]"; do
         op=$(get other "$c#2")
         t=$(awk -v a="$os" -v b="$op" 'BEGIN { print a + b }')
