@@ -308,11 +308,14 @@ int init_main(int argc, char** argv)
     st.init_stage = 4;
     // The command-line words after the switches.  A word that holds a blank
     // (the shell took its quotes, as in -b run "a b.do") is quoted again,
-    // so that it stays one word of the first command.
+    // so that it stays one word of the first command; one that still has
+    // its quotes around it (-b run '"a b.do"') is taken as it stands.
     std::string first_command;
     for (; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.find(' ') == std::string::npos)
+        const bool quoted = (word.size() >= 2 && word.front() == '"' && word.back() == '"') ||
+                            (word.size() >= 4 && word.starts_with("`\"") && word.ends_with("\"'"));
+        if (word.find(' ') == std::string::npos || quoted)
             first_command += word;
         else if (word.find('"') == std::string::npos)
             first_command += '"' + word + '"';

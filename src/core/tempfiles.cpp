@@ -21,7 +21,7 @@ constexpr std::size_t SESSION_NAMELEN = 12;
 
 bool open_session();
 
-// Tries the directory dir (already ending in "/" or empty) for an instance,
+// Tries the directory dir (ending in "/") for an instance,
 // and makes this copy's private folder there.
 bool claim_in(const std::string& dir)
 {
@@ -79,6 +79,9 @@ std::string instance_digits()
     return inst + 4;
 }
 
+// The current instance's marker, by its name alone.
+std::string marker_name() { return "ZA_" + instance_digits() + "000000.tmp"; }
+
 // True for the name of a private folder of the current instance number.
 bool is_session_name(const std::string& name)
 {
@@ -86,40 +89,21 @@ bool is_session_name(const std::string& name)
            name.compare(3, 2, instance_digits()) == 0 && name[5] == '-';
 }
 
-// Erases the regular files in a private folder of this user's and the folder.
-// A folder that is not a real directory owned by this user and closed to
-// others is left alone.
-void remove_session(const std::string& dir)
-{
-    if (plat_lkind(dir.c_str()) != PLAT_DIR || plat_privatedir(dir.c_str()) != 0)
-        return;
-    plat_dir* d = plat_opendir(dir.c_str());
-    if (d != nullptr) {
-        std::string name;
-        plat_kind kind;
-        std::vector<std::string> gone;
-        while (plat_readdir(d, name, kind))
-            gone.push_back(dir + "/" + name);
-        plat_closedir(d);
-        for (const std::string& f : gone)
-            if (plat_lkind(f.c_str()) == PLAT_FILE)
-                plat_unlink(f.c_str());
-    }
-    plat_rmdir(dir.c_str());
-}
+// The shared temporary folder held open while what a copy left in it is
+// cleared: names are taken inside the folder opened, so that nothing
+// outside it is ever removed, whatever others who may write there swap in
+// meanwhile.
+struct held_shared {
+    plat_heldir* h = plat_holddir(marker_dir().c_str());
+    ~held_shared() { plat_releasedir(h); }
+    held_shared() = default;
+    held_shared(const held_shared&) = delete;
+    held_shared& operator=(const held_shared&) = delete;
+};
 
 bool open_session()
 {
-    std::string base = paths_state.tmpdir;
-    if (base.empty()) {
-        // The current directory: the folder's path is made absolute once, so
-        // that a later `cd` does not move it.
-        if (!plat_getcwd(base))
-            return false;
-        if (base.empty() || base.back() != '/')
-            base += '/';
-    }
-    std::string session = base + "ZA_" + instance_digits() + "-XXXXXX";
+    std::string session = paths_state.tmpdir + "ZA_" + instance_digits() + "-XXXXXX";
     if (plat_mkdtemp(session) != 0)
         return false;
     paths_state.claimdir = paths_state.tmpdir;
@@ -147,7 +131,14 @@ bool tmp_init()
     if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_privatedir(mine.c_str()) == 0 &&
         claim_in(mine + "/"))
         return true;
-    return claim_in("");
+    // The current directory, made absolute once: the marker and the private
+    // folder are found there at exit whatever `cd` did meanwhile.
+    std::string here;
+    if (!plat_getcwd(here) || here.empty())
+        return false;
+    if (here.back() != '/')
+        here += '/';
+    return claim_in(here);
 }
 
 namespace {
@@ -155,7 +146,7 @@ namespace {
 // The current instance's marker, absolute.  It lies in the shared folder.
 std::string marker_path()
 {
-    std::string name = marker_dir() + "ZA_" + instance_digits() + "000000.tmp";
+    std::string name = marker_dir() + marker_name();
     char buf[PATH_BUFSIZE];
     lex_copyn(buf, name.c_str(), sizeof buf);
     if (marker_dir().empty())
@@ -164,14 +155,15 @@ std::string marker_path()
 }
 
 // The process id written in a marker; 0 when it holds none (a marker being
-// written, or one of a copy that wrote no id).
+// written, one of a copy that wrote no id, or anything but a regular file:
+// a FIFO or a link under the name is opened without waiting and refused).
 int marker_pid(const std::string& path)
 {
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    const int fd = plat_open(path.c_str(), PLAT_RDONLY | PLAT_NONBLOCK | PLAT_NOFOLLOW);
     if (fd < 0)
         return 0;
     char buf[16] = {};
-    const long n = plat_read(fd, buf, sizeof buf - 1);
+    const long n = plat_fdkind(fd) == PLAT_FILE ? plat_read(fd, buf, sizeof buf - 1) : 0;
     plat_close(fd);
     long pid = 0;
     for (long k = 0; k < n; ++k) {
@@ -183,32 +175,22 @@ int marker_pid(const std::string& path)
 }
 
 // Erases the temporary files of the current instance number ("ZA" + kind +
-// its two digits + six digits + ".tmp") left by a process that ended without
-// its exit steps (killed), the marker last.
-void sweep_instance(const std::string& marker)
+// its two digits + six digits + ".tmp") and its private folders left by a
+// process that ended without its exit steps (killed), the marker last.
+// Only files and folders of this user's go.
+void sweep_instance()
 {
-    const std::string dir = marker_dir();
     char inst[7];
     tmp_base34(std::uint32_t(paths_state.instance), inst);
-    plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
-    if (d != nullptr) {
-        std::string name;
-        plat_kind kind;
-        std::vector<std::string> gone, sessions;
-        while (plat_readdir(d, name, kind))
-            if (is_session_name(name))
-                sessions.push_back(dir + name);
-            else if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
-                     name.compare(11, 4, ".tmp") == 0 && name != path_base(marker.c_str()))
-                gone.push_back(dir + name);
-        plat_closedir(d);
-        for (const std::string& f : gone)
-            if (plat_lkind(f.c_str()) == PLAT_FILE)
-                plat_unlink(f.c_str());
-        for (const std::string& f : sessions)
-            remove_session(f);
-    }
-    plat_unlink(marker.c_str());
+    const std::string markername = marker_name();
+    const held_shared shared;
+    for (const std::string& name : plat_heldnames(shared.h))
+        if (is_session_name(name))
+            plat_heldrmprivate(shared.h, name.c_str());
+        else if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
+                 name.compare(11, 4, ".tmp") == 0 && name != markername)
+            plat_heldunlink(shared.h, name.c_str());
+    plat_heldunlink(shared.h, markername.c_str());
 }
 
 }  // namespace
@@ -217,6 +199,9 @@ bool tmp_claiminstance()
 {
     // Copies starting at once claim one after the other, so that a copy that
     // clears a dead instance never clears one another copy has just taken.
+    // The lock file goes with the claim.  A lock that cannot be had (held
+    // too long, or a file someone else put under the name) never stops the
+    // claim: it goes on without clearing dead instances.
     const std::string lockname = marker_dir() + "ZAlock.tmp";
     char lockabs[PATH_BUFSIZE];
     lex_copyn(lockabs, lockname.c_str(), sizeof lockabs);
@@ -224,8 +209,9 @@ bool tmp_claiminstance()
     const int lock = plat_lock(lockabs);
     struct unlocker {
         int fd;
-        ~unlocker() { plat_unlock(fd); }
-    } unlock_at_end{lock};
+        const char* path;
+        ~unlocker() { plat_unlockremove(fd, path); }
+    } unlock_at_end{lock, lockabs};
     for (int i = 0; i <= TMP_MAXINSTANCE; ++i) {
         paths_state.instance = i;
         const std::string m = marker_path();
@@ -235,14 +221,14 @@ bool tmp_claiminstance()
             const int pid = lock >= 0 ? marker_pid(m) : 0;
             if (pid == 0 || plat_pidalive(pid))
                 continue;
-            sweep_instance(m);
+            sweep_instance();
         }
         // Created exclusively, so two copies starting at once never share
         // an instance.
         const int fd = plat_open(m.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL);
         if (fd < 0) {
-            if (plat_exists(m.c_str()))
-                continue;  // another copy took it meanwhile
+            if (plat_lkind(m.c_str()) != PLAT_NONE)
+                continue;  // another copy took it meanwhile, or a link stands there
             paths_state.instance = -1;
             return false;
         }
@@ -266,9 +252,10 @@ bool tmp_markerexists()
 {
     const std::string m = marker_path();
     const char* buf = m.c_str();
-    const int fd = plat_open(buf, PLAT_RDONLY);
+    // Without waiting: a FIFO under the name opens at once.
+    const int fd = plat_open(buf, PLAT_RDONLY | PLAT_NONBLOCK);
     if (fd < 0)
-        return plat_stat(buf) != PLAT_NONE;  // present but unreadable still counts as taken
+        return plat_lkind(buf) != PLAT_NONE;  // present but unreadable (or a dangling link) still counts as taken
     plat_close(fd);
     return true;
 }
@@ -290,11 +277,12 @@ void tmp_exit()
         if (fio_state.dlslot[i] >= 0)
             fio_close(fio_state.dlslot[i]);
     tmp_erasemarker();
-    if (!paths_state.claimdir.empty()) {
-        std::string session = paths_state.tmpdir;
-        if (!session.empty() && session.back() == '/')
-            session.pop_back();
-        remove_session(session);
+    // This copy's private folder, cleared as a dead copy's is.
+    const std::string &dir = paths_state.tmpdir, &shared = paths_state.claimdir;
+    if (!shared.empty() && dir.size() == shared.size() + SESSION_NAMELEN + 1 &&
+        dir.compare(0, shared.size(), shared) == 0) {
+        const held_shared held;
+        plat_heldrmprivate(held.h, dir.substr(shared.size(), SESSION_NAMELEN).c_str());
     }
 }
 

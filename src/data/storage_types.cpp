@@ -78,14 +78,10 @@ void ds_putstrz(int v, int i, const char* text) noexcept
     int t = ds_vartab.typ[v - 1];
     if (t > DS_STRMAX)
         return;
-    std::size_t n = std::strlen(text);
+    const std::size_t n = strnlen(text, std::size_t(t));
     unsigned char* p = ds_celladdr(v, i);
-    if (n >= std::size_t(t)) {
-        std::memcpy(p, text, std::size_t(t));
-    } else {
-        std::memcpy(p, text, n);
-        p[n] = 0;
-    }
+    std::memcpy(p, text, n);
+    std::memset(p + n, 0, std::size_t(t) - n);
 }
 
 int var_typecode(const char* name) noexcept

@@ -198,10 +198,19 @@ int var_addslot(int type)
     const bool tc = ds_work.typechange;
     const int used = ds_usedwidth();
     const int w = ds_typewidth(type);
-    auto width_ok = [&] { return tc ? used + w <= a.lrecl : used + w < a.lrecl; };
+    // An ordinary add keeps a byte to spare while the record can still be
+    // widened; once the area cannot give that byte, the cell may fill the
+    // record exactly, so the widest record the limits allow is reached.
+    bool exact = tc;
+    auto width_ok = [&] { return exact ? used + w <= a.lrecl : used + w < a.lrecl; };
     auto slots_ok = [&] { return tc ? a.nvar < a.mvar : a.nvar < a.mvar - 1; };
     if (!width_ok()) {
-        int rc = ds_growwidth(used + w - a.lrecl + (tc ? 0 : 1));
+        int rc = ds_growwidth(used + w - a.lrecl + (exact ? 0 : 1));
+        if (rc != 0 && !exact) {
+            exact = true;
+            if (!width_ok())
+                rc = ds_growwidth(used + w - a.lrecl);
+        }
         if (!width_ok())
             return err_msg(rc ? rc : RC_NOROOM_VARS);
     }

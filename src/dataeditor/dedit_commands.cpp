@@ -137,6 +137,8 @@ int dedit_open(int mode, bool show_labels)
     s.show_labels = show_labels;
     std::vector<int>& cols = dedit_columns();
     cols.clear();
+    // The parsed varlist; without one the parser's default list, every
+    // variable but the hidden estimation sample "(e)".
     std::vector<bool> seen(std::size_t(ds_nvar()) + 1, false);
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
         const int v = prs_vl_var(i);
@@ -145,12 +147,8 @@ int dedit_open(int mode, bool show_labels)
         seen[std::size_t(v)] = true;
         cols.push_back(v);
     }
-    if (!prs_cmd.vl_given) {
-        cols.clear();
-        for (int v = 1; v <= ds_nvar(); ++v)
-            cols.push_back(v);
-    }
-    s.all_vars = int(cols.size()) == ds_nvar();
+    const int shown = var_findlast("(e)") ? ds_nvar() - 1 : ds_nvar();
+    s.all_vars = int(cols.size()) == shown;
     if (int rc = setup_subset(prs_cmd.if_given != 0, prs_cmd.in_given != 0, prs_cmd.in_first, prs_cmd.in_last)) {
         cols.clear();
         return rc;

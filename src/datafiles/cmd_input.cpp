@@ -17,7 +17,6 @@
 #include "zanto/data/varlabels.h"
 #include "infile_private.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 constexpr prs_spec input_syntax{
     .existing = false, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};

@@ -19,7 +19,6 @@
 #include "dct_private.h"
 #include "infile_private.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 // ---- The record reader ----------------------------------------------------------
 

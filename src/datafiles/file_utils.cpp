@@ -16,7 +16,6 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 namespace {
 

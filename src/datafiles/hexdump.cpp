@@ -22,7 +22,6 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 namespace {
 
@@ -383,7 +382,7 @@ int print_report(const analysis& a, bool extended, bool tabulate)
     print_pieces(P{{LR, "Extended (160-254)", false}, {LN, num15(a.sum(160, 254)), true}});
     out_spacesin(OUT_TEXT, int(LN - 1));
     out_qtx("{hline 15}\n");
-    print_pieces(P{{LH, "Total", false}, {LN, num15(a.total), true}});
+    print_pieces(P{{LR, "Total", false}, {LN, num15(a.total), true}});
 
     // The byte values that occur.
     out_nlin(OUT_TEXT);

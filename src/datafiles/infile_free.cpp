@@ -18,7 +18,6 @@
 #include "zanto/core/rc.h"
 #include "infile_private.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 constexpr prs_spec infile_syntax{.varlist = prs_required,
                                  .existing = false,

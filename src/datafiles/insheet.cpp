@@ -27,7 +27,6 @@
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 constexpr prs_spec insheet_syntax{.existing = false,
                                   .if_clause = prs_notallowed,

@@ -244,7 +244,8 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
     const std::int64_t left = u.in.remaining();
     if (left >= 0 && std::int64_t(u.h.nobs) * std::int64_t(u.width) > left)
         return corrupt();
-    if (u.width >= std::size_t(ds_vartab.maxlrecl) && u.width > 0)
+    // A using record may be as wide as the widest record allowed, not wider.
+    if (u.width > std::size_t(ds_vartab.maxlrecl))
         return err_msg(902);
 
     // Room for the using observations, asked for at once.

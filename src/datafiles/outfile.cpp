@@ -21,7 +21,6 @@
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
 #include "text_private.h"
-#include "../interp/commands.h"
 
 // outfile and outsheet: [varlist] [if] [in] using filename [, options]
 constexpr prs_spec output_syntax{.using_file = prs_required, .options = prs_allowed};

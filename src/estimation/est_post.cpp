@@ -341,7 +341,12 @@ int est_cmdpost(const char*)
     // The checks are done: the results change from here on.
     const std::vector<mat_stripe> names = mat_stripe_read(bname, MAT_NS_USER, COLS, k);
     if (clear) {
+        // Dropping the old "(e)" moves the variables after it down one
+        // place: the esample() variable is found again by its name.
+        const std::string esfound = esvar ? var_name(esvar) : "";
         est_clear();
+        if (esvar)
+            esvar = var_find(esfound.c_str());
     } else {
         res_e_clear_state();
     }

@@ -70,8 +70,20 @@ void est_dropvar(int v)
 void est_dropesample()
 {
     const int e = est_esample();
-    if (e && e <= ds_obsarea.nvar_committed)
-        est_dropvar(e);
+    if (!e || e > ds_obsarea.nvar_committed)
+        return;
+    if (prs_cmd.by_state != 0) {
+        // A group of `by`: the loop holds variable numbers for the later
+        // groups (the parsed varlist, the by-variables, the compiled if and
+        // weights), and dropping "(e)" would move every variable after it
+        // down one place.  It stays, marking no observation; the next fit
+        // takes it up again and the loop's end drops it if no results remain.
+        for (int i = 1; i <= ds_nobs(); ++i)
+            ds_putbyte(e, i, 0);
+        est_state.esample_kept = true;
+        return;
+    }
+    est_dropvar(e);
 }
 
 void est_clear()
@@ -126,6 +138,18 @@ void level_leave(int outer, std::int32_t counter)
         est_droptemp(counter);
 }
 
+void by_done()
+{
+    if (!est_state.esample_kept)
+        return;
+    est_state.esample_kept = false;
+    if (est_kind != 0)
+        return;
+    const int e = est_esample();
+    if (e && e <= ds_obsarea.nvar_committed)
+        est_dropvar(e);
+}
+
 void discard()
 {
     est_clear();
@@ -140,6 +164,7 @@ void est_register()
     est_hooks.level_enter = level_enter;
     est_hooks.level_leave = level_leave;
     est_hooks.discard = discard;
+    est_hooks.by_done = by_done;
     expr_hooks.coef = est_coefref;
 }
 

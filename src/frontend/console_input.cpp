@@ -399,10 +399,15 @@ int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jo
         ++p;
     if (!*p)
         return 0;
-    if (*p == '"')
+    // The file name ends at its closing quote: `"..."' around a name that
+    // holds a quote, "..." around one that holds a blank.
+    const bool compound = p[0] == '`' && p[1] == '"';
+    if (compound)
+        p += 2;
+    else if (*p == '"')
         ++p;
     std::string file;
-    while (*p && *p != '"')
+    while (*p && (compound ? !(p[0] == '"' && p[1] == '\'') : *p != '"'))
         file += *p++;
     if (file.size() > 498)
         return 0;

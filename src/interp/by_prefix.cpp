@@ -12,6 +12,7 @@
 #include "interp_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/interp/by.h"
+#include "zanto/interp/est_hooks.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/interp/interp.h"
@@ -169,6 +170,8 @@ int builtin_loop(const char* fullname, bool rc0)
         if (r == 0)
             prs_cmd.by_state = 2;
     }
+    if (est_hooks.by_done)
+        est_hooks.by_done();
     if (by_state.keepvars >= 0) {
         ds_obsarea.nvar = ds_obsarea.nvar_committed = by_state.keepvars;
         prs_cmd.exp_varlimit = by_state.keepvars;

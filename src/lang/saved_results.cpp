@@ -99,12 +99,17 @@ void res_rclass_begin()
 
 void res_r_clear()
 {
-    if (res_store.retval_flag & 2)
-        for (int ns = RES_NS_RSCALAR; ns <= RES_NS_RMATRIX + 2; ++ns)
+    // Every r() namespace that holds anything is emptied, whether or not the
+    // flag counted it: matrices a command stores straight into the r()
+    // matrix namespace (manovatest's r(H), r(E) ...) do not set the flag.
+    for (int ns = RES_NS_RSCALAR; ns <= RES_NS_RMATRIX + 2; ++ns)
+        if (chain_nonempty(ns))
             nobj_freetype(ns);
     res_store.retval_flag = 0;
     res_store.local_retval_n = 0;
 }
+
+void res_r_markstored() { res_store.retval_flag |= 2; }
 
 void res_r_scalar(const char* name, double value)
 {

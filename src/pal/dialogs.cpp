@@ -374,40 +374,44 @@ pal_lresult find_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
     }
 }
 
-pal_dlgtemplate find_template(bool replace)
+pal_dlgtemplate find_template(bool replace, unsigned flags)
 {
     pal_dlgtemplate t;
     t.name = replace ? "REPLACEDLG" : "FINDDLG";
     t.title = replace ? "Replace" : "Find";
-    t.w = 230;
+    t.w = 236;
     t.h = replace ? 94 : 62;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
     auto add = [&](const char* cls, const char* text, int id, int x, int y, int w, int h, unsigned style) {
         t.items.push_back({cls, text, id, x, y, w, h, style, 0});
     };
     add(PAL_STATIC, "Fi&nd what:", -1, 4, 8, 48, 8, SS_LEFT);
-    add(PAL_EDIT, "", PAL_FIND_WHAT, 54, 7, 114, 12, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | WS_BORDER);
+    add(PAL_EDIT, "", PAL_FIND_WHAT, 54, 7, 116, 12, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | WS_BORDER);
     int y = 26;
     if (replace) {
         add(PAL_STATIC, "Re&place with:", -1, 4, 26, 48, 8, SS_LEFT);
-        add(PAL_EDIT, "", PAL_FIND_REPLACEWITH, 54, 24, 114, 12, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | WS_BORDER);
+        add(PAL_EDIT, "", PAL_FIND_REPLACEWITH, 54, 24, 116, 12, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | WS_BORDER);
         y = 44;
     }
-    add(PAL_BUTTON, "Match &whole word only", PAL_FIND_WHOLEWORD, 5, y + 20, 104, 12,
-        BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
-    add(PAL_BUTTON, "Match &case", PAL_FIND_MATCHCASE, 5, y + 32, 59, 12, BS_AUTOCHECKBOX | WS_TABSTOP);
+    // The two check boxes one above the other below the fields, within the
+    // dialog; the owner may leave out the whole-word box.
+    if (!(flags & FR_HIDEWHOLEWORD))
+        add(PAL_BUTTON, "Match &whole word only", PAL_FIND_WHOLEWORD, 4, y, 100, 12,
+            BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
+    add(PAL_BUTTON, "Match &case", PAL_FIND_MATCHCASE, 4, y + 16, 64, 12,
+        BS_AUTOCHECKBOX | WS_TABSTOP | ((flags & FR_HIDEWHOLEWORD) ? WS_GROUP : 0u));
     if (!replace) {
-        add(PAL_BUTTON, "Direction", -1, 107, y, 64, 28, BS_GROUPBOX | WS_GROUP);
-        add(PAL_BUTTON, "&Up", PAL_FIND_UP, 111, y + 12, 25, 12, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
-        add(PAL_BUTTON, "&Down", PAL_FIND_DOWN, 138, y + 12, 30, 12, BS_AUTORADIOBUTTON);
+        add(PAL_BUTTON, "Direction", -1, 107, y, 70, 28, BS_GROUPBOX | WS_GROUP);
+        add(PAL_BUTTON, "&Up", PAL_FIND_UP, 111, y + 12, 27, 12, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
+        add(PAL_BUTTON, "&Down", PAL_FIND_DOWN, 140, y + 12, 35, 12, BS_AUTORADIOBUTTON);
     }
-    add(PAL_BUTTON, "&Find Next", IDOK, 174, 4, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
+    add(PAL_BUTTON, "&Find Next", IDOK, 182, 4, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
     if (replace) {
-        add(PAL_BUTTON, "&Replace", PAL_FIND_REPLACE, 174, 21, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
-        add(PAL_BUTTON, "Replace &All", PAL_FIND_REPLACEALL, 174, 38, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
-        add(PAL_BUTTON, "Cancel", IDCANCEL, 174, 55, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+        add(PAL_BUTTON, "&Replace", PAL_FIND_REPLACE, 182, 21, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+        add(PAL_BUTTON, "Replace &All", PAL_FIND_REPLACEALL, 182, 38, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+        add(PAL_BUTTON, "Cancel", IDCANCEL, 182, 55, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
     } else {
-        add(PAL_BUTTON, "Cancel", IDCANCEL, 174, 21, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+        add(PAL_BUTTON, "Cancel", IDCANCEL, 182, 21, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
     }
     return t;
 }
@@ -418,12 +422,12 @@ unsigned pal_findmsgstring() { return pal_registerwindowmessage("commdlg_FindRep
 
 pal_hwnd pal_findtext(pal_findreplace& fr)
 {
-    return pal_createdialog(find_template(false), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
+    return pal_createdialog(find_template(false, fr.flags), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
 }
 
 pal_hwnd pal_replacetext(pal_findreplace& fr)
 {
-    return pal_createdialog(find_template(true), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
+    return pal_createdialog(find_template(true, fr.flags), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
 }
 
 // ---- Property sheets ------------------------------------------------------------------------------------------

@@ -554,6 +554,32 @@ void align_to_buddy(pal_hwnd h, updown_model* m)
     }
 }
 
+// UDS_ARROWKEYS: Up and Down in the buddy step the arrows, as their clicks
+// do.  The buddy is subclassed once; its property names the arrows.
+pal_lresult buddy_keys(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "pal_updown_proc"));
+    if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN)) {
+        const pal_hwnd arrows = static_cast<pal_hwnd>(pal_getprop(h, "pal_updown"));
+        pal_window* a = pal_win(arrows);
+        if (a && (a->style & UDS_ARROWKEYS) && pal_iswindowenabled(arrows)) {
+            pal_now_updown(arrows, wp == VK_UP ? 1 : -1);
+            return 0;
+        }
+    }
+    return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
+}
+
+void arrow_keys(pal_hwnd h, updown_model* m)
+{
+    pal_window* w = pal_win(h);
+    if (!w || !(w->style & UDS_ARROWKEYS) || !m->buddy || !pal_iswindow(m->buddy))
+        return;
+    if (!pal_getprop(m->buddy, "pal_updown_proc"))
+        pal_setprop(m->buddy, "pal_updown_proc", reinterpret_cast<pal_lparam>(pal_subclass(m->buddy, buddy_keys)));
+    pal_setprop(m->buddy, "pal_updown", static_cast<pal_lparam>(h));
+}
+
 }  // namespace
 
 pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
@@ -569,6 +595,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
             const pal_hwnd prev = pal_getwindow(h, GW_HWNDPREV);
             m->buddy = prev;
             align_to_buddy(h, m);
+            arrow_keys(h, m);
         }
         return 0;
     case UDM_SETRANGE:
@@ -606,6 +633,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
         m->buddy = static_cast<pal_hwnd>(wp);
         align_to_buddy(h, m);
         update_buddy(h, m);
+        arrow_keys(h, m);
         return old;
     }
     case UDM_GETBUDDY: return m->buddy;

@@ -40,6 +40,8 @@ int plat_open(const char* path, int mode)
         fl |= O_APPEND;
     if (mode & PLAT_NOFOLLOW)
         fl |= O_NOFOLLOW;
+    if (mode & PLAT_NONBLOCK)
+        fl |= O_NONBLOCK;
     int fd;
     // An open that waits (a FIFO without its other end) ends when a signal
     // brings a Break; other interruptions are retried.
@@ -320,22 +322,43 @@ int plat_copymode(const char* from, int fd)
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
 
-int plat_lock(const char* path)
+int plat_lock(const char* path, unsigned wait_ms)
 {
     if (path == nullptr || *path == '\0')
         return -1;
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    unsigned waited = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        // Neither the open nor the check may wait: a FIFO opens at once and
+        // is then refused.
+        const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        // Tries again every 10 ms until the bound.
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+               waited < wait_ms) {
+            plat_sleep_ms(10);
+            waited += 10;
+        }
+        if (rc != 0) {
+            ::close(fd);
+            return -1;
+        }
+        // The holder before may have removed the file on its way out
+        // (plat_unlockremove): a lock on a file no longer under the name
+        // keeps no one out, and the name is opened again.
+        struct stat now;
+        if (::lstat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            return fd;
         ::close(fd);
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 void plat_unlock(int fd)
@@ -344,6 +367,17 @@ void plat_unlock(int fd)
         return;
     ::flock(fd, LOCK_UN);
     ::close(fd);
+}
+
+void plat_unlockremove(int fd, const char* path)
+{
+    if (fd < 0)
+        return;
+    struct stat held, named;
+    if (path != nullptr && fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(path);
+    plat_unlock(fd);
 }
 
 int plat_rename(const char* from, const char* to)
@@ -479,4 +513,56 @@ void plat_closedir(plat_dir* h)
     if (h->d != nullptr)
         ::closedir(h->d);
     delete h;
+}
+
+bool plat_readregular(const char* path, std::size_t max, std::string& out)
+{
+    out.clear();
+    if (path == nullptr || *path == '\0')
+        return false;
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer; a
+    // regular file reads the same either way.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max;
+    if (ok) {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+        // The file may grow while it is read: never more than max bytes.
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || out.size() + static_cast<std::size_t>(n) > max) {
+                ok = n == 0;
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+int plat_lockdir(const char* path, unsigned ms)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // A holder that never lets go (a stopped process) costs at most the wait.
+    for (unsigned waited = 0;; waited += 10) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= ms)
+            break;
+        plat_sleep_ms(10);
+    }
+    ::close(fd);
+    return -1;
 }

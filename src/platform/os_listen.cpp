@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int plat_listen_loopback(int port, int* bound)
+int plat_listen_loopback(int port, int* bound, unsigned hold_silent_ms)
 {
     if (port < 0 || port > 65535)
         return -1;
@@ -23,12 +23,19 @@ int plat_listen_loopback(int port, int* bound)
         return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // The kernel keeps a silent connection among its half-made ones (its
+    // peer believes it connected) until data comes or the time is up.
+    const int hold = static_cast<int>((hold_silent_ms + 999) / 1000);
+    if (hold > 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &hold, sizeof hold) != 0) {
+        ::close(fd);
+        return -1;
+    }
     struct sockaddr_in sin {};
     sin.sin_family = AF_INET;
     sin.sin_port = htons(static_cast<std::uint16_t>(port));
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof sin;
-    if (::bind(fd, reinterpret_cast<struct sockaddr*>(&sin), sizeof sin) != 0 || ::listen(fd, 64) != 0 ||
+    if (::bind(fd, reinterpret_cast<struct sockaddr*>(&sin), sizeof sin) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
         ::getsockname(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0) {
         ::close(fd);
         return -1;

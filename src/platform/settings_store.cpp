@@ -4,6 +4,11 @@
 // whole file under a temporary name and renames it into place, so a crash
 // leaves either the old store or the new one, never a half-written file.
 // The file is readable by its owner only.
+//
+// Several copies of the program may share one store.  As in the registry,
+// values under different names never overwrite each other: a write holds a
+// lock on the store's directory while it reads the file as it is now, puts
+// in only the values this copy set, and renames the result into place.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -46,11 +51,17 @@ std::string unescape(const std::string& s)
     return r;
 }
 
-// While a batch of writes is open, reads and writes go to this copy of the
-// store, which is written once when the batch closes.
+// While a batch is open, reads go to this copy of the store and writes
+// are kept in batch_changes, which are written once when the batch closes.
 int batch_depth = 0;
 store_map batch_map;
-bool batch_dirty = false;
+store_map batch_changes;
+
+// The store holds a few hundred short values; anything far larger is not
+// a store this program wrote.
+constexpr std::size_t store_max_bytes = 4u << 20;
+// The longest wait for another copy's write to finish.
+constexpr unsigned store_lock_ms = 3000;
 
 std::string store_path()
 {
@@ -58,25 +69,16 @@ std::string store_path()
     return dir.empty() ? std::string() : dir + "/settings";
 }
 
-// Reads the whole store; a missing or unreadable file is an empty store.
+// Reads the whole store.  A missing or unreadable file is an empty store,
+// and so is one that is not a regular file (a FIFO, a link to a device) or
+// is larger than any store: it is never waited for nor read without end.
 store_map store_read_file()
 {
     store_map m;
     const std::string path = store_path();
-    if (path.empty())
-        return m;
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
-    if (fd < 0)
-        return m;
     std::string data;
-    char buf[4096];
-    for (;;) {
-        const long n = plat_read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    plat_close(fd);
+    if (path.empty() || !plat_readregular(path.c_str(), store_max_bytes, data))
+        return m;
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t end = data.find('\n', pos);
@@ -113,9 +115,6 @@ void make_dirs(const std::string& dir)
 void store_write(const store_map& m)
 {
     const std::string path = store_path();
-    if (path.empty())
-        return;
-    make_dirs(win_regdir());
     std::string data;
     for (const auto& [key, value] : m)
         data += escape(key.first) + '\t' + escape(key.second) + '\t' + escape(value) + '\n';
@@ -132,6 +131,25 @@ void store_write(const store_map& m)
     const bool closed = plat_close(fd) == 0;
     if (!ok || !closed || plat_rename(tmp.c_str(), path.c_str()) != 0)
         plat_unlink(tmp.c_str());
+}
+
+// Writes this copy's changed values into the store as it is now, keeping
+// every value another copy wrote meanwhile.  The lock on the directory keeps
+// two copies from reading the same old store and each renaming its own
+// version over the other's.  When the lock does not come in time (a copy
+// stopped in the middle of a write) the values are written all the same.
+void store_merge(const store_map& changes)
+{
+    const std::string dir = win_regdir();
+    if (dir.empty() || changes.empty())
+        return;
+    make_dirs(dir);
+    const int lock = plat_lockdir(dir.c_str(), store_lock_ms);
+    store_map m = store_read_file();
+    for (const auto& [key, value] : changes)
+        m[key] = value;
+    store_write(m);
+    plat_unlock(lock);
 }
 
 bool store_get(const char* section, const char* name, std::string& value)
@@ -235,21 +253,21 @@ unsigned win_reggetuint(const char* section, const char* name, unsigned dflt)
 
 void win_regput(const char* section, const char* name, const char* text)
 {
+    const store_map::key_type key{section ? section : "", name ? name : ""};
+    const std::string value = text ? text : "";
     if (batch_depth > 0) {
-        batch_map[{section ? section : "", name ? name : ""}] = text ? text : "";
-        batch_dirty = true;
+        batch_map[key] = value;
+        batch_changes[key] = value;
         return;
     }
-    store_map m = store_read_file();
-    m[{section ? section : "", name ? name : ""}] = text ? text : "";
-    store_write(m);
+    store_merge({{key, value}});
 }
 
 void win_regbatch_begin()
 {
     if (batch_depth++ == 0) {
         batch_map = store_read_file();
-        batch_dirty = false;
+        batch_changes.clear();
     }
 }
 
@@ -257,10 +275,9 @@ void win_regbatch_end()
 {
     if (batch_depth == 0 || --batch_depth > 0)
         return;
-    if (batch_dirty)
-        store_write(batch_map);
+    store_merge(batch_changes);
     batch_map.clear();
-    batch_dirty = false;
+    batch_changes.clear();
 }
 
 bool win_regdir_make()

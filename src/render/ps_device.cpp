@@ -576,11 +576,21 @@ void rect(psw_ctx& c, const grec_args_t& a)
 }
 
 // Angles rounded to whole degrees, then the truncating remainder by 360.
-double pie_angle(double a) { return static_cast<double>(psw_round(a) % 360); }
+int pie_angle(double a) { return static_cast<int>(psw_round(a) % 360); }
 
 void pie(psw_ctx& c, const grec_args_t& a)
 {
-    psw_linef(c, "%d %d %d %.3f %.3f %d Spie", a.x1, a.y1, a.size, pie_angle(a.angle1), pie_angle(a.angle2), c.fill);
+    const int a0 = pie_angle(a.angle1), a1 = pie_angle(a.angle2);
+    // A slice whose sweep is a whole turn, or rounds to one, has its two
+    // angles written as one direction, and the arc between them is empty: the
+    // slice is the whole circle, as the window draws it.  (A sweep below
+    // one degree that rounds to nothing stays an empty slice.)
+    if ((a0 - a1) % 360 == 0 && std::fabs(a.angle2 - a.angle1) >= 1) {
+        psw_linef(c, "%d %d %d %d Scc", a.x1, a.y1, a.size, c.fill);
+        return;
+    }
+    psw_linef(c, "%d %d %d %.3f %.3f %d Spie", a.x1, a.y1, a.size, static_cast<double>(a0), static_cast<double>(a1),
+              c.fill);
 }
 
 void pathbegin(psw_ctx& c)

@@ -192,6 +192,8 @@ bool view_finddlg(view_window* w)
         return true;
     }
     find_record.owner = w->frame ? w->frame : w->pane;
+    // The Viewer's search has no whole-word choice.
+    find_record.flags |= FR_HIDEWHOLEWORD;
     find_record.custdata = reinterpret_cast<pal_lparam>(w);
     w->finddlg = pal_findtext(find_record);
     if (!w->finddlg) {

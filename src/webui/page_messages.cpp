@@ -183,8 +183,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
     } else if (t == "filedlg") {
         // w is the request's id.
         out.kind = page_kind::filedlg;
-        static const char* const acts[] = {"folder", "filter", "ok", "cancel"};
-        if (!pick(r, "a", acts, 4, out.action))
+        static const char* const acts[] = {"folder", "filter", "ok", "cancel", "decline"};
+        if (!pick(r, "a", acts, 5, out.action))
             return false;
         if (j.contains("text"))
             out.text = r.str("text", 4096);

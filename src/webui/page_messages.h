@@ -25,12 +25,12 @@ enum class page_kind {
     menu,     // a menu: action open (id the popup's handle) or choose (id the command)
     answer,   // an open request answered: id, code (the button or command), pos (a colour), text
     paste,    // text pasted into window w: text, or over (its size, when too large to send)
-    filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed), selection
+    filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed), selection; decline: No to the replace question
 };
 enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };
 enum pmouse_action { pm_down, pm_up, pm_dblclick, pm_move, pm_leave, pm_mdown, pm_mup, pm_rdown, pm_rup };
 enum menu_action { menu_open, menu_choose };
-enum filedlg_action { filedlg_folder, filedlg_filter, filedlg_ok, filedlg_cancel };
+enum filedlg_action { filedlg_folder, filedlg_filter, filedlg_ok, filedlg_cancel, filedlg_decline };
 struct page_msg {
     page_kind kind = page_kind::key;
     std::uint32_t w = 0;  // the pal window it is for

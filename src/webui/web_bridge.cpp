@@ -58,6 +58,10 @@ struct bridge_state {
     std::uint64_t seqsent = 0;
     // The toolbar's Clear --more-- button as the page last knew it.
     std::string more;
+    // The number of the page's latest input, the latest the program has
+    // answered (its messages all handled), and what the page was last told.
+    std::uint64_t inseq = 0, answered = 0, answeredsent = 0;
+    pal_hwnd focussent = 0;
 };
 bridge_state br;
 
@@ -95,11 +99,15 @@ pal_hwnd text_pane_of(pal_hwnd h)
 bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
 
 // Windows the page gives a close box: a dialog file's (it presses Cancel
-// there), one whose owner asks for it (the Data Editor), the Graph window and
-// a Viewer, as their system menus offer Close.
+// there), one whose owner asks for it (the Data Editor), and those whose
+// system menus offer Close: the Graph window, a Viewer, the Do-file Editor
+// (which asks to save first), the Review and Variables windows.
 bool has_closebox(pal_hwnd h)
 {
-    return pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h);
+    if (pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h))
+        return true;
+    const std::string cls = pal_getclassname(h);
+    return cls == WCLASS_DOEDIT || cls == WCLASS_REVIEW || cls == WCLASS_VARIABLES;
 }
 
 // The frame is the page: its client area is the page below the menu bar,
@@ -450,8 +458,41 @@ void web_bridge_reset()
     win_state.viewshows = true;
 }
 
-void web_bridge_flush(void (*send)(const std::string& msg))
+namespace {
+
+// The page's send, counting the messages of one flush.
+void (*page_send)(const std::string&) = nullptr;
+int flush_sent = 0;
+void counted_send(const std::string& msg)
 {
+    ++flush_sent;
+    page_send(msg);
+}
+
+// The end of a flush: the number of the latest input the program has
+// answered and where its focus is.  The page holds keys typed after an input
+// that may move the focus until this comes, then shows the program's focus
+// and types them there.  Input counts as answered once every message it
+// posted has been handled (the queue is empty).
+void flush_sync(void (*send)(const std::string&), bool any)
+{
+    if (pal_queueempty())
+        br.answered = br.inseq;
+    const pal_hwnd focus = pal_getfocus();
+    if (!any && !br.whole && br.answered == br.answeredsent && focus == br.focussent)
+        return;
+    send(dump(json{{"t", "sync"}, {"seq", br.answered}, {"focus", focus}}));
+    br.answeredsent = br.answered;
+    br.focussent = focus;
+}
+
+}  // namespace
+
+void web_bridge_flush(void (*out)(const std::string& msg))
+{
+    page_send = out;
+    flush_sent = 0;
+    void (*send)(const std::string&) = counted_send;
     if (br.whole)
         send_glyphs(send);
     const std::vector<pal_hwnd> shown = shown_windows();
@@ -471,11 +512,13 @@ void web_bridge_flush(void (*send)(const std::string& msg))
     for (pal_hwnd h : shown)
         if (is_graph(h))
             web_graph_flush(h, br.whole);
+    flush_sync(out, flush_sent > 0);
     br.whole = false;
 }
 
 bool web_bridge_apply(const page_msg& m)
 {
+    br.inseq = std::max(br.inseq, m.seq);
     if (m.kind == page_kind::screen) {
         pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
         pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));

@@ -148,6 +148,12 @@ json web_control(pal_hwnd h, pal_point origin)
         j["k"] = "list";
         j["items"] = list_items(h, LB_GETCOUNT, LB_GETTEXT);
         j["sel"] = pal_sendmessage(h, LB_GETCURSEL);
+        // A list of several choices: every item it holds selected.
+        if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+            std::vector<int> chosen;
+            pal_sendmessage(h, LB_GETSELITEMS, 0, reinterpret_cast<pal_lparam>(&chosen));
+            j["msel"] = chosen;
+        }
         j["top"] = pal_sendmessage(h, LB_GETTOPINDEX);
         j["ih"] = pal_sendmessage(h, LB_GETITEMHEIGHT);
     } else if (cls == PAL_COMBOBOX) {

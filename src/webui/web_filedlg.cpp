@@ -266,6 +266,11 @@ bool web_filedlg_apply(const page_msg& m)
         st.confirm.clear();
         relist(*r, st);
         return true;
+    case filedlg_decline:
+        // No to the replace question: the dialog stays as it was, and the
+        // next OK asks again.
+        st.confirm.clear();
+        return true;
     case filedlg_ok: break;
     default: return false;
     }

@@ -5,10 +5,21 @@
 //
 // A peer without the page's key costs little: a connection that has not
 // become the page within a few seconds is closed, the connections are
-// capped (a new one pushes out the oldest that is not the page, so that a
-// flood of half-sent requests never keeps the page out), accepting pauses
-// instead of spinning when no descriptor is left, and descriptors are kept
-// in reserve for the session's own files.
+// capped, accepting pauses instead of spinning when no descriptor is left,
+// and descriptors are kept in reserve for the session's own files.
+//
+// Nor can a flood of such peers keep a person with the address from
+// signing in.  The system holds back a connection that sends nothing until
+// it has been silent for a whole grace (time enough for a browser to send
+// its request), so a browser's connection comes with its request, which is
+// answered as it is accepted and then needs no place.  A newcomer that
+// needs one makes room by closing, in this order, one refused, one whose
+// grace is over, one in its grace whose request is still incomplete (a
+// browser sends its request whole; a newcomer that sent nothing may not
+// close that one), never one that has shown a secret in its grace (a
+// WebSocket waiting to send its key, an answer on its way), never the page.
+// When nothing can give way, newcomers wait in the system's queue until a
+// grace ends or a connection closes.
 #include "web_server.h"
 
 #include <algorithm>
@@ -29,6 +40,9 @@ namespace {
 // head arriving, its answer leaving, a WebSocket sending the key), and how
 // long a closing connection may take to let its last output go.
 constexpr std::uint32_t PENDING_MS = 5000;
+// How long a connection keeps its place against newcomers: time enough for
+// a browser to send its request after its connect, or its key after the upgrade.
+constexpr std::uint32_t GRACE_MS = 3000;
 // The sweep of overdue connections, and the pause after running out of descriptors.
 constexpr unsigned SWEEP_MS = 1000, FULL_PAUSE_MS = 250;
 // Connections at most, and descriptors kept for the session's own files.
@@ -42,7 +56,12 @@ struct connection {
     bool keyed = false;    // a WebSocket whose first message held the page's key
     bool closing = false;  // close once out has left
     bool dead = false;
+    bool spent = false;          // refused, or a WebSocket being closed: the first to make room
+    bool silent = true;          // nothing received yet
     std::uint32_t deadline = 0;  // plat_ticks() by which it is closed (not for the keyed page)
+    // plat_ticks() when its grace began: its accept (a grace earlier when the
+    // system held it back silent), or its upgrade.
+    std::uint32_t since = 0;
     ws_assembler assembler;
 };
 
@@ -113,6 +132,8 @@ void kill(connection& c)
     c.fd = -1;
     if (srv.page == &c)
         srv.page = nullptr;
+    // A place, and a descriptor, are free: a waiting connection may have them.
+    resume_accepting();
 }
 
 void set_closing(connection& c)
@@ -130,23 +151,54 @@ int live_connections()
     return n;
 }
 
-// Makes room for a new connection: closes the oldest that is not the page,
-// first one whose request is still incomplete, then a WebSocket still
-// without the key, then one whose answer is still leaving.  False when
-// every connection is the page's.
-bool evict_one()
+// How firmly a connection holds its place: the lowest gives way first.
+enum class hold {
+    spent,    // refused, or a WebSocket being closed
+    expired,  // its grace is over (also one the system held back silent)
+    pending,  // in its grace, its request still incomplete
+    proven,   // in its grace, past a secret: a WebSocket before its key, an answer leaving
+    page,     // the page, or a page being replaced: never pushed out
+};
+
+hold standing(const connection& c, std::uint32_t now)
 {
-    for (int pass = 0; pass < 3; ++pass)
-        for (auto& c : srv.conns) {
-            if (c->dead || c->keyed)
-                continue;
-            const int kind = c->closing ? 2 : c->websocket ? 1 : 0;
-            if (kind != pass)
-                continue;
-            kill(*c);
-            return true;
-        }
-    return false;
+    if (c.keyed)
+        return hold::page;
+    if (c.spent)
+        return hold::spent;
+    if (now - c.since >= GRACE_MS)
+        return hold::expired;
+    return c.websocket || c.closing ? hold::proven : hold::pending;
+}
+
+// The connection that gives way, holding its place no more firmly than
+// most: the lowest standing, the oldest grace among equals.  Null when none.
+connection* giving_way(hold most)
+{
+    const std::uint32_t now = plat_ticks();
+    connection* out = nullptr;
+    hold out_hold = most;
+    for (auto& c : srv.conns) {
+        if (c->dead)
+            continue;
+        const hold h = standing(*c, now);
+        if (h > most)
+            continue;
+        if (!out || h < out_hold || (h == out_hold && now - c->since > now - out->since))
+            out = c.get(), out_hold = h;
+    }
+    return out;
+}
+
+// Milliseconds until the first grace ends (every place held, none giving way).
+unsigned until_grace_ends()
+{
+    const std::uint32_t now = plat_ticks();
+    std::uint32_t wait = FULL_PAUSE_MS;
+    for (const auto& c : srv.conns)
+        if (!c->dead && !c->keyed && now - c->since < GRACE_MS)
+            wait = std::min(wait, GRACE_MS - (now - c->since));
+    return std::max<unsigned>(wait, 1);
 }
 
 // Closes the connections past their time.
@@ -183,6 +235,13 @@ void answer(connection& c, const std::string& status, const std::string& extra, 
     set_closing(c);
 }
 
+// Refuses a request: says how to get back in, and nothing of the request or the secrets.
+void refuse(connection& c)
+{
+    answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
+    c.spent = true;
+}
+
 void close_page(connection& c, int code)
 {
     std::string payload;
@@ -190,6 +249,7 @@ void close_page(connection& c, int code)
     payload += static_cast<char>(code & 0xff);
     c.out += ws_encode(WS_CLOSE, payload);
     set_closing(c);
+    c.spent = true;
     if (srv.page == &c)
         srv.page = nullptr;
 }
@@ -233,10 +293,7 @@ void serve_request(connection& c, const http_request& req)
 {
     const web_decision d = web_authorize(req, srv.secrets);
     switch (d.route) {
-    case web_route::forbid:
-        // Says how to get back in; nothing of the request or the secrets.
-        answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
-        return;
+    case web_route::forbid: refuse(c); return;
     case web_route::login:
         // The browser keeps the address's fragment (the page's key) across
         // the redirect; the server never sees it.
@@ -256,15 +313,17 @@ void serve_request(connection& c, const http_request& req)
         for (char& ch : upgrade)
             ch = static_cast<char>(ch | 0x20);
         if (upgrade != "websocket" || req.header("sec-websocket-version") != "13" || key.size() != 24) {
-            answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
+            refuse(c);
             return;
         }
         c.out += "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                  "Sec-WebSocket-Accept: " +
                  ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
         // Not the page yet: its first message must hold the key (take_key),
-        // within the time any connection has to become the page.
+        // within the time any connection has to become the page.  A browser
+        // sends it as soon as it reads this answer: a new grace for that.
         c.websocket = true;
+        c.since = plat_ticks();
         return;
     }
     }
@@ -334,6 +393,7 @@ void on_readable(connection& c)
             kill(c);
             return;
         }
+        c.silent = false;
         if (c.closing)
             continue;  // nothing more is read from a connection on its way out
         c.in.append(buf, static_cast<std::size_t>(n));
@@ -345,9 +405,10 @@ void on_readable(connection& c)
             if (p == http_parse::more)
                 continue;
             c.in.clear();
-            if (p == http_parse::bad)
+            if (p == http_parse::bad) {
                 answer(c, "400 Bad Request", "");
-            else
+                c.spent = true;
+            } else
                 serve_request(c, req);
         }
         if (c.in.size() > 2 * WS_MESSAGECAP) {  // never grows without bound
@@ -376,8 +437,11 @@ void on_listen(int, short)
 {
     // A bounded batch: the poll comes back for the rest.
     for (int n = 0; n < MAX_CONNS; ++n) {
-        if (live_connections() >= srv.cap && !evict_one()) {
-            pause_accepting(FULL_PAUSE_MS);
+        // The next one may need a place: it is accepted only when one is
+        // free or can be freed; else it waits in the system's queue until
+        // the first grace ends (or a connection closes).
+        if (live_connections() >= srv.cap && !giving_way(hold::pending)) {
+            pause_accepting(until_grace_ends());
             return;
         }
         const int fd = plat_accept(srv.listen_fd);
@@ -399,12 +463,22 @@ void on_listen(int, short)
         auto c = std::make_unique<connection>();
         c->fd = fd;
         c->deadline = plat_ticks() + PENDING_MS;
+        c->since = plat_ticks();  // its grace: its request is on its way
         connection* raw = c.get();
         c->watch = pal_watchfd(fd, PAL_POLLIN, [raw](int, short ev) { on_connection(raw, ev); });
         srv.conns.push_back(std::move(c));
         // A browser's request is usually there already: it is answered now,
-        // before newer connections could push it out.
+        // and one answered at once takes no place.
         on_connection(raw, PAL_POLLIN);
+        // One with nothing to read was held back by the system for a whole
+        // grace of silence: it has had its grace.
+        if (!raw->dead && raw->silent)
+            raw->since = plat_ticks() - GRACE_MS;
+        // Over the cap, room is made by one holding its place no more firmly
+        // than the newcomer (which is one of them) nor than an incomplete request.
+        if (!raw->dead && live_connections() > srv.cap)
+            if (connection* out = giving_way(std::min(standing(*raw, plat_ticks()), hold::pending)))
+                kill(*out);
     }
 }
 
@@ -436,7 +510,7 @@ bool web_serve(int port, web_server_hooks hooks)
     if (!web_makesecrets(srv.secrets))
         return false;
     int bound = 0;
-    srv.listen_fd = plat_listen_loopback(port, &bound);
+    srv.listen_fd = plat_listen_loopback(port, &bound, GRACE_MS);
     if (srv.listen_fd < 0)
         return false;
     srv.secrets.port = bound;

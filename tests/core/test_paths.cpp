@@ -5,10 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zanto/core/fileio.h"
@@ -504,6 +509,199 @@ TEST_F(TempFiles, RollbackAcrossTheWrap)
     for (const auto& f : made)
         EXPECT_FALSE(exists(f)) << f;
     EXPECT_EQ(paths_state.filecounter, level);
+}
+
+// An environment variable set (or unset, for nullptr) for one scope.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~scoped_env()
+    {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// The names in a folder, "." and ".." left out, sorted.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the claim in a child process that an alarm ends after `seconds`, so
+// that a claim that waits for good fails the test instead of hanging it.
+// The child's exit status is the instance it claimed (its marker erased
+// again), 200 when the claim failed; -1 when the alarm ended it.
+int claim_in_child(unsigned seconds)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(seconds);
+        const bool ok = tmp_claiminstance();
+        const int instance = paths_state.instance;
+        tmp_erasemarker();
+        ::_exit(ok ? instance : 200);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A marker that is no regular file (a FIFO, a link, a folder someone put
+// under the name) never makes the claim wait and never makes it fail: the
+// instance counts as taken, the next one is claimed, and the thing stays.
+TEST_F(TempFiles, ClaimSkipsMarkersThatAreNoFiles)
+{
+    const std::string marker = dir + "ZA_00000000.tmp";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& marker);
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string&, const std::string& m) { ::mkfifo(m.c_str(), 0666); }},
+        {"link to a fifo",
+         [](const std::string& d, const std::string& m) {
+             ::mkfifo((d + "pipe").c_str(), 0666);
+             (void)::symlink((d + "pipe").c_str(), m.c_str());
+         }},
+        {"link to nothing",
+         [](const std::string& d, const std::string& m) { (void)::symlink((d + "none").c_str(), m.c_str()); }},
+        {"folder", [](const std::string&, const std::string& m) { ::mkdir(m.c_str(), 0700); }},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        for (const auto& name : names_in(dir))
+            std::filesystem::remove_all(dir + name, ec);
+        c.make(dir, marker);
+        struct stat before;
+        ASSERT_EQ(::lstat(marker.c_str(), &before), 0) << c.what;
+        EXPECT_EQ(claim_in_child(20), 1) << c.what;
+        struct stat after;
+        ASSERT_EQ(::lstat(marker.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    }
+}
+
+// A copy killed in a shared folder that others may write to (no sticky bit)
+// leaves its private folder there.  While the next copy clears it, another
+// user swaps the folder for a link to a folder of the victim's, again and
+// again: nothing in the victim's folder is ever removed.
+TEST_F(TempFiles, ClearingALeftFolderNeverRemovesThroughASwappedLink)
+{
+    const std::string victim = dir + "victim", left = dir + "ZA_00-left01", hold = dir + ".hold";
+    ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+    constexpr int NFILES = 8;
+    for (int i = 0; i < NFILES; ++i)
+        touch(victim + "/v" + std::to_string(i));
+    const int dead = ended_pid();
+    // The other user: while a round runs (an odd number), the left folder is
+    // moved aside, a link to the victim's folder takes its name, and the
+    // folder comes back; each state lasts about as long as a few system
+    // calls of the copy.  Between rounds it rests and says so.
+    std::atomic<int> round{0}, rested{0};
+    std::atomic<bool> stop{false};
+    const auto pause = [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {}
+    };
+    std::thread other([&] {
+        while (!stop) {
+            const int r = round;
+            if (r % 2 == 0) {
+                rested = r;
+                std::this_thread::yield();
+            } else if (::rename(left.c_str(), hold.c_str()) == 0) {
+                (void)::symlink(victim.c_str(), left.c_str());
+                pause();
+                ::unlink(left.c_str());
+                ::rename(hold.c_str(), left.c_str());
+                pause();
+            }
+        }
+    });
+    const auto victim_whole = [&] { return names_in(victim).size() == NFILES; };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int starts = 0;
+    while (std::chrono::steady_clock::now() < until && victim_whole()) {
+        // What the killed copy left: its marker and its folder with files,
+        // named as the victim's are (any name its files had would do).
+        std::ofstream(dir + "ZA_00000000.tmp") << dead;
+        ::mkdir(left.c_str(), 0700);
+        for (int i = 0; i < NFILES; ++i)
+            touch(left + "/v" + std::to_string(i));
+        ++round;
+        paths_state.instance = -1;
+        const bool claimed = tmp_claiminstance();
+        ++round;
+        while (rested != round)
+            std::this_thread::yield();
+        if (!claimed) {
+            ADD_FAILURE() << "no instance claimed at start " << starts;
+            break;
+        }
+        EXPECT_EQ(paths_state.instance, 0);
+        tmp_erasemarker();
+        ++starts;
+    }
+    stop = true;
+    other.join();
+    EXPECT_TRUE(victim_whole()) << "removed through the link at start " << starts << ": " << names_in(victim).size()
+                                << " of " << NFILES << " files left";
+}
+
+// When the shared temporary folder cannot be used, the copy works in the
+// current folder; a normal end leaves that folder as it was (no marker, no
+// private folder), whatever `cd` did meanwhile.
+TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
+{
+    const std::string shared = dir + "shared", work = dir + "work";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    touch(shared + "/zanto-" + std::to_string(::getuid()));  // not a folder: unusable
+    const std::string here = cwd();
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    bool ok;
+    {
+        const scoped_env z("ZANTOTMP", nullptr), t("TMPDIR", shared.c_str());
+        ok = tmp_init();
+    }
+    ASSERT_EQ(::chdir(dir.c_str()), 0);  // a `cd` elsewhere
+    if (ok) {
+        EXPECT_EQ(paths_state.claimdir, work + "/");
+        EXPECT_EQ(paths_state.tmpdir.rfind(work + "/ZA_00-", 0), 0u) << paths_state.tmpdir;
+        EXPECT_EQ(names_in(work).size(), 2u);  // the marker and the private folder
+        char buf[PATH_BUFSIZE];
+        tmp_newname(buf, sizeof buf);
+        touch(buf);
+        tmp_exit();
+    }
+    ::chdir(here.c_str());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(names_in(work), std::vector<std::string>{});
 }
 
 TEST_F(TempFiles, VarNamesAndSince)

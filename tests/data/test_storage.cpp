@@ -1,6 +1,7 @@
 // Storage types: conversions between doubles and every stored form, the
 // missing values, type names, old-release codes.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data_fixture.h"
@@ -203,6 +204,37 @@ TEST_F(DataStore, CellsOfStringAndNumericVariables)
     obs_swap(1, 2);
     EXPECT_STREQ(ds_getstr(1, 1, buf), "ab");
     EXPECT_EQ(ds_getnum(2, 2), 7);
+}
+
+// Whatever a string cell held before, a text written into it is followed by
+// zeros to the cell's end: a saved file, a comparison of whole cells and a
+// checksum see the same bytes for the same text.
+TEST_F(DataStore, TextsWrittenIntoStringCellsEndInZeros)
+{
+    set_obs(1);
+    ASSERT_EQ(var_add("s", 8), 0);
+    const struct {
+        const char* what;
+        void (*write)();
+        std::string want;  // the cell's 8 bytes
+    } cases[] = {
+        {"a short text", [] { ds_putstrz(1, 1, "ab"); }, std::string("ab\0\0\0\0\0\0", 8)},
+        {"the empty text", [] { ds_putstrz(1, 1, ""); }, std::string(8, '\0')},
+        {"a text as wide as the cell", [] { ds_putstrz(1, 1, "abcdefgh"); }, "abcdefgh"},
+        {"a longer text, cut", [] { ds_putstrz(1, 1, "abcdefghij"); }, "abcdefgh"},
+        {"a buffer with bytes after its terminator",
+         [] {
+             const char buf[9] = {'x', '\0', 'l', 'e', 'f', 't', 'o', 'v', '\0'};
+             ds_putstr(1, 1, buf);
+         },
+         std::string("x\0\0\0\0\0\0\0", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(ds_celladdr(1, 1), 0xA5, 8);  // old bytes
+        c.write();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ds_celladdr(1, 1)), 8), c.want);
+    }
 }
 
 TEST_F(DataStore, UpgradeOldCodes)

@@ -1,10 +1,12 @@
 // Variables: adding (name rules), lookups and abbreviations, dropping by
 // compaction, moving, changing a storage type.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "data_fixture.h"
+#include "zanto/data/datamgmt.h"
 #include "zanto/output/print.h"
 
 namespace {
@@ -231,6 +233,55 @@ TEST_F(DataStore, AddWidensTheRecordWhenFull)
     ASSERT_EQ(var_add("f", DS_FLOAT), 0);
     EXPECT_GT(ds_obsarea.lrecl, 200);
     EXPECT_EQ(ds_usedwidth(), 200);
+}
+
+TEST_F(DataStore, AddReachesTheWidestRecordAndNoFurther)
+{
+    // 307 str80 variables take 24,560 of the 24,576 bytes (12 * maxvar) a
+    // record may have; a filler string takes the used width up to `used`,
+    // then one more variable is added, ordinarily or as a scratch variable.
+    struct row {
+        int used;
+        int type;
+        bool scratch;
+        int rc;
+    };
+    const row rows[] = {
+        {24560, 16, false, 0},          // exactly the widest record
+        {24560, 17, false, 1010},       // one byte above
+        {24575, DS_BYTE, false, 0},     // the last byte
+        {24576, DS_BYTE, false, 1010},  // a full record
+        {24560, 16, true, 0},           // the type-change add fills it too
+        {24574, DS_INT, true, 0},       // an int over the last two bytes
+        {24575, DS_INT, true, 1010},    // one byte short of an int
+        {24000, DS_DOUBLE, false, 0},   // far below: the record grows as ever
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.used) + " + type " + std::to_string(r.type) + (r.scratch ? " scratch" : ""));
+        ds_empty(true);
+        int made = 0;
+        for (int left = r.used; left > 0; left -= DS_STRUSER, ++made)
+            ASSERT_EQ(var_add(("s" + std::to_string(made)).c_str(), std::min(left, DS_STRUSER)), 0);
+        ASSERT_EQ(ds_usedwidth(), r.used);
+        const int w = r.type <= DS_STRUSER ? r.type : r.type == DS_BYTE ? 1 : r.type == DS_INT ? 2 : 8;
+        out_capture cap;
+        if (r.scratch)
+            (void)var_addtemp(0, false);
+        const int rc = r.scratch ? var_addtemp(r.type, false) : var_add("t", r.type);
+        if (r.rc == 0) {
+            EXPECT_EQ(rc, r.scratch ? made + 1 : 0);
+            EXPECT_EQ(ds_obsarea.nvar, made + 1);
+            EXPECT_EQ(ds_usedwidth(), r.used + w);
+            EXPECT_LE(ds_obsarea.lrecl, ds_vartab.maxlrecl);
+            EXPECT_EQ(cap.text(), "");
+        } else {
+            EXPECT_EQ(r.scratch ? -rc : rc, r.rc);
+            EXPECT_EQ(ds_obsarea.nvar, made);
+            EXPECT_EQ(ds_usedwidth(), r.used);
+            EXPECT_NE(cap.text().find("beyond 24576 bytes"), std::string::npos) << cap.text();
+        }
+    }
+    (void)var_addtemp(0, false);  // forget the remembered failure of the scratch add
 }
 
 TEST_F(DataStore, ScratchVariablesAndCommittedCount)

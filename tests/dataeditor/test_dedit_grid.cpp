@@ -1,11 +1,15 @@
 // The grid's arithmetic without windows: layout, clamping and the thumb,
 // subset rows, column names and widths, navigation; and the clipboard's
 // read stream.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dedit_fixture.h"
 #include "zanto/platform/clipboard.h"
 #include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/core/tokenize.h"
+#include "zanto/data/parse.h"
 
 namespace {
 
@@ -114,6 +118,26 @@ TEST_F(Grid, SubsetRowsAndNames)
     dedit_st.cur_col = 2;
     dedit_st.cur_row = 2;
     EXPECT_EQ(dedit_celllabel(), std::string(35 - 10, ' ') + "var4[9] = ");
+}
+
+// `edit` without a varlist takes the standard parser's list, which never
+// holds the hidden estimation sample "(e)", wherever it lies; the editor
+// still counts as showing every variable.
+TEST_F(Grid, TheDefaultColumnsLeaveOutTheEstimationSample)
+{
+    numvar("x", DS_FLOAT, {1, 2});
+    numvar("esample", DS_BYTE, {1, 1});
+    numvar("g", DS_FLOAT, {3, 4});
+    std::strcpy(ds_vartab.varlist[1], "(e)");
+    ds_obsarea.nvar_committed = ds_nvar();
+    tok_begin("");
+    prs_spec_reset();
+    ASSERT_EQ(prs_standard(prs_spec{.options = prs_allowed}), 0);
+    ASSERT_EQ(dedit_open(1, true), 0);
+    EXPECT_EQ(dedit_columns(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(dedit_st.all_vars);
+    EXPECT_EQ(dedit_colname(1), "x");
+    EXPECT_EQ(dedit_colname(2), "g");
 }
 
 TEST_F(Grid, Navigation)

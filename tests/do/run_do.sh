@@ -17,7 +17,8 @@
 # why, and background helpers it starts write their process ids to .bgpids
 # and are stopped at the end.  An optional name.check runs there afterwards
 # and must succeed, and with name.asuser present a run as root is made as the
-# user "nobody", so that file modes apply (skipped when there is no such user).
+# user "nobody", so that file modes apply (skipped when there is no such user,
+# or when that user cannot reach the program).
 # The scratch folder is removed at the end, whatever the outcome (a failure
 # prints the difference and the program's error output first); set
 # ZANTO_KEEP_FAILED=1 to keep it after a failure for a closer look.
@@ -68,6 +69,12 @@ if [ -f "$srcdir/$name.asuser" ] && [ "$(id -u)" -eq 0 ]; then
         exit 77
     fi
     asuser="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+    # A checkout inside a folder closed to others (one under /root, say):
+    # that user cannot reach the program, so the case cannot run as that user.
+    if ! $asuser sh -c 'test -x "$1" && test -r "${1%/*}/iszanto.80"' sh "$zanto" 2>/dev/null; then
+        echo "skipped: the user nobody cannot reach $zanto"
+        exit 77
+    fi
 fi
 site_port=""
 if [ -d "$srcdir/$name.site" ]; then

@@ -20,12 +20,10 @@
 
 namespace {
 
-std::string golden_path(const std::string& name)
-{
-    std::string dir = __FILE__;
-    dir.resize(dir.find_last_of('/'));
-    return dir + "/golden/" + name + ".txt";
-}
+// The folder comes from the build: the compiler may see this file under a
+// path relative to the build folder, which the test, run elsewhere, could
+// not follow.
+std::string golden_path(const std::string& name) { return std::string(GR7_GOLDEN_DIR) + "/" + name + ".txt"; }
 
 class Gr7GoldenTest : public g7test::Graph7Test {
 protected:

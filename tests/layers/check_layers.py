@@ -9,13 +9,19 @@ src/CMakeLists.txt (`app` by its own link list there); its shared headers live
 in src/include/zanto/<name>/.  Each file of a library's folder (not of its
 subfolders that are libraries of their own) and each of its shared headers
 may include `zanto/<lib>/...` only for <lib> itself or a library in the
-closure of its USES.  The unit tests of tests/<folder> (zanto_unit_tests in
-tests/CMakeLists.txt) are held to the library they link.  Prints every
-offence and exits 1 when there is one.
+closure of its USES.  A relative include ("../x/y.h") is read as the file it
+names: a shared header is held to the same rule, any other file must lie in
+the library's own folder or in the folder of a library it sits in and uses
+(a command library in its engine's, a family of models in its subsystem's).
+The unit tests of tests/<folder> (zanto_unit_tests in tests/CMakeLists.txt)
+are held to the library they link.  Prints every offence and exits 1 when
+there is one.
 """
 import os
 import re
 import sys
+
+from layers import library_uses, read, strip_comments
 
 root = sys.argv[1] if len(sys.argv) > 1 else '.'
 src = os.path.join(root, 'src')
@@ -23,50 +29,62 @@ inc_root = os.path.join(src, 'include', 'zanto')
 problems = []
 
 
-def read(path):
-    with open(path, encoding='utf-8', errors='replace') as f:
-        return f.read()
-
-
-def strip_comments(text):
-    return re.sub(r'#[^\n]*', '', text)
-
-
 # ---- the libraries and what each may use ---------------------------------------------
-cmake = strip_comments(read(os.path.join(src, 'CMakeLists.txt')))
-libs = {}  # name -> (folder, direct uses)
-for m in re.finditer(r'zanto_library\(\s*(\w+)\s+(\S+)((?:\s+USES\b[^)]*)?)\)', cmake):
-    uses = m.group(3).split()[1:] if m.group(3).strip() else []
-    libs[m.group(1)] = (m.group(2), uses)
-m = re.search(r'target_link_libraries\(\s*zanto_app\s+PUBLIC(.*?)\)', cmake, re.S)
-if m:
-    libs['app'] = ('app', [w[len('zanto_'):] for w in re.findall(r'\bzanto_\w+', m.group(1))
-                           if w[len('zanto_'):] in libs])
-for name, (_, uses) in libs.items():
-    for u in uses:
-        if u not in libs:
-            problems.append(f"src/CMakeLists.txt: {name} uses {u}, which is no library")
-
-
-def closure(name):
-    seen, todo = set(), list(libs[name][1])
-    while todo:
-        u = todo.pop()
-        if u in libs and u not in seen:
-            seen.add(u)
-            todo.extend(libs[u][1])
-    return seen
-
-
-allowed = {name: closure(name) | {name} for name in libs}
+layers = library_uses(root, problems)
+libs = {name: (lib['folder'], lib['uses']) for name, lib in layers.items()}
+allowed = {name: lib['closure'] | {name} for name, lib in layers.items()}
 folders = {folder: name for name, (folder, _) in libs.items()}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](zanto/[^">]+)[">]', re.M)
+RELATIVE = re.compile(r'^\s*#\s*include\s*"(\.\./[^"]+)"', re.M)
+
+
+def private_folders(lib):
+    """The folders whose private headers a library sees: its own, and that
+    of each library it uses whose folder holds its own."""
+    own = libs[lib][0]
+    seen = [own]
+    for other in allowed[lib]:
+        folder = libs[other][0]
+        if other != lib and own.startswith(folder + '/'):
+            seen.append(folder)
+    return seen
+
+
+def check_relative(path, lib, what, rel, text):
+    for m in RELATIVE.finditer(text):
+        target = os.path.normpath(os.path.join(os.path.dirname(path), m.group(1)))
+        shared = os.path.relpath(target, os.path.join(src, 'include'))
+        if not shared.startswith('..'):
+            check_target(rel, lib, what, shared, m.group(1))
+            continue
+        if what == 'tests of' and not os.path.relpath(target, os.path.join(root, 'tests')).startswith('..'):
+            continue  # the tests' own support files
+        inside = os.path.relpath(target, src)
+        folder = os.path.dirname(inside)
+        if inside.startswith('..') or what != 'library' or folder not in private_folders(lib):
+            problems.append(f"{rel} ({what} {lib}): includes {m.group(1)}, a private file of "
+                            f"{folders.get(folder, 'no library')}")
+
+
+def check_target(rel, lib, what, target, written):
+    parts = target.split('/')
+    if len(parts) != 3 or parts[0] != 'zanto':
+        problems.append(f"{rel}: includes {written}, which is not in a library's header folder")
+        return
+    owner = parts[1]
+    if owner not in libs:
+        problems.append(f"{rel}: includes {written}, whose folder is no library")
+    elif owner not in allowed[lib]:
+        problems.append(f"{rel} ({what} {lib}): includes {written}, a header of {owner}, "
+                        f"which {lib} does not use")
 
 
 def check_file(path, lib, what):
     rel = os.path.relpath(path, root)
-    for m in INCLUDE.finditer(read(path)):
+    text = read(path)
+    check_relative(path, lib, what, rel, text)
+    for m in INCLUDE.finditer(text):
         target = m.group(1)
         parts = target.split('/')
         if len(parts) != 3:

@@ -303,6 +303,22 @@ TEST_F(PalTest, StatusBarToolbarTabsUpDownListView)
     drain();
     EXPECT_EQ(pal_sendmessage(ud, UDM_GETPOS32), 10);
     EXPECT_EQ(pal_getwindowtext(buddy), "10");
+    // Arrows without UDS_ARROWKEYS leave the buddy's Up and Down alone; with
+    // it, Up and Down in the buddy step them.
+    pal_user_key(buddy, VK_DOWN);
+    drain();
+    EXPECT_EQ(pal_sendmessage(ud, UDM_GETPOS32), 10);
+    const pal_hwnd keyed = child(t, PAL_EDIT, "", 0, 8);
+    const pal_hwnd ud2 = child(t, PAL_UPDOWN, "", UDS_SETBUDDYINT | UDS_ARROWKEYS, 9);
+    pal_sendmessage(ud2, UDM_SETBUDDY, keyed);
+    pal_sendmessage(ud2, UDM_SETRANGE32, 0, 10);
+    pal_sendmessage(ud2, UDM_SETPOS32, 0, 4);
+    pal_user_key(keyed, VK_UP);
+    pal_user_key(keyed, VK_UP);
+    pal_user_key(keyed, VK_DOWN);
+    drain();
+    EXPECT_EQ(pal_sendmessage(ud2, UDM_GETPOS32), 5);
+    EXPECT_EQ(pal_getwindowtext(keyed), "5");
 
     const pal_hwnd lv = child(t, PAL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL, 7);
     pal_lvcolumn col;

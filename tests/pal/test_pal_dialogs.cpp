@@ -157,13 +157,19 @@ pal_lresult find_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-TEST_F(PalTest, FindDialogNotifiesItsOwner)
+// A window of a class whose procedure counts the find dialog's messages.
+pal_hwnd make_find_owner()
 {
     pal_wndclass wc;
     wc.name = "FindOwner";
     wc.proc = find_owner;
     pal_registerclass(wc);
-    const pal_hwnd owner = pal_createwindow(0, "FindOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+    return pal_createwindow(0, "FindOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+}
+
+TEST_F(PalTest, FindDialogNotifiesItsOwner)
+{
+    const pal_hwnd owner = make_find_owner();
     pal_findreplace fr;
     fr.owner = owner;
     fr.find = "regress";
@@ -186,6 +192,45 @@ TEST_F(PalTest, FindDialogNotifiesItsOwner)
     EXPECT_EQ(find_messages, 2);
     EXPECT_TRUE(fr.flags & FR_DIALOGTERM);
     EXPECT_FALSE(pal_iswindow(dlg));
+}
+
+// Every control of the find and replace dialogs lies within the dialog, none
+// overlapping another except the group box around its radio buttons; the
+// owner can leave the whole-word box out.
+TEST_F(PalTest, FindDialogsHoldTheirControls)
+{
+    const pal_hwnd owner = make_find_owner();
+    const struct {
+        bool replace;
+        unsigned flags;
+    } cases[] = {{false, FR_DOWN}, {false, FR_DOWN | FR_HIDEWHOLEWORD}, {true, FR_DOWN}};
+    for (const auto& c : cases) {
+        pal_findreplace fr;
+        fr.owner = owner;
+        fr.flags = c.flags;
+        const pal_hwnd dlg = c.replace ? pal_replacetext(fr) : pal_findtext(fr);
+        ASSERT_NE(dlg, 0u);
+        EXPECT_EQ(pal_getdlgitem(dlg, PAL_FIND_WHOLEWORD) != 0, !(c.flags & FR_HIDEWHOLEWORD));
+        const pal_rect client = pal_getclientrect(dlg);
+        const pal_point o = pal_clienttoscreen(dlg, {0, 0});
+        std::vector<std::pair<pal_rect, bool>> boxes;
+        for (pal_hwnd k : pal_children(dlg)) {
+            pal_rect r = pal_getwindowrect(k);
+            r.left -= o.x, r.right -= o.x, r.top -= o.y, r.bottom -= o.y;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << pal_getwindowtext(k) << " lies outside the dialog (replace " << c.replace << ")";
+            const bool group = (pal_getwindowlong(k, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                               pal_getclassname(k) == PAL_BUTTON;
+            for (const auto& [b, bgroup] : boxes) {
+                if (!group && !bgroup) {
+                    EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom)
+                        << pal_getwindowtext(k) << " overlaps another control";
+                }
+            }
+            boxes.emplace_back(r, group);
+        }
+        pal_destroywindow(dlg);
+    }
 }
 
 int applies = 0;

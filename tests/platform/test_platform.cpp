@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -247,6 +250,201 @@ TEST(PlatFiles, PrivateDirectory)
     ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
     EXPECT_EQ(plat_privatedir(link.c_str()), -1);  // a link is refused
     ::unlink(link.c_str());
+}
+
+// The lock file lies in a shared folder: it is never opened through a link
+// (which would create or lock a file elsewhere), never a FIFO or device
+// (the open or the lock would wait), and never a file of another user's
+// (who could hold it for good).  Each of these is refused at once.
+TEST(PlatFiles, LockRefusesWhatIsNotAFileOfThisUser)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "lock");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path() + "/", lock = d + "ZAlock.tmp";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& lock);
+        bool root_only;
+    };
+    const Case cases[] = {
+        {"link to nothing",
+         [](const std::string& dir, const std::string& l) { (void)::symlink((dir + "made").c_str(), l.c_str()); },
+         false},
+        {"link to a file",
+         [](const std::string& dir, const std::string& l) {
+             std::ofstream(dir + "made") << "x";
+             (void)::symlink((dir + "made").c_str(), l.c_str());
+         },
+         false},
+        {"fifo", [](const std::string&, const std::string& l) { ::mkfifo(l.c_str(), 0666); }, false},
+        {"folder", [](const std::string&, const std::string& l) { ::mkdir(l.c_str(), 0700); }, false},
+        {"another user's file open to all",
+         [](const std::string&, const std::string& l) {
+             std::ofstream(l) << "";
+             ::chmod(l.c_str(), 0666);
+             (void)::chown(l.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.root_only && ::getuid() != 0)
+            continue;
+        std::error_code ec;
+        std::filesystem::remove_all(lock, ec);
+        std::filesystem::remove_all(d + "made", ec);
+        c.make(d, lock);
+        const bool made_before = ::access((d + "made").c_str(), F_OK) == 0;
+        const int fd = plat_lock(lock.c_str());
+        EXPECT_LT(fd, 0) << c.what;
+        plat_unlock(fd);
+        EXPECT_EQ(::access((d + "made").c_str(), F_OK) == 0, made_before) << c.what << ": a file made through the link";
+    }
+    // A file of this user's is made when missing (owner only) and locked.
+    std::error_code ec;
+    std::filesystem::remove_all(lock, ec);
+    const int fd = plat_lock(lock.c_str());
+    EXPECT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    plat_unlock(fd);
+}
+
+// A lock another process holds is waited for a while, not for good; the file
+// goes with the lock when its holder says so, and one who waited on the
+// removed file locks the name anew (one holder at a time throughout).
+TEST(PlatFiles, LockWaitIsBoundedAndItsFileGoesWithIt)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "lock");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string lock = scratch.path() + "/ZAlock.tmp";
+    const int first = plat_lock(lock.c_str());
+    ASSERT_GE(first, 0);
+    EXPECT_LT(plat_lock(lock.c_str(), 50), 0);  // held: given up after the bound
+    int second = -1;
+    std::thread waiter([&] { second = plat_lock(lock.c_str(), 60000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    plat_unlockremove(first, lock.c_str());
+    waiter.join();
+    ASSERT_GE(second, 0);
+    struct stat held, named;
+    ASSERT_EQ(::fstat(second, &held), 0);
+    ASSERT_EQ(::lstat(lock.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);  // the file under the name, not the removed one
+    plat_unlockremove(second, lock.c_str());
+    EXPECT_NE(::lstat(lock.c_str(), &named), 0);
+}
+
+// Removal inside a held folder: a folder of this user's alone goes with its
+// files; a link under the name, a folder open to others and anything but a
+// regular file of this user's are left as they are.
+TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "held");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path() + "/";
+    const auto made = [&](const std::string& name) { return ::access((d + name).c_str(), F_OK) == 0; };
+    ::mkdir((d + "mine").c_str(), 0700);
+    std::ofstream(d + "mine/a") << "a";
+    ::mkfifo((d + "mine/p").c_str(), 0600);
+    ::mkdir((d + "victim").c_str(), 0700);
+    std::ofstream(d + "victim/a") << "a";
+    ASSERT_EQ(::symlink((d + "victim").c_str(), (d + "link").c_str()), 0);
+    ASSERT_EQ(::symlink((d + "victim/a").c_str(), (d + "filelink").c_str()), 0);
+    ::mkdir((d + "open").c_str(), 0755);
+    std::ofstream(d + "open/a") << "a";
+    std::ofstream(d + "file") << "f";
+    ::mkfifo((d + "fifo").c_str(), 0600);
+
+    plat_heldir* h = plat_holddir(scratch.path().c_str());
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> names = plat_heldnames(h);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "file", "filelink", "link", "mine", "open", "victim"}));
+    EXPECT_EQ(plat_heldrmprivate(h, "link"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "open"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "file"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "../held"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "mine"), 0);
+    EXPECT_EQ(plat_heldunlink(h, "filelink"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "fifo"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "victim"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "file"), 0);
+    plat_releasedir(h);
+    EXPECT_FALSE(made("mine"));
+    EXPECT_FALSE(made("file"));
+    for (const char* kept : {"link", "filelink", "victim/a", "open/a", "fifo"})
+        EXPECT_TRUE(made(kept)) << kept;
+    if (::getuid() == 0) {
+        // As root: a file or folder of another user's is not this user's.
+        std::ofstream(d + "theirs") << "t";
+        ::mkdir((d + "theirdir").c_str(), 0700);
+        (void)::chown((d + "theirs").c_str(), 65534, 65534);
+        (void)::chown((d + "theirdir").c_str(), 65534, 65534);
+        h = plat_holddir(scratch.path().c_str());
+        EXPECT_EQ(plat_heldunlink(h, "theirs"), -1);
+        EXPECT_EQ(plat_heldrmprivate(h, "theirdir"), -1);
+        plat_releasedir(h);
+        EXPECT_TRUE(made("theirs"));
+        EXPECT_TRUE(made("theirdir"));
+    }
+}
+
+// Only a regular file of bounded size is read: a FIFO without a writer and
+// a link to an endless device give nothing at once, and so do a directory
+// and a file larger than the bound.
+TEST(PlatFiles, ReadRegularReadsOnlyARegularFileOfBoundedSize)
+{
+    const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "rreg_"};
+    const auto make = [&](const std::string& name, const std::string& text) {
+        std::ofstream(scratch.file(name), std::ios::binary) << text;
+        return scratch.file(name);
+    };
+    ASSERT_EQ(::mkfifo(scratch.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", scratch.file("zero").c_str()), 0);
+    ASSERT_EQ(::symlink(make("target", "via link").c_str(), scratch.file("link").c_str()), 0);
+    const struct {
+        std::string path;
+        std::size_t max;
+        bool read;
+        std::string text;
+    } cases[] = {
+        {make("small", "a\tb\n"), 100, true, "a\tb\n"},
+        {make("empty", ""), 100, true, ""},
+        {make("exact", std::string(64, 'x')), 64, true, std::string(64, 'x')},
+        {make("over", std::string(65, 'x')), 64, false, ""},
+        {scratch.file("link"), 100, true, "via link"},
+        {scratch.file("missing"), 100, false, ""},
+        {scratch.path(), 100, false, ""},
+        {scratch.file("fifo"), 100, false, ""},
+        {scratch.file("zero"), 100, false, ""},
+        {"/dev/null", 100, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "left over";
+        EXPECT_EQ(plat_readregular(c.path.c_str(), c.max, out), c.read) << c.path;
+        EXPECT_EQ(out, c.text) << c.path;
+    }
+}
+
+// A lock on a directory is held by one descriptor at a time: a second one
+// waits no longer than it is told, and gets the lock once the first lets go.
+TEST(PlatFiles, DirectoryLockIsExclusiveAndItsWaitBounded)
+{
+    const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "dlock_"};
+    const int held = plat_lockdir(scratch.path().c_str(), 0);
+    ASSERT_GE(held, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat_lockdir(scratch.path().c_str(), 200), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    plat_unlock(held);
+    const int again = plat_lockdir(scratch.path().c_str(), 0);
+    EXPECT_GE(again, 0);
+    plat_unlock(again);
+    std::ofstream(scratch.file("f")) << "x";
+    EXPECT_EQ(plat_lockdir(scratch.file("f").c_str(), 0), -1);
+    EXPECT_EQ(plat_lockdir(scratch.file("missing").c_str(), 0), -1);
 }
 
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)
@@ -536,6 +734,66 @@ TEST_F(SettingsStore, ReadsSeeWritesOfOtherInstances)
     EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
 }
 
+// Values under different names never overwrite each other: what another
+// copy wrote while this one held a batch open (start-up reads the store in
+// one) stays beside the values this copy writes when the batch closes.
+TEST_F(SettingsStore, WritesKeepValuesAnotherCopyWroteMeanwhile)
+{
+    const std::string path = dir + "/settings";
+    win_regput("set_w", "level", "90");
+    {
+        const win_regbatch batch;
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+        // Another copy records two values meanwhile, one of them level.
+        std::ofstream(path + ".other") << "set_w\tlevel\t80\nset_w\ttimeout1\t17\n";
+        ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+        win_regput("set_w", "rmsg", "1");
+        EXPECT_EQ(win_reggetint("set_w", "rmsg", 0), 1);
+    }
+    EXPECT_EQ(win_reggetint("set_w", "timeout1", 120), 17);
+    EXPECT_EQ(win_reggetint("set_w", "level", 95), 80);
+    EXPECT_EQ(win_reggetint("set_w", "rmsg", 0), 1);
+}
+
+// A store that is not a regular file is not read: a FIFO (the read would wait
+// for a writer) and a link to an endless device (the read would grow without
+// end) read as an empty store at once; a value written then makes it a store.
+TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
+{
+    ASSERT_TRUE(win_regdir_make());
+    const std::string path = dir + "/settings";
+    const std::function<int()> makers[] = {
+        [&] { return ::mkfifo(path.c_str(), 0600); },
+        [&] { return ::symlink("/dev/zero", path.c_str()); },
+    };
+    for (const auto& make : makers) {
+        ::unlink(path.c_str());
+        ASSERT_EQ(make(), 0);
+        // The read runs in a child, which is stopped should it hang.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(win_reggetint("set_w", "level", 95) == 95 ? 0 : 1);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 100 && done == 0; ++i) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the read of the store did not end";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        win_regput("set_w", "level", "90");
+        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_FILE);
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+    }
+}
+
 }  // namespace
 
 // A connection taken by the loopback listener sends small messages at once
@@ -568,4 +826,44 @@ TEST(PlatListen, AcceptedConnectionsSendAtOnce)
     ::close(fd);
     ::close(cfd);
     ::close(lfd);
+}
+
+// With a hold, the listener hands over a connection that has sent something
+// at once, its data with it, and one that sends nothing only after the hold:
+// the silent one, connected first, comes second, and is not lost.
+TEST(PlatListen, SilentConnectionsAreHeldBack)
+{
+    int port = 0;
+    const int lfd = plat_listen_loopback(0, &port, 3000);
+    ASSERT_GE(lfd, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto open = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+        return fd;
+    };
+    const int silent = open(), talker = open();
+    ASSERT_EQ(::send(talker, "GET", 3, 0), 3);
+    // The next connection handed over, waiting at most 15 s for it.
+    const auto next = [&] {
+        for (int i = 0; i < 3000; ++i) {
+            const int fd = plat_accept(lfd);
+            if (fd >= 0)
+                return fd;
+            ::usleep(5000);
+        }
+        return -1;
+    };
+    const int first = next();
+    ASSERT_GE(first, 0);
+    char buf[8];
+    EXPECT_EQ(::recv(first, buf, sizeof buf, MSG_DONTWAIT), 3) << "the talker comes first, with its data";
+    const int second = next();
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(::recv(second, buf, sizeof buf, MSG_DONTWAIT), -1) << "the silent one has nothing to read";
+    for (int fd : {first, second, silent, talker, lfd})
+        ::close(fd);
 }

@@ -502,7 +502,7 @@ TEST_F(PsDeviceTest, TextsAndPies)
     EXPECT_TRUE(has(l, "1560 2000 90.000 800 (top) Stxtc"));
     EXPECT_TRUE(has(l, "1000 2240 0.000 800 (bottom) Stxtr"));
     EXPECT_TRUE(has(l, "1000 1720 0.000 800 (middle) Stxtl"));
-    EXPECT_TRUE(has(l, "500 600 300 0.000 0.000 0 Spie"));
+    EXPECT_TRUE(has(l, "500 600 300 0 Scc"));  // a whole turn: the whole circle
     EXPECT_TRUE(has(l, "500 600 300 90.000 -45.000 0 Spie"));
     expect_gs_accepts(path("g.ps"));
 }
@@ -904,25 +904,37 @@ TEST_F(PsDeviceTest, FailedWriteErasesTheFileAndReports693)
 
 // ---- Pixels --------------------------------------------------------------------------------------
 
-TEST_F(PsDeviceTest, RenderedColours)
+// A file rendered by ghostscript at the given resolution (an EPS cropped
+// to its bounding box, a PostScript file on its page), as RGB pixels.
+struct picture {
+    int w = 0, h = 0;
+    bytes rgb;
+    std::array<int, 3> at(int x, int y) const
+    {
+        const std::size_t o = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x);
+        return {rgb[o], rgb[o + 1], rgb[o + 2]};
+    }
+    // Pixels that are pure enough red (the slices below are filled red on white).
+    int red() const
+    {
+        int n = 0;
+        for (std::size_t o = 0; o + 2 < rgb.size(); o += 3)
+            n += rgb[o] > 200 && rgb[o + 1] < 60 && rgb[o + 2] < 60;
+        return n;
+    }
+};
+
+picture render_ppm(const std::string& file, bool eps, int dpi, const std::string& ppm)
 {
-    // A blue background and a red filled rectangle over the right half.
-    context(true);
-    begin(0, 0, 0, 255);
-    grec_shadergb(255, 0, 0);
-    grec_shadelevel(100);
-    grec_shadepattern(9);
-    grec_shadechange();
-    grec_rect(16000, 0, 32000, 28800);
-    grec_end();
-    export_current(path("px.eps"));
-    const std::string ppm = path("px.ppm");
+    picture pic;
     int status = 0;
-    const std::string out = run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile='" + ppm +
-                                    "' '" + path("px.eps") + "'",
-                                &status);
-    ASSERT_EQ(status, 0) << out;
-    const bytes img = read_file(ppm);
+    const std::string out =
+        run("gs -q -dSAFER -dBATCH -dNOPAUSE " + std::string(eps ? "-dEPSCrop " : "") + "-sDEVICE=ppmraw -r" +
+                std::to_string(dpi) + " -sOutputFile='" + ppm + "' '" + file + "'",
+            &status);
+    EXPECT_EQ(status, 0) << out;
+    std::ifstream f(ppm, std::ios::binary);
+    const bytes img((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::remove(ppm.c_str());
     // P6, width, height, maximum (comment lines skipped), one blank, pixels.
     std::size_t pos = 0;
@@ -944,19 +956,91 @@ TEST_F(PsDeviceTest, RenderedColours)
         }
         return t;
     };
-    ASSERT_EQ(token(), "P6");
-    const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str());
-    ASSERT_EQ(token(), "255");
-    ASSERT_EQ(w, 432);
-    ASSERT_EQ(h, 288);
-    const std::size_t base = pos + 1;
-    ASSERT_GE(img.size(), base + 3u * w * h);
-    auto px = [&](int x, int y) {
-        const std::size_t o = base + 3 * (static_cast<std::size_t>(y) * w + x);
-        return std::vector<int>{img[o], img[o + 1], img[o + 2]};
+    EXPECT_EQ(token(), "P6");
+    pic.w = std::atoi(token().c_str());
+    pic.h = std::atoi(token().c_str());
+    EXPECT_EQ(token(), "255");
+    const std::size_t base = pos + 1, n = 3 * static_cast<std::size_t>(pic.w) * static_cast<std::size_t>(pic.h);
+    if (pic.w <= 0 || pic.h <= 0 || img.size() < base + n) {
+        ADD_FAILURE() << "no picture from " << file;
+        pic.w = pic.h = 0;
+        return pic;
+    }
+    pic.rgb.assign(img.begin() + static_cast<std::ptrdiff_t>(base),
+                   img.begin() + static_cast<std::ptrdiff_t>(base + n));
+    return pic;
+}
+
+TEST_F(PsDeviceTest, RenderedColours)
+{
+    // A blue background and a red filled rectangle over the right half.
+    context(true);
+    begin(0, 0, 0, 255);
+    grec_shadergb(255, 0, 0);
+    grec_shadelevel(100);
+    grec_shadepattern(9);
+    grec_shadechange();
+    grec_rect(16000, 0, 32000, 28800);
+    grec_end();
+    export_current(path("px.eps"));
+    const picture pic = render_ppm(path("px.eps"), true, 72, path("px.ppm"));
+    ASSERT_EQ(pic.w, 432);
+    ASSERT_EQ(pic.h, 288);
+    EXPECT_EQ(pic.at(100, 100), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(pic.at(330, 100), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(PsDeviceTest, WholeTurnSlicesPaintTheWholeDisk)
+{
+    // A red slice of radius 8000 units (108 points across, 0.0135 points a
+    // unit) in the middle of the 6 x 4 inch graph.  A slice whose sweep is a
+    // whole turn, or rounds to one, writes both angles alike: it is the
+    // whole disk, as the window draws it, never an empty arc.  Other slices
+    // keep their line and paint their share of the disk.
+    const struct {
+        const char* what;
+        double a1, a2;
+        const char* line;  // as written
+        double share;      // of the disk's pixels
+    } cases[] = {
+        {"0 to 360", 0, 360, "16000 14400 8000 1 Scc", 1},
+        {"a sweep that rounds to 360 (999 of 1000)", 90, 90 + 360 * 0.999, "16000 14400 8000 1 Scc", 1},
+        {"a whole turn clockwise", 450, 90, "16000 14400 8000 1 Scc", 1},
+        {"a quarter", 0, 90, "16000 14400 8000 0.000 90.000 1 Spie", 0.25},
+        {"359 degrees", 0, 359, "16000 14400 8000 0.000 359.000 1 Spie", 359.0 / 360},
+        {"from 350 round to 10", 350, 370, "16000 14400 8000 350.000 10.000 1 Spie", 20.0 / 360},
     };
-    EXPECT_EQ(px(100, 100), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(px(330, 100), (std::vector<int>{255, 0, 0}));
+    auto draw = [](const std::vector<std::array<double, 2>>& slices) {
+        return [slices] {
+            grec_shadergb(255, 0, 0);
+            grec_shadelevel(100);
+            grec_shadepattern(9);
+            grec_shadechange();
+            for (const auto& s : slices)
+                grec_pie(16000, 14400, 8000, s[0], s[1]);
+        };
+    };
+    for (bool eps : {true, false}) {
+        SCOPED_TRACE(eps ? "EPS" : "PostScript");
+        const std::string file = path(eps ? "pie.eps" : "pie.ps"), ppm = path("pie.ppm");
+        const int dpi = eps ? 72 : 36;
+        // The disk drawn as two halves, both partial slices.
+        graph(eps, draw({{0, 180}, {180, 360}}), eps ? "pie.eps" : "pie.ps");
+        const int disk = render_ppm(file, eps, dpi, ppm).red();
+        if (eps) {
+            // pi r^2 with r = 108 pixels at 72 dots an inch.
+            EXPECT_NEAR(disk, M_PI * 108 * 108, 0.02 * M_PI * 108 * 108);
+        } else {
+            EXPECT_GT(disk, 1000);  // placed on the page, at 36 dots an inch
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const auto l = graph(eps, draw({{c.a1, c.a2}}), eps ? "pie.eps" : "pie.ps");
+            EXPECT_TRUE(has(l, c.line));
+            const int painted = render_ppm(file, eps, dpi, ppm).red();
+            EXPECT_NEAR(painted, c.share * disk, 0.02 * disk);
+        }
+    }
 }
 
 // ---- Observations ----------------------------------------------------------------------------------

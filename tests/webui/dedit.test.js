@@ -90,3 +90,37 @@ sessionTest(test, 'the Data Editor: the exit question after a change, and Discar
   await s.run('display x[1]');
   await s.row('1');
 });
+
+// Keys typed at once after a click on a cell all reach the cell, in order:
+// the page holds them until the program has moved its focus to the cell box,
+// and only then types them there.
+sessionTest(test, 'the Data Editor: a value typed at once after a click on a cell is stored whole', async (s) => {
+  const { page } = s;
+  await s.run('set obs 8');
+  await s.run('generate x = 0');
+  await s.type('edit');
+  const editor = page.locator('.panel[data-cls="ZantoEd"]');
+  const grid = editor.locator('canvas.dedit-grid');
+  await grid.waitFor({ timeout: LONG });
+  await s.row('- preserve');
+  const g = await grid.boundingBox();
+  const values = ['1234561', '777', '98', '1234561', '5', '4321'];
+  for (let i = 0; i < values.length; ++i) {
+    await page.mouse.click(g.x + 100, g.y + 30 + i * 20);
+    await page.keyboard.type(values[i]);
+    await page.keyboard.press('Enter');
+  }
+  // (A lost key may also lose a replace: the stored values are compared
+  // after a while either way.)
+  await until(async () => (await s.rows()).filter((r) => r.startsWith('- replace x = ')).length >= values.length,
+    'a replace for every value typed', 15000).catch(() => {});
+  const stored = (await s.rows()).filter((r) => r.startsWith('- replace x = '))
+    .map((r) => r.trimEnd().replace(/^- replace x = (\S+) in \d+$/, '$1'));
+  assert.deepEqual(stored, values);
+  // The editor closes, its changes kept, so that the program ends at once.
+  await editor.locator('.caption .capbtn.close').first().click();
+  const ask = page.locator('.panel.dialog')
+    .filter({ has: page.locator('.caption .title', { hasText: /^Exit Editor$/ }) });
+  await ask.locator('.ctl.button', { hasText: /^Accept Changes$/ }).click();
+  await editor.waitFor({ state: 'detached' });
+});

@@ -183,16 +183,23 @@ it('a variable clicked into an expression field after typing in it shows at once
   await until(async () => (await s.rows()).some((r) => /^\[ *disp *2 \* +cyl\]/.test(r)), 'the command holding it', 5000);
 });
 
-it('the expression builder takes the mouse: its keypad types, OK fills the field', async (s) => {
-  const { page } = s;
+// The dialog with its expression field emptied, and the expression builder
+// opened from it: the dialog, the field, the builder and its keypad's keys.
+async function openBuilder(s) {
   const dialog = await openDialog(s);
   const field = dialog.locator('input.ctl.edit[data-id="103"]');
   await field.fill('');
   await sleep(200);
   await dialog.locator('.ctl.button', { hasText: 'Create...' }).click(SHORT);
-  const builder = page.locator('.panel[data-cls="expdlgclass"]');
+  const builder = s.page.locator('.panel[data-cls="expdlgclass"]');
   await builder.waitFor(SHORT);
   const key = (t) => builder.locator('.ctl.button').filter({ hasText: exactly(t) });
+  return { dialog, field, builder, key };
+}
+
+it('the expression builder takes the mouse: its keypad types, OK fills the field', async (s) => {
+  const { page } = s;
+  const { dialog, field, builder, key } = await openBuilder(s);
   // The "( )" caption fits its button, and the button is what a click meets;
   // "( )" leaves the blank between its parentheses selected, which "5"
   // replaces, and "&&" types one "&" at the caret.
@@ -236,4 +243,35 @@ it('the Viewer draws "Command:" left of its command field, and its buttons whole
     assert.equal(fits, true, `button ${id} shows whole`);
   }
   assert.equal(await viewer.locator('.ctl.button[data-id="5"]').textContent(), "What's New");
+});
+
+it('the expression builder\'s field shows the program\'s caret and selection, and typing follows them', async (s) => {
+  const { page } = s;
+  const { dialog, builder, key } = await openBuilder(s);
+  const expr = builder.locator('.ctl.edit[data-id="11013"]');
+  const is = async (want, what) => {
+    await until(async () => (await expr.inputValue()) === want, `${what}: "${want}" (now "${await expr.inputValue()}")`, 5000);
+  };
+  // "( )" selects the blank between the parentheses: x typed at once replaces it.
+  await key('( )').click(SHORT);
+  await page.keyboard.type('x');
+  await is('(x)', '"( )" then x');
+  // Typed, then Home: the next key goes in at the start.
+  await expr.fill('');
+  await expr.click();
+  await page.keyboard.type('ab');
+  await page.keyboard.press('Home');
+  await page.keyboard.type('5');
+  await is('5ab', 'ab, Home, 5');
+  // A function double-clicked comes in with its first argument selected.
+  await expr.fill('');
+  await sleep(200);
+  await builder.locator('.ctl.list .item', { hasText: exactly('abs()') }).dblclick();
+  await is(' abs(x) ', 'abs() double-clicked');
+  await page.keyboard.type('mpg');
+  await is(' abs(mpg) ', 'mpg typed over the argument');
+  await key('Cancel').click(SHORT);
+  await builder.waitFor({ state: 'detached', ...SHORT });
+  await dialog.locator('.ctl.button', { hasText: 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
 });

@@ -99,3 +99,34 @@ sessionTest(test, 'Save As asks on the page before replacing, and Cancel types n
   assert.equal(saves.length, 2, JSON.stringify(saves));
   assert.ok(saves[0].startsWith('. save old.dta') && saves[1].startsWith('. save "'), JSON.stringify(saves));
 });
+
+sessionTest(test, 'Save As after No to the replace question asks again on Save or Enter', async (s) => {
+  const { page } = s;
+  const work = path.join(s.dir, 'work');
+  await s.run('set obs 1');
+  await s.run('generate y = 2');
+  await s.run('save twice.dta');
+  await page.click('#menubar .top:has-text("File")');
+  await menuItem(page, 'Save As...').click();
+  const dlg = page.locator('.msgbox.filedlg');
+  await dlg.waitFor();
+  const question = dlg.locator('.fdnote');
+  await dlg.locator('.fdname').fill('twice.dta');
+  await dlg.locator('.fdok').click();
+  await question.waitFor();
+  assert.match(await dlg.locator('.fdnotetext').textContent(), /already exists/);
+  // No: the question goes; Enter in the name field asks again.
+  await dlg.locator('.fdno').click();
+  await question.waitFor({ state: 'hidden' });
+  await dlg.locator('.fdname').press('Enter');
+  await question.waitFor({ timeout: 5000 });
+  // No again; Save asks again; Yes saves.
+  await dlg.locator('.fdno').click();
+  await question.waitFor({ state: 'hidden' });
+  await dlg.locator('.fdok').click();
+  await question.waitFor({ timeout: 5000 });
+  await dlg.locator('.fdyes').click();
+  await dlg.waitFor({ state: 'detached' });
+  const typed = `. save "${path.join(work, 'twice.dta')}", replace`;
+  await until(async () => (await resultsText(s)).includes(typed), `the echo ${typed}`);
+});

@@ -236,6 +236,7 @@ TEST(WebPageMessages, DecoderTable)
         {R"({"t":"filedlg","w":3,"a":"filter","filter":2})", true, page_kind::filedlg},
         {R"({"t":"filedlg","w":3,"a":"ok","text":"auto.dta","confirm":true})", true, page_kind::filedlg},
         {R"({"t":"filedlg","w":3,"a":"cancel"})", true, page_kind::filedlg},
+        {R"({"t":"filedlg","w":3,"a":"decline"})", true, page_kind::filedlg},
         {R"({"t":"filedlg","w":3,"a":"open","text":"/etc/passwd"})", false, page_kind::key},
         {R"({"t":"filedlg","w":3,"a":"filter","filter":0})", false, page_kind::key},
         {R"({"t":"filedlg","w":3,"a":"ok","text":7})", false, page_kind::key},

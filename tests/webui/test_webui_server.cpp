@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -325,15 +326,17 @@ protected:
         fs::remove_all(dir, ec);
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
-    // One HTTP exchange; the answer read until the server closes.
-    std::string request(const std::string& raw)
+    // One HTTP exchange; the answer read until the server closes (20 s at
+    // most).  The request leaves delay_ms after the connect (a slow browser's).
+    std::string request(const std::string& raw, int delay_ms = 0)
     {
         const int fd = connect_port(port);
         if (fd < 0)
             return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         send_all(fd, raw);
         std::string out;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {}
         ::close(fd);
         return out;
@@ -676,10 +679,22 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway)
     p->type_line("set obs 3");
     p->type_line("generate x = _n");
     p->type_line("save flood");
-    const std::string saved = "file " + (dir / "flood.dta").string() + " saved";
-    ASSERT_TRUE(p->wait([&] { return p->has_row(saved) || p->has_row("r(603);"); }, 20000))
+    // The line wraps at 80 columns wherever the folder's path puts it: the
+    // rows are read as one text, without the "> " that begins a continued
+    // row and without blanks.
+    const auto unwrapped = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const std::string& t : texts)
+            for (std::size_t i = t.starts_with("> ") ? 2 : 0; i < t.size(); ++i)
+                if (t[i] != ' ')
+                    all += t[i];
+        return all;
+    };
+    const std::string saved = unwrapped({"file " + (dir / "flood.dta").string() + " saved"});
+    ASSERT_TRUE(p->wait(
+        [&] { return unwrapped(p->row_texts()).find(saved) != std::string::npos || p->has_row("r(603);"); }, 20000))
         << ::testing::PrintToString(p->row_texts());
-    EXPECT_TRUE(p->has_row(saved)) << ::testing::PrintToString(p->row_texts());
+    EXPECT_NE(unwrapped(p->row_texts()).find(saved), std::string::npos) << ::testing::PrintToString(p->row_texts());
     p->type_line("use flood, clear");
     p->type_line("display _N*11");
     EXPECT_TRUE(p->wait([&] { return p->has_row("33"); }, 20000)) << ::testing::PrintToString(p->row_texts());
@@ -722,6 +737,157 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway)
     EXPECT_TRUE(q->wait([&] { return q->has_row("6"); }));
     EXPECT_TRUE(alive());
 }
+
+// A local process without the secrets floods the server with connections,
+// each opened again as soon as the server closes it: sockets that send
+// nothing, a slowloris (a request head a line at a time), complete requests
+// without the cookie, and WebSockets upgraded with the cookie that never send
+// the key.  The caps hold, yet a person with the address still signs in: a
+// sign-in sent 100 ms after its connect is answered, a new page loads and
+// runs a command, and the open page is never pushed out.
+enum class flood_kind { idle, slowloris, cookieless_get, cookie_upgrade };
+
+struct flood_case {
+    const char* name;
+    flood_kind kind;
+    int sockets;
+};
+void PrintTo(const flood_case& c, std::ostream* os) { *os << c.name << ", " << c.sockets << " sockets"; }
+
+// The flood runs in a thread of its own: every socket sends its first bytes
+// once connected (a slowloris one more header line each half second), reads
+// and drops what arrives, and connects again when the server closes it.  It
+// stops when told to, and after two minutes in any case.
+class reconnecting_flood {
+public:
+    reconnecting_flood(int port, int sockets, std::string first, bool trickle)
+        : port_(port), sockets_(sockets), first_(std::move(first)), trickle_(trickle)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~reconnecting_flood() { stop(); }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    struct sock {
+        int fd = -1;
+        bool sent = false;
+    };
+    void open(sock& s) const
+    {
+        s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        s.sent = first_.empty();
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(static_cast<std::uint16_t>(port_));
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(s.fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);  // under way, or done
+    }
+    void run()
+    {
+        std::vector<sock> socks(static_cast<std::size_t>(sockets_));
+        for (sock& s : socks)
+            open(s);
+        const auto start = std::chrono::steady_clock::now();
+        auto next_line = start + std::chrono::milliseconds(500);
+        std::vector<pollfd> fds(socks.size());
+        while (!stop_ && std::chrono::steady_clock::now() < start + std::chrono::minutes(2)) {
+            for (std::size_t i = 0; i < socks.size(); ++i)
+                fds[i] = {socks[i].fd, static_cast<short>(POLLIN | (socks[i].sent ? 0 : POLLOUT)), 0};
+            ::poll(fds.data(), fds.size(), 20);
+            for (std::size_t i = 0; i < socks.size(); ++i) {
+                sock& s = socks[i];
+                bool closed = false;
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    char buf[4096];
+                    const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+                    closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                }
+                if (closed) {
+                    ::close(s.fd);
+                    open(s);
+                } else if (!s.sent && (fds[i].revents & POLLOUT)) {
+                    s.sent = true;
+                    send_all(s.fd, first_);
+                }
+            }
+            if (trickle_ && std::chrono::steady_clock::now() >= next_line) {
+                next_line += std::chrono::milliseconds(500);
+                for (const sock& s : socks)
+                    if (s.sent)
+                        ::send(s.fd, "X-Flood: 1\r\n", 12, MSG_NOSIGNAL);
+            }
+        }
+        for (const sock& s : socks)
+            ::close(s.fd);
+    }
+    int port_, sockets_;
+    std::string first_;
+    bool trickle_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class WebServerUnderFlood : public WebServer, public ::testing::WithParamInterface<flood_case> {
+protected:
+    // The program's open sockets.
+    int open_sockets() const
+    {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            n += fs::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_P(WebServerUnderFlood, APersonWithTheAddressStillSignsIn)
+{
+    auto p = open_page();
+    const std::string h = "Host: " + host() + "\r\n";
+    std::string first;
+    switch (GetParam().kind) {
+    case flood_kind::idle: break;
+    case flood_kind::slowloris: first = "GET / HTTP/1.1\r\n" + h; break;
+    case flood_kind::cookieless_get: first = "GET / HTTP/1.1\r\n" + h + "\r\n"; break;
+    case flood_kind::cookie_upgrade: first = upgrade_head("http://" + host()) + "\r\n"; break;
+    }
+    reconnecting_flood flood(port, GetParam().sockets, first, GetParam().kind == flood_kind::slowloris);
+    // The flood fills the server's connections first.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The cap holds: 64 connections (one more while a newcomer makes room) and the listening socket.
+    for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+        EXPECT_LE(open_sockets(), 66);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(status_line(request("GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n", 100)),
+                  "HTTP/1.1 303 See Other")
+            << "sign-in " << i;
+    // The open page is never pushed out.
+    p->type_line("display 6*7");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("42"); }, 20000)) << p->closed;
+    // A new page loads: the document, an asset, the socket with the key.
+    const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
+    EXPECT_EQ(status_line(request("GET / HTTP/1.1\r\n" + h + ck + "\r\n", 100)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_line(request("GET /assets/app.js HTTP/1.1\r\n" + h + ck + "\r\n")), "HTTP/1.1 200 OK");
+    auto q = open_page();
+    q->type_line("display 5*5");
+    EXPECT_TRUE(q->wait([&] { return q->has_row("25"); }, 20000));
+    flood.stop();
+    EXPECT_TRUE(alive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WebServerUnderFlood,
+                         ::testing::Values(flood_case{"Idle", flood_kind::idle, 66},
+                                           flood_case{"ManyIdle", flood_kind::idle, 200},
+                                           flood_case{"Slowloris", flood_kind::slowloris, 66},
+                                           flood_case{"CookielessRequests", flood_kind::cookieless_get, 66},
+                                           flood_case{"CookieOnlyUpgrades", flood_kind::cookie_upgrade, 66}),
+                         [](const ::testing::TestParamInfo<flood_case>& info) { return info.param.name; });
 
 // --more-- waits for the page: its state is shown, and a character in the
 // Command line or the pane, or a click on the button, answers it; "q" breaks.

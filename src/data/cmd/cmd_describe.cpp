@@ -40,11 +40,9 @@ bool has_notes(const char* owner)
     return t != nullptr && t[0] != 0;
 }
 
-int esample_var()
-{
-    const int n = ds_nvar();
-    return n > 0 && std::strcmp(var_name(n), "(e)") == 0 ? n : 0;
-}
+// The hidden estimation-sample variable, wherever it lies: a fit under `by`
+// and `_estimates unhold` leave it among the others.
+int esample_var() { return var_findlast("(e)"); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // under `by`, so their counters are kept across the groups.
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,17 @@ struct genrep_state_t {
     bool rep_promotefail = false;
 };
 genrep_state_t genrep;
+
+// replace's promotion of variable v to type `type`.  A promotion that
+// cannot be made is reported once, by 903 when replace ends, so the
+// message of the layout's refusal (such as a record beyond the widest
+// allowed) is not shown before it.
+int promote_retype(int v, int type, int nobs)
+{
+    out_classguard quiet;
+    out_quiet = OUT_CAPTURE;
+    return var_retype(v, type, nobs);
+}
 
 bool first_pass() { return prs_cmd.by_state <= 1; }
 bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
@@ -526,9 +538,18 @@ int cmd_generate(int)
     const bool strexp = e.kind == 1;
     if (first_pass() && (autostr || (!typed && !ds_isstrtype(var_type(v)) && strexp && interp_state.version >= 800))) {
         autostr = true;
-        rc = var_retype(v, 1, a.nobs);
+        // The variable the parser added in a numeric type is taken away and
+        // added anew as str1: the two never need room side by side, so the
+        // string reaches the last byte of the widest record.
+        assert(v == a.nvar);
+        char name[33];
+        std::memcpy(name, var_name(v), sizeof name);
+        --a.nvar;
+        rc = var_add(name, 1);
         if (rc)
             return rc;
+        for (int i = 1; i <= a.nobs; ++i)
+            ds_putstrz(v, i, "");
     }
     if (first_pass())
         genrep.gen_autostr = autostr;
@@ -686,7 +707,7 @@ int cmd_replace(int)
                     w = DS_STRUSER;
                     promote = false;
                 }
-                if (var_setstrwidth(w, v, a.nobs) != 0) {
+                if (promote_retype(v, w, a.nobs) != 0) {
                     genrep.rep_promotefail = true;
                     promote = false;
                 }
@@ -729,7 +750,7 @@ int cmd_replace(int)
         if (promote) {
             const int want = var_fittype(t, x);
             if (want != t) {
-                if (var_retype(v, want, a.nobs) != 0) {
+                if (promote_retype(v, want, a.nobs) != 0) {
                     genrep.rep_promotefail = true;
                     promote = false;
                 } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graph_cmd.h"
+#include "zanto/graph_cmd/scales_cmd.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"

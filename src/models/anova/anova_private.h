@@ -196,8 +196,10 @@ struct anova_termrow {
     int df = 0, dfd = 0;
 };
 [[nodiscard]] int anova_tablerows(const anova_model& m, const anova_mats& a, std::vector<anova_termrow>& rows);
-// One line of a table: name lines, SS, df, MS and, with F, the F test.
-int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden);
+// One line of a table: name lines, SS, df, MS and, with F, the F test; the
+// df column is 6 + dfextra wide (out_colextra of the table's largest df).
+int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden,
+                    int dfextra);
 // Prints the ANOVA table (saved, or recomputed for another SS type).
 int anova_table(const anova_model& m);
 // The test of terms after anova; prints its table and sets r().

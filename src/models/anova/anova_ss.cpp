@@ -155,14 +155,19 @@ std::string fmtd(const char* f, int v)
 
 }  // namespace
 
-int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden)
+int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden,
+                    int dfextra)
 {
+    // A widened df column moves MS right; the blanks before F (one kept)
+    // and then those before the probability take it back, so the line
+    // keeps its columns and the probabilities stay where they are.
+    const int fshift = std::max(0, dfextra - 2);
     anova_namelines(names);
-    std::string s = nfmt_text("%11.0g", df == 0 ? 0 : ss) + fmtd("%6d", df);
+    std::string s = nfmt_text("%11.0g", df == 0 ? 0 : ss) + out_rjust(df, 6 + dfextra);
     if (df != 0) {
-        s += " " + nfmt_text("%11.0g", ss / df) + "   ";
+        s += " " + nfmt_text("%11.0g", ss / df) + out_blanks(3 - dfextra + fshift);
         if (withF && F < DS_MISSING && F < 99999999)
-            s += nfmt_text("%8.2f", F) + "    " + nfmt_text("%7.4f", dist_ftail(F, df, dfden));
+            s += nfmt_text("%8.2f", F) + out_blanks(4 - fshift) + nfmt_text("%7.4f", dist_ftail(F, df, dfden));
     }
     out_textin(OUT_RESULT, s);
     return out_textin(OUT_TEXT, "\n");
@@ -170,15 +175,17 @@ int anova_tableline(const std::vector<std::string>& names, double ss, int df, bo
 
 namespace {
 
-int tablehead(int a, bool partial)
+// The heading of the table, its columns moved as anova_tableline moves them.
+int tablehead(int a, bool partial, int dfextra)
 {
+    const int fshift = std::max(0, dfextra - 2);
     out_textin(OUT_TEXT, "\n" + out_blanks(18) + "Source ");
     out_markupin(OUT_TEXT, "{c |}");
-    out_textin(OUT_TEXT, std::string(partial ? "  Partial SS    " : "    Seq. SS     ") + "df" + out_blanks(7) + "MS" +
-                             out_blanks(11) + "F" + out_blanks(5) + "Prob > F\n");
+    out_textin(OUT_TEXT, std::string(partial ? "  Partial SS    " : "    Seq. SS     ") + out_blanks(dfextra) + "df" +
+                             out_blanks(7) + "MS" + out_blanks(11 - dfextra + fshift) + "F" + out_blanks(5 - fshift) +
+                             "Prob > F\n");
     return anova_rule(a);
 }
-
 }  // namespace
 
 std::vector<std::string> anova_speclines(const anova_model& m, const anova_termspec& sp)
@@ -489,8 +496,12 @@ int anova_table(const anova_model& m)
         for (const std::string& l : anova_termlines(m, t, 24))
             a_w = std::max(a_w, static_cast<int>(l.size()));
     ++a_w;
-    tablehead(a_w, m.sstype != 2);
-    anova_tableline({"Model"}, r.mss, r.df_m, true, r.F, r.df_r);
+    int widest = std::max({r.df_m, r.df_r, r.N1});
+    for (const termrow& x : rows)
+        widest = std::max(widest, x.df);
+    const int dfx = out_colextra(6, {widest});
+    tablehead(a_w, m.sstype != 2, dfx);
+    anova_tableline({"Model"}, r.mss, r.df_m, true, r.F, r.df_r, dfx);
     out_textin(OUT_TEXT, out_blanks(25));
     out_markupin(OUT_TEXT, "{c |}\n");
     bool pending = false;
@@ -500,21 +511,21 @@ int anova_table(const anova_model& m)
         const termrow& x = rows[t];
         if (term.link == -1) {
             if (pending) {
-                anova_tableline(names, x.ss, x.df, false, 0, 0);
+                anova_tableline(names, x.ss, x.df, false, 0, 0, dfx);
                 anova_rule(a_w);
             }
-            anova_tableline(names, x.ss, x.df, true, x.F, r.df_r);
+            anova_tableline(names, x.ss, x.df, true, x.F, r.df_r, dfx);
             pending = false;
         } else if (term.link == -2) {
-            anova_tableline(names, x.ss, x.df, false, 0, 0);
+            anova_tableline(names, x.ss, x.df, false, 0, 0, dfx);
             anova_rule(a_w);
             pending = false;
         } else {
             if (pending) {
-                anova_tableline(names, x.ss, x.df, false, 0, 0);
+                anova_tableline(names, x.ss, x.df, false, 0, 0, dfx);
                 anova_rule(a_w);
             }
-            anova_tableline(names, x.ss, x.df, true, x.F, x.dfd);
+            anova_tableline(names, x.ss, x.df, true, x.F, x.dfd, dfx);
             pending = term.link == static_cast<int>(t) + 1;
         }
         if (break_rc)
@@ -522,9 +533,9 @@ int anova_table(const anova_model& m)
     }
     out_textin(OUT_TEXT, out_blanks(25));
     out_markupin(OUT_TEXT, "{c |}\n");
-    anova_tableline({"Residual"}, r.rss, r.df_r, false, 0, 0);
+    anova_tableline({"Residual"}, r.rss, r.df_r, false, 0, 0, dfx);
     anova_rule(a_w);
-    if (int rc = anova_tableline({"Total"}, r.tss, r.N1, false, 0, 0))
+    if (int rc = anova_tableline({"Total"}, r.tss, r.N1, false, 0, 0, dfx))
         return rc;
     if (nobj_lookup("repeated", NOBJ_EST))
         return anova_reptables(m, a_w);
@@ -567,9 +578,10 @@ int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova
         for (const auto& l : el)
             w = std::max(w, static_cast<int>(l.size()));
     ++w;
-    tablehead(w, true);
-    anova_tableline(tl, ss, df, true, F, dfe);
-    anova_tableline(el, sse, dfe, false, 0, 0);
+    const int dfx = out_colextra(6, {df, dfe});
+    tablehead(w, true, dfx);
+    anova_tableline(tl, ss, df, true, F, dfe, dfx);
+    anova_tableline(el, sse, dfe, false, 0, 0, dfx);
     res_r_scalar("ss", ss);
     res_r_scalar("df", df);
     res_r_scalar("rss", sse);

@@ -432,5 +432,9 @@ int cmd_manovatest(int)
 {
     out_classguard g;
     anova_model m;
-    return manovatest_run(m);
+    const int rc = manovatest_run(m);
+    // r(H), r(E), r(stat), r(aux) and r(eigvals) went straight into the r()
+    // matrix namespace: r() counts them, so that `return add` carries them.
+    res_r_markstored();
+    return rc;
 }

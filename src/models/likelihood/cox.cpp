@@ -168,7 +168,9 @@ int cox_display(const display_opts& o)
     est_tabhead_dfr(o.hr ? "Haz. Ratio" : "Coef.");
     if (est_kind == 5) {
         est_tabsep(nullptr);
-        if (int rc = est_coefrows(o.hr, 0, 0))
+        // Without covariates the table has no coefficient rows; an offset
+        // still shows its row.
+        if (int rc = st.k > 0 ? est_coefrows(o.hr, 0, 0) : est_offsetrow(0))
             return rc;
     } else {
         const std::vector<mat_stripe> names = est_coefnames();
@@ -363,8 +365,15 @@ int cox_fit(cox_state& c, ml_state& st, rob_req& rob, double* b, double* g, doub
         if (!nobj_put("gamma", NOBJ_EST, k, &pr, sizeof pr))
             return RC_NOMEM;
     }
-    if (k > 0 && (!mat_storerow("_b", b, 0, k - 1) || !mat_storesym("VCE", H, 0, k - 1)))
-        return RC_NOMEM;
+    if (k > 0) {
+        if (!mat_storerow("_b", b, 0, k - 1) || !mat_storesym("VCE", H, 0, k - 1))
+            return RC_NOMEM;
+    } else {
+        // A model without coefficients posts none: the constant that the
+        // collinearity check stored as "_b" does not belong to this model.
+        mat_dropname("_b", MAT_NS_EST);
+        mat_dropname("VCE", MAT_NS_EST);
+    }
     if (c.robust) {
         int df = 0;
         double chi2 = DS_MISSING;

@@ -3,6 +3,7 @@
 // command and dependent variable, and prints the analysis-of-variance header
 // (or the robust header) and the coefficient table.  Typed without a varlist
 // it redisplays the current regression or analysis-of-variance results.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,25 +30,26 @@ struct display_opts {
     char eform[16] = {};
 };
 
-// One statistic of the right-hand column of a header: 11 blanks, the label
-// in "%-14s= " and the value in "%7.4f".
-int stat_item(const char* label, double v)
+// One statistic of the right-hand column of a header: `lead` blanks (11 in
+// the plain layout), the label in "%-14s= " and the value in "%7.4f".
+int stat_item(const char* label, double v, int lead = 11)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-14s= ", label);
-    out_textin(OUT_TEXT, out_blanks(11) + buf);
+    out_textin(OUT_TEXT, out_blanks(lead) + buf);
     return out_textin(OUT_RESULT, nfmt_text("%7.4f", v));
 }
 
-// One sum-of-squares row: label, SS, df, MS.
-void ss_row(const char* label, double ss, int df)
+// One sum-of-squares row: label, SS, df, MS.  The df column is 6 + `extra`
+// wide (see anova_header).
+void ss_row(const char* label, double ss, int df, int extra)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "    %8s ", label);
     out_textin(OUT_TEXT, buf);
     out_markupin(OUT_TEXT, "{char |} ");
-    std::snprintf(buf, sizeof buf, "%6d ", df);
-    out_textin(OUT_RESULT, nfmt_text("%11.0g", ss) + buf + nfmt_text("%11.0g", df != 0 ? ss / df : DS_MISSING));
+    out_textin(OUT_RESULT, nfmt_text("%11.0g", ss) + out_rjust(df, 6 + extra) + " " +
+                               nfmt_text("%11.0g", df != 0 ? ss / df : DS_MISSING));
 }
 
 std::string fheader(int dfm, int dfr)
@@ -57,10 +59,22 @@ std::string fheader(int dfm, int dfr)
     return buf;
 }
 
+// The columns by which the F label outgrows its usual 15 (a df beyond
+// its field), taken from the blanks before it so that its "=" and figure
+// stay in line with the statistics below and the line within 78 columns.
+int fheader_excess(int dfm, int dfr) { return std::max(0, static_cast<int>(fheader(dfm, dfr).size()) - 15); }
+
 double shown_F(double F) { return !reg_missing(F) && F > 99999 ? DS_MISSING : F; }
 
+// The df column is six wide.  When the largest df of the table would fill
+// it, running into the SS before it, the column widens until a blank is
+// left ahead of it: the heading and the rules widen with it, and the
+// statistics on the right keep their columns by giving up as many of the
+// blanks before them.  Tables with smaller df keep their layout.
 void anova_header(const reg_model& r, bool iv, bool anova)
 {
+    const int extra = out_colextra(6, {r.df_m, r.df_r, r.N1});
+    const int lead = 11 - extra;
     if (r.step >= 0)
         out_textin(OUT_TEXT, out_blanks(68) + "(stepwise)");
     else if (iv && !anova)
@@ -70,25 +84,26 @@ void anova_header(const reg_model& r, bool iv, bool anova)
     out_markupin(OUT_TEXT, "{c |}");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(std::trunc(r.N)));
-    out_textin(OUT_TEXT,
-               out_blanks(7) + "SS" + out_blanks(7) + "df" + out_blanks(7) + "MS" + out_blanks(14) + "Number of obs =");
+    out_textin(OUT_TEXT, out_blanks(7) + "SS" + out_blanks(7 + extra) + "df" + out_blanks(7) + "MS" +
+                             out_blanks(14 - extra) + "Number of obs =");
     out_textin(OUT_RESULT, buf);
     out_textin(OUT_TEXT, "\n");
-    out_markupin(OUT_TEXT, "{hline 13}{char +}{hline 30}");
-    out_textin(OUT_TEXT, out_blanks(11) + fheader(r.df_m, r.df_r));
+    const std::string rule = "{hline 13}{char +}{hline " + std::to_string(30 + extra) + "}";
+    out_markupin(OUT_TEXT, rule);
+    out_textin(OUT_TEXT, out_blanks(std::max(1, lead - fheader_excess(r.df_m, r.df_r))) + fheader(r.df_m, r.df_r));
     out_textin(OUT_RESULT, nfmt_text("%8.2f", shown_F(r.F)));
     out_textin(OUT_TEXT, "\n");
-    ss_row("Model", r.mss, r.df_m);
-    stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r));
+    ss_row("Model", r.mss, r.df_m, extra);
+    stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r), lead);
     out_textin(OUT_TEXT, "\n");
-    ss_row("Residual", r.rss, r.df_r);
-    stat_item("R-squared", r.r2);
+    ss_row("Residual", r.rss, r.df_r, extra);
+    stat_item("R-squared", r.r2, lead);
     out_textin(OUT_TEXT, "\n");
-    out_markupin(OUT_TEXT, "{hline 13}{char +}{hline 30}");
-    stat_item("Adj R-squared", r.r2_a);
+    out_markupin(OUT_TEXT, rule);
+    stat_item("Adj R-squared", r.r2_a, lead);
     out_textin(OUT_TEXT, "\n");
-    ss_row("Total", r.tss, r.N1);
-    out_textin(OUT_TEXT, out_blanks(11) + "Root MSE" + out_blanks(6) + "= ");
+    ss_row("Total", r.tss, r.N1, extra);
+    out_textin(OUT_TEXT, out_blanks(lead) + "Root MSE" + out_blanks(6) + "= ");
     out_textin(OUT_RESULT, nfmt_text("%7.0g", std::sqrt(r.s2)));
     out_textin(OUT_TEXT, "\n\n");
 }
@@ -104,7 +119,7 @@ void robust_header(const reg_model& r, bool iv)
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(std::trunc(r.N)));
     out_textin(OUT_TEXT, "Number of obs =");
     out_textin(OUT_RESULT, buf);
-    out_textin(OUT_TEXT, "\n" + out_blanks(55));
+    out_textin(OUT_TEXT, "\n" + out_blanks(55 - fheader_excess(r.df_m, r.df_r)));
     if (reg_missing(r.F))
         out_markupin(OUT_TEXT, "{help j_robustsingular:" + fheader(r.df_m, r.df_r) + "}");
     else

@@ -11,7 +11,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/render/gdi.h"
-#include "zanto/core/graph_hooks.h"
+#include "zanto/graph_cmd/scales_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/parse.h"

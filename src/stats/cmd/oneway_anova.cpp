@@ -24,21 +24,23 @@ void text(const std::string& s) { out_textin(OUT_TEXT, s); }
 
 void number(const char* fmt, double v) { nfmt_printin(OUT_RESULT, fmt, v); }
 
-void integer(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%7ld", long(v));
-    out_textin(OUT_RESULT, buf);
-}
+// A df, right-justified in the df column (7 + extra wide).
+void integer(double v, int extra) { out_textin(OUT_RESULT, out_rjust(static_cast<long long>(v), 7 + extra)); }
 
-int rule72()
+int rule(int extra)
 {
-    out_qtxin(OUT_TEXT, "{hline 72}");
+    out_qtxin(OUT_TEXT, "{hline " + std::to_string(72 + extra) + "}");
     return out_nl();
 }
 
+// The df column is seven wide.  When the largest df would fill it, running
+// into the SS before it, the column widens until a blank is left ahead of
+// it, and the heading and the rules widen with it; tables with smaller df
+// keep their layout.
 int print_table(const ow_table& t)
 {
+    const int extra =
+        out_colextra(7, {static_cast<long long>(t.dfm), static_cast<long long>(t.dfr), static_cast<long long>(t.dft)});
     out_nlin(OUT_TEXT);
     out_spaces(24);
     out_msg(23);  // "Analysis of Variance"
@@ -46,7 +48,7 @@ int print_table(const ow_table& t)
     text("Source");
     out_spaces(14);
     text("SS");
-    out_spaces(9);
+    out_spaces(9 + extra);
     text("df");
     out_spaces(6);
     text("MS");
@@ -56,12 +58,12 @@ int print_table(const ow_table& t)
     text("Prob > F");
     if (int rc = out_nl())
         return rc;
-    if (int rc = rule72())
+    if (int rc = rule(extra))
         return rc;
     out_msgin(OUT_TEXT, 24);  // "Between groups"
     out_spaces(5);
     number("%11.0g", t.ssb);
-    integer(t.dfm);
+    integer(t.dfm, extra);
     out_spaces(2);
     number("%11.0g", t.msb);
     if (!math_ismissing(t.F)) {
@@ -75,18 +77,18 @@ int print_table(const ow_table& t)
     out_msgin(OUT_TEXT, 25);  // " Within groups"
     out_spaces(5);
     number("%11.0g", t.ssw);
-    integer(t.dfr);
+    integer(t.dfr, extra);
     out_spaces(2);
     number("%11.0g", t.msw);
     if (int rc = out_nl())
         return rc;
-    if (int rc = rule72())
+    if (int rc = rule(extra))
         return rc;
     out_spacesin(OUT_TEXT, 4);
     text("Total");
     out_spaces(10);
     number("%11.0g", t.sst);
-    integer(t.dft);
+    integer(t.dft, extra);
     out_spaces(2);
     number("%11.0g", t.mst);
     return out_nl();

@@ -3,7 +3,8 @@
 // go as keys; its answer comes back with the sequence number of the last
 // input it has seen, and older answers are dropped.
 
-import { on, send, place, el, bytes, units, isAccelerator, acceleratorMessage, inactive } from './core.js';
+import { on, send, place, el, bytes, units, isAccelerator, acceleratorMessage, inactive, nextSeq, onFocusTarget,
+  syncingFocus } from './core.js';
 import { onPanel, onFocus, frameInfo } from './desk.js';
 import { resultsPane } from './textpane.js';
 
@@ -19,6 +20,10 @@ export const cmdline = {
       i.addEventListener('input', () => this.sendText());
       i.addEventListener('select', () => this.sendText());
       i.addEventListener('keydown', (ev) => this.key(ev));
+      // A click into the line gives the program's focus to it.
+      i.addEventListener('focus', () => {
+        if (!syncingFocus && this.h) send({ t: 'ctl', w: this.h, a: 'focus' }, { hold: false });
+      });
       this.input = i;
     }
     this.h = edit.h;
@@ -27,15 +32,17 @@ export const cmdline = {
   },
   sendText() {
     const v = this.input.value;
+    this.seq = nextSeq();
     send({ t: 'edit', w: this.h, text: v, s0: bytes(v.slice(0, this.input.selectionStart)),
-           s1: bytes(v.slice(0, this.input.selectionEnd)), seq: ++this.seq });
+           s1: bytes(v.slice(0, this.input.selectionEnd)), seq: this.seq });
   },
   key(ev) {
     // While --more-- waits, a typed character answers it instead of going
     // into the line.
     if (more.on && ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
       ev.preventDefault();
-      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: ++this.seq });
+      this.seq = nextSeq();
+      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: this.seq }, { hold: false });
       return;
     }
     const vk = ev.keyCode;
@@ -45,12 +52,14 @@ export const cmdline = {
     if (isAccelerator(ev)) {
       ev.preventDefault();
       this.sendText();
-      send({ ...acceleratorMessage(ev, this.h), seq: ++this.seq });
+      this.seq = nextSeq();
+      send({ ...acceleratorMessage(ev, this.h), seq: this.seq });
       return;
     }
     ev.preventDefault();
     this.sendText();
-    send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: ++this.seq });
+    this.seq = nextSeq();
+    send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: this.seq }, { hold: false });
   },
   onEdit(m) {
     if (!this.input || m.w !== this.h || m.seq < this.seq) return;
@@ -60,9 +69,7 @@ export const cmdline = {
 };
 
 onPanel((p, w) => { if (w.edit) cmdline.attach(p.client, w.edit); });
-onFocus((h) => {
-  if (cmdline.input && h === cmdline.h && document.activeElement !== cmdline.input) cmdline.input.focus();
-});
+onFocusTarget((h) => (cmdline.input && h === cmdline.h ? cmdline.input : null));
 on('edit', (m) => cmdline.onEdit(m));
 // Under a modal box the line takes no typing.
 on('windows', (m) => { if (cmdline.input) cmdline.input.disabled = !!(m.frame && !m.frame.en); });

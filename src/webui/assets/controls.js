@@ -5,7 +5,7 @@
 // choices, typing and focus go back as the user's actions, and the program's
 // answer redraws the control.
 
-import { on, send, place, el, bytes, units, menuLabel } from './core.js';
+import { on, send, place, el, bytes, units, menuLabel, onFocusTarget, syncingFocus, nextSeq } from './core.js';
 import { panels } from './desk.js';
 
 const roots = new Map();   // root window -> {box, items: Map(handle -> {kind, node, state})}
@@ -52,7 +52,11 @@ on('controls', (m) => {
       it.c = c;
       update(it, c);
     }
-    it.node.style.zIndex = it.c.k === 'backdrop' ? '0' : String(i + 1);
+    // What a window draws on itself lies beneath everything; a group box and
+    // a tab control lie beneath the controls inside them, whatever the
+    // program's order, as they let the mouse through to them.
+    const k = it.c.k;
+    it.node.style.zIndex = k === 'backdrop' ? '0' : k === 'group' || k === 'tab' ? '1' : String(i + 2);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
   for (const [h, it] of r.items) if (!seen.has(h)) { it.node.remove(); r.items.delete(h); }
@@ -60,20 +64,30 @@ on('controls', (m) => {
 });
 
 // Texts drawn into a box the program measured for them, narrowed to fit it
-// where the page's face is wider than the program counts.
+// where the page's face is wider than the program counts, and made smaller
+// where it is taller (the bottom of the letters stays in the box).
 const probe = document.createElement('canvas').getContext('2d');
 function fitTexts(box) {
   for (const s of box.querySelectorAll('.dtext[data-room]')) {
-    const room = Number(s.dataset.room);
+    const room = Number(s.dataset.room), high = Number(s.dataset.high);
     delete s.dataset.room;
+    delete s.dataset.high;
     // Trailing blanks pad a text; they may run out of its box.
     const text = s.textContent.replace(/\s+$/, '');
     if (!text) continue;
     probe.font = getComputedStyle(s).font;
     const w = probe.measureText(text).width;
-    if (w > room + 0.5) {
+    const range = document.createRange();
+    range.selectNodeContents(s);
+    const h = range.getBoundingClientRect().height;
+    const across = w > room + 0.5 ? room / w : 1;
+    const down = high > 0 && h > high + 0.5 ? high / h : 1;
+    if (down < 1) {
       s.style.transformOrigin = '0 0';
-      s.style.transform = `scaleX(${room / w})`;
+      s.style.transform = `scale(${Math.min(across, down)})`;
+    } else if (across < 1) {
+      s.style.transformOrigin = '0 0';
+      s.style.transform = `scaleX(${across})`;
     }
   }
 }
@@ -90,21 +104,51 @@ const DROPPED_FIELD = 22;
 
 const ctl = (c, a, extra = {}) => send({ t: 'ctl', w: c.h, a, ...extra });
 
+// The keys a control hands to the program rather than to the browser: Tab
+// (the program's order of its dialog), Enter and Esc (its buttons), the
+// arrows and the paging keys (what the kind does with them), Alt+F4.  Space
+// on a button, check box or radio button is the browser's click, which goes
+// to the program as the control's click.
+const PROGRAM_KEYS = new Set([9, 13, 27, 33, 34, 35, 36, 37, 38, 39, 40]);
+function programKeys(n, keys = PROGRAM_KEYS) {
+  n.addEventListener('keydown', (ev) => {
+    const vk = ev.keyCode;
+    const altF4 = ev.altKey && vk === 115;
+    if (ev.ctrlKey || ev.metaKey || (ev.altKey && !altF4) || !(keys.has(vk) || altF4)) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: false, alt: altF4 });
+  });
+}
+// The right button: the program's context menu (the Review list's), at the pixel.
+function contextMenu(n) {
+  n.addEventListener('contextmenu', (ev) => {
+    ev.preventDefault();
+    const r = n.getBoundingClientRect();
+    const at = { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) };
+    send({ t: 'pmouse', w: n.c.h, a: 'rdown', ...at });
+    send({ t: 'pmouse', w: n.c.h, a: 'rup', ...at });
+  });
+}
+
 function make(c) {
   let n;
   switch (c.k) {
   case 'button':
     n = el('button', 'ctl button');
     n.addEventListener('click', () => ctl(n.c, 'click'));
+    programKeys(n);
     break;
   case 'check':
   case 'radio': {
     n = el('label', `ctl ${c.k}`);
     const box = el('input');
     box.type = c.k === 'check' ? 'checkbox' : 'radio';
+    box.c = c;
     n.append(box, el('span', 'text'));
     // The program sets the check: the browser's own toggle is undone.
     n.addEventListener('click', (ev) => { ev.preventDefault(); ctl(n.c, 'click'); });
+    programKeys(box);
     break;
   }
   case 'group':
@@ -120,7 +164,7 @@ function make(c) {
     // state of the field comes back with the number of the last of them it
     // has applied, so a state that predates the page's typing is known.
     n.seq = 0;
-    n.sentState = '';
+    n.sentState = '0 0 ';
     const sendText = () => {
       const v = n.value;
       const s0 = bytes(v.slice(0, n.selectionStart)), s1 = bytes(v.slice(0, n.selectionEnd));
@@ -128,38 +172,55 @@ function make(c) {
       if (state === n.sentState) return;
       n.sent = v;
       n.sentState = state;
-      send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: ++n.seq });
+      n.seq = nextSeq();
+      send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: n.seq });
+    };
+    n.pageState = () => {
+      const v = n.value;
+      return `${bytes(v.slice(0, n.selectionStart))} ${bytes(v.slice(0, n.selectionEnd))} ${v}`;
     };
     n.addEventListener('input', sendText);
-    // A caret moved or a stretch selected without typing (arrow keys, Home,
-    // the mouse) goes too: a name clicked in the Variables window goes in at
-    // the caret the page shows.  Only a one-line field: a multiline text
-    // (the Do-file Editor's) keeps its own exchange, where a key the program
-    // handles changes the text before the key comes up.
-    if (!c.ml) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
-    n.addEventListener('focus', () => ctl(n.c, 'focus'));
+    // The Do-file Editor's text (a multi-line rich edit) keeps its own
+    // exchange (doedit.js), where a key the program handles changes the text
+    // before the key comes up.  Every other field also sends a caret moved or
+    // a stretch selected without typing (arrow keys, Home, the mouse): a name
+    // clicked in the Variables window goes in at the caret the page shows.
+    n.ownText = !!c.ml && c.cls !== 'Edit';
+    if (!n.ownText) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
+    n.addEventListener('focus', () => {
+      // The page showing the program's focus: the program's caret with it.
+      if (syncingFocus) showSelection(n);
+      else ctl(n.c, 'focus');
+    });
     n.addEventListener('keydown', (ev) => {
       // Dialog keys go to the program: Enter (the default button), Esc, Tab;
-      // F4 and Alt+Down (a variable field's drop-down list), and, while that
-      // list is open, the keys that move in it.
+      // F4 and Alt+Down (a variable field's drop-down list); Alt+F4 (Exit);
+      // and in a one-line field Up, Down, PgUp and PgDn (a spinner steps, an
+      // open list of variables moves).
       const vk = ev.keyCode;
-      const listOpen = !n.c.ml && !!document.querySelector('.panel[data-cls="vlhwnd"]');
-      const drop = !n.c.ml && (vk === 115 || (ev.altKey && vk === 40));
-      const inList = listOpen && !ev.altKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
-      if ((vk === 13 && !n.c.ml) || vk === 27 || vk === 9 || drop || inList) {
+      const one = !n.c.ml;
+      const drop = one && ((vk === 115 && !ev.altKey) || (ev.altKey && vk === 40));
+      const moves = one && !ev.altKey && !ev.ctrlKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
+      const exit = ev.altKey && vk === 115;
+      if ((vk === 13 && one) || vk === 27 || vk === 9 || drop || moves || exit) {
         ev.preventDefault();
         sendText();
-        send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && vk === 40 });
+        send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && (vk === 40 || vk === 115) });
       }
     });
     break;
   }
   case 'list':
     n = el('div', 'ctl list mono');
+    n.tabIndex = -1;
+    programKeys(n, new Set([...PROGRAM_KEYS, 32]));
+    contextMenu(n);
     break;
   case 'combo':
     n = el('select', 'ctl combo');
     n.addEventListener('change', () => ctl(n.c, 'select', { pos: n.selectedIndex }));
+    // The arrows choose as the browser's list does; the rest are the program's.
+    programKeys(n, new Set([9, 13, 27]));
     break;
   case 'tab':
     n = el('div', 'ctl tabs');
@@ -173,9 +234,13 @@ function make(c) {
     break;
   }
   case 'owner':
-    // A button the program draws (a colour swatch): clicked like any button.
+    // A button the program draws (a colour swatch): clicked like any button,
+    // Space too.
     n = el('div', 'ctl owner');
+    n.tabIndex = -1;
     n.addEventListener('click', () => ctl(n.c, 'click'));
+    n.addEventListener('keydown', (ev) => { if (ev.key === ' ') { ev.preventDefault(); ctl(n.c, 'click'); } });
+    programKeys(n);
     break;
   case 'toolbar':
     n = el('div', 'ctl toolbar');
@@ -185,6 +250,9 @@ function make(c) {
     break;
   case 'listview':
     n = el('div', 'ctl list listview mono');
+    n.tabIndex = -1;
+    programKeys(n);
+    contextMenu(n);
     break;
   case 'dialog':
     n = el('div', 'ctl dialogpage');
@@ -267,7 +335,7 @@ function update(it, c) {
     // nothing; any other text is the program's own (a variable name
     // clicked in, a value set) and shows at once.
     // (The Do-file Editor's text keeps its own exchange, doedit.js.)
-    if (c.ml) {
+    if (n.ownText) {
       if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
         n.value = c.t;
         if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
@@ -275,31 +343,48 @@ function update(it, c) {
     } else {
       // c.q is the number of the page's last text or caret the program had
       // applied when it sent this state.  An older one predates typing still
-      // on its way and must not undo it; otherwise the program's text is the
-      // field's (the typing with a variable name clicked in, a value set, a
-      // list's choice after a key) and shows at once.
-      if ((c.q || 0) >= n.seq && n.value !== c.t) {
-        n.value = c.t;
+      // on its way and must not undo it, nor may a state undo a caret the
+      // page moved and has yet to send; otherwise the program's text and
+      // selection are the field's (the typing with a variable name clicked
+      // in, a value set, a function put in with its argument selected) and
+      // show at once.
+      if ((c.q || 0) >= n.seq && n.pageState() === n.sentState) {
+        if (n.value !== c.t) n.value = c.t;
         n.sent = c.t;
-        if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
-        n.sentState = `${c.s0} ${c.s1} ${c.t}`;
+        if (document.activeElement === n) selectAsProgram(n, c);
+        n.sentState = n.pageState();
       }
     }
-    if (c.f && document.activeElement !== n && !n.disabled) n.focus();
     break;
   case 'list':
   case 'listview': {
-    const rows = c.items.map((t, i) => {
-      const d = el('div', i === c.sel ? 'item sel' : 'item', t || '\u00a0');
-      d.addEventListener('click', () => ctl(c, 'select', { pos: i }));
-      d.addEventListener('dblclick', () => ctl(c, 'dblselect', { pos: i }));
-      return d;
-    });
-    n.replaceChildren(...rows);
-    // Rows as high as the program counts them, and its first visible row at
-    // the top (the Review window follows the newest command so).
-    if (c.ih > 0) for (const d of rows) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
-    if (c.top >= 0 && rows[c.top]) n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
+    // The rows stay while the items do, so that a press and its release
+    // meet the same row whatever the program changes meanwhile; a press
+    // chooses, as in the program's lists.
+    const key = JSON.stringify([c.items, c.ih]);
+    if (n.itemsKey !== key) {
+      n.itemsKey = key;
+      const rows = c.items.map((t, i) => {
+        const d = el('div', 'item', t || '\u00a0');
+        d.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
+        d.addEventListener('dblclick', () => ctl(n.c, 'dblselect', { pos: i }));
+        // Rows as high as the program counts them.
+        if (c.ih > 0) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
+        return d;
+      });
+      n.replaceChildren(...rows);
+      n.shownTop = -1;
+    }
+    // A list of several choices shows every item the program holds selected.
+    const chosen = new Set(c.msel || [c.sel]);
+    [...n.children].forEach((d, i) => d.classList.toggle('sel', chosen.has(i)));
+    // The program's first visible row at the top (the Review window follows
+    // the newest command so).
+    const rows = n.children;
+    if (c.top >= 0 && rows[c.top] && c.top !== n.shownTop) {
+      n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
+      n.shownTop = c.top;
+    }
     break;
   }
   case 'combo': {
@@ -310,13 +395,18 @@ function update(it, c) {
     break;
   }
   case 'tab': {
-    const tabs = c.items.map((t, i) => {
-      const b = el('button', i === c.sel ? 'tab sel' : 'tab');
-      b.append(menuLabel(t));
-      b.addEventListener('click', () => ctl(c, 'select', { pos: i }));
-      return b;
-    });
-    n.replaceChildren(...tabs);
+    // A press on a tab chooses it, as in the program's tab controls.
+    const key = JSON.stringify(c.items);
+    if (n.itemsKey !== key) {
+      n.itemsKey = key;
+      n.replaceChildren(...c.items.map((t, i) => {
+        const b = el('button', 'tab');
+        b.append(menuLabel(t));
+        b.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
+        return b;
+      }));
+    }
+    [...n.children].forEach((b, i) => b.classList.toggle('sel', i === c.sel));
     break;
   }
   case 'updown':
@@ -357,6 +447,36 @@ function update(it, c) {
     if (c.draw) drawInto(n, c);
   }
 }
+
+// The program's selection of a one-line field, shown when the page has
+// nothing of its own to send.
+function showSelection(n) {
+  const c = n.c;
+  if (!c || n.ownText || n.pageState() !== n.sentState || n.value !== c.t) return;
+  selectAsProgram(n, c);
+  n.sentState = n.pageState();
+}
+function selectAsProgram(n, c) {
+  const a = units(c.t, Math.min(c.s0, c.s1)), b = units(c.t, Math.max(c.s0, c.s1));
+  if (n.selectionStart !== a || n.selectionEnd !== b) n.setSelectionRange(a, b);
+}
+
+// The element of a control that takes the keys when the program gives it
+// the focus.
+onFocusTarget((h) => {
+  for (const r of roots.values()) {
+    const it = r.items.get(h);
+    if (!it) continue;
+    const n = it.node;
+    switch (it.c.k) {
+    case 'check': case 'radio': return n.firstChild;
+    case 'tab': return n.querySelector('.tab.sel');
+    case 'button': case 'edit': case 'combo': case 'list': case 'listview': case 'owner': return n;
+    default: return null;
+    }
+  }
+  return null;
+});
 
 // A toolbar picture: 19 x 18 cells, '#' for ink.
 function glyph(image) {
@@ -420,7 +540,10 @@ function drawInto(n, c) {
       // A text drawn into a box the program measured for it is fitted to
       // that box, where the page's font is wider than the program's.
       // (Measured once the control is on the page: fitTexts.)
-      if (hasClip && r > op[6]) s.dataset.room = String(r - op[6]);
+      if (hasClip && r > op[6]) {
+        s.dataset.room = String(r - op[6]);
+        s.dataset.high = String(Math.max(0, b - op[7]));
+      }
       break;
     }
     default: break;

@@ -20,7 +20,17 @@ export function on(t, fn) {
 // Adds a handler of binary messages (graph frames).
 export function onBinary(fn) { binaryHandlers.push(fn); }
 
-export function send(obj) {
+// Sends a message to the program.  Input is numbered (seq), so that the
+// program's answers can say which input they follow; after input that may
+// move the program's focus (a key it handles, a click), keys typed next are
+// held until the program has answered it (opts.hold false: input that moves
+// no focus, such as typing into the Command line).
+export function send(obj, opts = {}) {
+  if (numbered(obj)) {
+    if (obj.seq === undefined) obj.seq = nextSeq();
+    else lastSeq = Math.max(lastSeq, obj.seq);
+    if (opts.hold ?? holdsAfter(obj)) holdKeys(obj.seq);
+  }
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(obj));
 }
 // The size of a message as it would be sent, in bytes.
@@ -71,6 +81,188 @@ function goInactive() {
 }
 const swallow = (ev) => { if (inactive) { ev.preventDefault(); ev.stopImmediatePropagation(); } };
 for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste']) window.addEventListener(type, swallow, true);
+
+// ---- The program's focus and the keys typed meanwhile -------------------------------
+// The program holds the focus: each flush of its state ends with the number
+// of the latest input it has answered and the window that has its focus.
+// When no input is on its way the page shows that focus (each view says which
+// of its elements stands for a window); keys held after an input go, in
+// order, to that element once the input is answered.
+// (Moves of the mouse, the wheel, scroll bars and drags move no focus and
+// are not numbered, so that hovering leaves the page settled.)
+const INPUT = new Set(['key', 'char', 'edit', 'mouse', 'tool', 'syscmd', 'ctl', 'pmouse', 'menu', 'answer', 'paste',
+  'filedlg']);
+const numbered = (m) => INPUT.has(m.t) && !((m.t === 'pmouse' || m.t === 'mouse') && (m.a === 'move' || m.a === 'leave'));
+let lastSeq = 0;        // the page's latest input
+let answered = 0;       // the latest the program has answered
+export let programFocus = 0;
+export const nextSeq = () => ++lastSeq;
+// Whether the program has answered all the page's input.
+export const settled = () => answered >= lastSeq;
+
+function holdsAfter(m) {
+  if (m.t === 'pmouse' || m.t === 'mouse') return m.a === 'down' || m.a === 'dblclick' || m.a === 'rdown';
+  return m.t === 'key' || m.t === 'char' || m.t === 'ctl' || m.t === 'tool' || m.t === 'syscmd' ||
+    m.t === 'menu' || m.t === 'answer' || m.t === 'filedlg';
+}
+
+// The elements that stand for the program's windows: fn(handle) returns the
+// element the keys of that window go to, or null.
+const focusFinders = [];
+export function onFocusTarget(fn) { focusFinders.push(fn); }
+// True while the page moves its focus to the program's: views then report no
+// focus change of their own.
+export let syncingFocus = false;
+
+function focusElement(h) {
+  for (const fn of focusFinders) {
+    const e = fn(h);
+    if (e) return e;
+  }
+  return null;
+}
+// A box, a file dialog or a menu of the page's own has the keys meanwhile.
+const pageOwnsKeys = () => !!document.querySelector('#requests:not(.hidden) > *, .menupopup');
+
+function showFocus() {
+  if (inactive || pageOwnsKeys()) return;
+  const e = focusElement(programFocus);
+  const a = document.activeElement;
+  if (e) {
+    if (a !== e) {
+      syncingFocus = true;
+      try { e.focus({ preventScroll: true }); } finally { syncingFocus = false; }
+    }
+  } else if (a && a !== document.body && a.closest && a.closest('.panel [data-h], .cmdline')) {
+    // A window the page draws no element for (a frame): its keys go to
+    // the program from the page itself (below).
+    syncingFocus = true;
+    try { a.blur(); } finally { syncingFocus = false; }
+  }
+}
+
+// Keys wait while the program answers, however slowly; only when it has sent
+// nothing for this long (a command that pumps no messages) do they go on.
+const HOLD_MS = 30000;
+let holdUntil = 0, holdSince = 0;
+const held = [];
+export function holdKeys(seq = lastSeq) {
+  if (seq > holdUntil) holdUntil = seq;
+  holdSince = performance.now();
+}
+const holding = () => holdUntil > answered && performance.now() - holdSince < HOLD_MS;
+const HELD_KEYS = new Set(['Enter', 'Tab', 'Escape', 'Backspace', 'Delete', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+  'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'F4', ' ']);
+function holdable(ev) {
+  if (ev.metaKey) return false;
+  if (ev.key.length === 1) return !ev.ctrlKey && !ev.altKey;
+  return HELD_KEYS.has(ev.key);
+}
+// The Do-file Editor's text holds its own keys (doedit.js).
+const ownHolder = (t) => t instanceof HTMLTextAreaElement && !!t.closest('.panel[data-cls="ZaDoedit"]');
+
+window.addEventListener('keydown', (ev) => {
+  // (A key typed while others still wait goes behind them.)
+  if (!ev.isTrusted || inactive || !(holding() || held.length) || !holdable(ev) || ownHolder(ev.target)) return;
+  ev.preventDefault();
+  ev.stopImmediatePropagation();
+  held.push({ key: ev.key, code: ev.code, keyCode: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+  release();
+}, true);
+
+// A press of the mouse while keys are held waits behind them, so that a click
+// on the next Data Editor cell cannot overtake the value typed for the last.
+const HELD_MOUSE = ['mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
+for (const type of HELD_MOUSE) {
+  window.addEventListener(type, (ev) => {
+    if (!ev.isTrusted || inactive || !held.length) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    held.push({ mouse: type, target: ev.target, x: ev.clientX, y: ev.clientY, button: ev.button, buttons: ev.buttons,
+      detail: ev.detail, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+  }, true);
+}
+function replayMouse(m) {
+  const t = m.target;
+  if (!t || !t.isConnected) return;
+  // What the browser does on a press: the focus to what takes it.
+  if (m.mouse === 'mousedown' && m.button === 0) {
+    const f = t.closest && t.closest('input, textarea, select, button, [tabindex]');
+    if (f && document.activeElement !== f) f.focus({ preventScroll: true });
+  }
+  t.dispatchEvent(new MouseEvent(m.mouse, { bubbles: true, cancelable: true, view: window, clientX: m.x, clientY: m.y,
+    button: m.button, buttons: m.buttons, detail: m.detail, shiftKey: m.shift, ctrlKey: m.ctrl, altKey: m.alt }));
+}
+
+function synthetic(type, k) {
+  const e = new KeyboardEvent(type, { key: k.key, code: k.code, shiftKey: k.shift, ctrlKey: k.ctrl, altKey: k.alt,
+    bubbles: true, cancelable: true });
+  Object.defineProperty(e, 'keyCode', { value: k.keyCode });
+  Object.defineProperty(e, 'which', { value: k.keyCode });
+  return e;
+}
+// A held key typed now, as the browser would have: the views' handlers
+// first, then what the key does in a text field or on a button.
+function replay(k) {
+  const t = document.activeElement || document.body;
+  const down = synthetic('keydown', k);
+  t.dispatchEvent(down);
+  if (down.defaultPrevented || !t.isConnected) return;
+  if (k.key.length === 1) {
+    const press = synthetic('keypress', k);
+    t.dispatchEvent(press);
+    if (press.defaultPrevented) return;
+  }
+  const field = (t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
+    t instanceof HTMLTextAreaElement;
+  if (field && !t.readOnly && !t.disabled) {
+    const a = t.selectionStart, b = t.selectionEnd, n = t.value.length;
+    let what = null;
+    if (k.key.length === 1) { t.setRangeText(k.key, a, b, 'end'); what = 'insertText'; }
+    else if (k.key === 'Backspace') { t.setRangeText('', a === b ? Math.max(0, a - 1) : a, b, 'end'); what = 'deleteContentBackward'; }
+    else if (k.key === 'Delete') { t.setRangeText('', a, a === b ? Math.min(n, b + 1) : b, 'end'); what = 'deleteContentForward'; }
+    else if (k.key === 'ArrowLeft') t.setSelectionRange(a === b ? Math.max(0, a - 1) : a, a === b ? Math.max(0, a - 1) : a);
+    else if (k.key === 'ArrowRight') t.setSelectionRange(a === b ? Math.min(n, b + 1) : b, a === b ? Math.min(n, b + 1) : b);
+    else if (k.key === 'Home') t.setSelectionRange(0, 0);
+    else if (k.key === 'End') t.setSelectionRange(n, n);
+    if (what) t.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: what, data: k.key.length === 1 ? k.key : null }));
+    t.dispatchEvent(synthetic('keyup', k));
+  } else if (k.key === ' ' && (t instanceof HTMLButtonElement || t instanceof HTMLInputElement)) {
+    t.click();
+  }
+}
+let releaseTimer = 0;
+function release() {
+  while (held.length && !holding()) {
+    const k = held.shift();
+    if (k.mouse) replayMouse(k);
+    else replay(k);
+  }
+  // Nothing stays held for ever: a look again when the wait would run out.
+  if (held.length && !releaseTimer) {
+    releaseTimer = setTimeout(() => { releaseTimer = 0; release(); },
+      Math.max(10, HOLD_MS - (performance.now() - holdSince) + 10));
+  }
+}
+
+on('sync', (m) => {
+  answered = Math.max(answered, m.seq);
+  holdSince = performance.now();
+  programFocus = m.focus;
+  if (settled()) showFocus();
+  release();
+});
+
+// Keys typed where the page shows no element of a window (the program's
+// focus is on a frame) go to the window with the program's focus.
+document.addEventListener('keydown', (ev) => {
+  if (ev.defaultPrevented || inactive || !programFocus) return;
+  if (ev.target !== document.body && ev.target !== document.documentElement) return;
+  if (isAccelerator(ev) || pageOwnsKeys() || ['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
+  ev.preventDefault();
+  if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: programFocus, ch: ev.key.codePointAt(0) });
+  else if (ev.keyCode) send({ t: 'key', w: programFocus, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+});
 
 // ---- Size and the measured cell ------------------------------------------------------
 export const cell = { w: 8, h: 16 };

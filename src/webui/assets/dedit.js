@@ -5,7 +5,7 @@
 // a click selects, what is stored) runs in the program; this only draws and
 // reports input.
 
-import { on, send, place, el, monoFit } from './core.js';
+import { on, send, place, el, monoFit, onFocusTarget } from './core.js';
 import { panels } from './desk.js';
 
 const THUMBTRACK = 5, THUMBPOSITION = 4, LINEUP = 0, LINEDOWN = 1, PAGEUP = 2, PAGEDOWN = 3;
@@ -58,7 +58,7 @@ function wire() {
     if (!view.m) return;
     if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) return;   // a character: keypress sends it
     ev.preventDefault();
-    send({ t: 'key', w: view.m.w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+    send({ t: 'key', w: view.m.w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey && ev.key !== 'Alt' });
   });
   g.addEventListener('keypress', (ev) => {
     if (!view.m || ev.ctrlKey || ev.key.length !== 1) return;
@@ -150,6 +150,9 @@ function draw(canvas, list, w, h, clear, font) {
     }
   }
 }
+
+// The editor's window and its grid take their keys on the grid.
+onFocusTarget((h) => (view.m && view.grid && (h === view.m.w || h === view.m.grid) ? view.grid : null));
 
 on('dedit', (m) => {
   if (!m.w) {

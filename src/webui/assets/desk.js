@@ -98,6 +98,12 @@ function onFrame(f, d) {
   const bar = document.getElementById('menubar');
   deskTop = (bar ? bar.offsetHeight : 0) + (d ? d.y : 0);
   desk.style.top = `${deskTop}px`;
+  // The desk ends where the program's does, above the status bar, so that
+  // its scroll bars show when its windows reach beyond it.
+  if (d) {
+    desk.style.bottom = 'auto';
+    desk.style.height = `${Math.max(0, d.cy)}px`;
+  }
 }
 export const deskOffset = () => deskTop;
 

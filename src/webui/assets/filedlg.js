@@ -59,7 +59,8 @@ export function fileDialog(r) {
   ok.addEventListener('click', () => accept(false));
   cancel.addEventListener('click', () => post(state.id, 'cancel'));
   yes.addEventListener('click', () => accept(true));
-  no.addEventListener('click', () => { note.classList.add('hidden'); name.focus(); });
+  // No: the program forgets the question, so that Save or Enter asks again.
+  no.addEventListener('click', () => { note.classList.add('hidden'); post(state.id, 'decline'); name.focus(); });
   filter.addEventListener('change', () => post(state.id, 'filter', { filter: Number(filter.value) }));
   box.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape') { ev.preventDefault(); post(state.id, 'cancel'); }

@@ -3,7 +3,7 @@
 // first (WM_INITMENUPOPUP), so greying, labels and check marks come from the
 // window code; a choice goes back as the item's command.
 
-import { on, send, el, menuLabel } from './core.js';
+import { on, send, el, menuLabel, desk } from './core.js';
 import { deskOffset } from './desk.js';
 
 const bar = document.getElementById('menubar');
@@ -110,7 +110,8 @@ export function trackPopup(r, layer) {
   const box = popup(r.items, 0, 0, (id) => send({ t: 'answer', w: r.id, code: id }), 'track');
   layer.append(box);
   const w = box.offsetWidth;
-  box.style.left = `${r.right ? r.x - w : r.x}px`;
-  box.style.top = `${r.y + deskOffset()}px`;
+  // The program's position is in the desk's coordinates, which scroll.
+  box.style.left = `${(r.right ? r.x - w : r.x) - desk.scrollLeft}px`;
+  box.style.top = `${r.y + deskOffset() - desk.scrollTop}px`;
   return box;
 }

@@ -4,7 +4,7 @@
 // links; the page reports wheel, scroll bar, keys and the mouse at (row,
 // column).
 
-import { on, send, place, el, monoFit } from './core.js';
+import { on, send, place, el, monoFit, onFocusTarget } from './core.js';
 import { onPanel } from './desk.js';
 
 const BOX = { 1: 'L R D', 2: 'L R U', 3: 'U D R', 4: 'U D L', 5: 'U L', 6: 'U R', 7: 'D L', 8: 'D R',
@@ -53,14 +53,20 @@ class TextPane {
     // Links are the program's: the browser follows none.
     this.el.addEventListener('click', (ev) => ev.preventDefault());
     this.el.addEventListener('auxclick', (ev) => ev.preventDefault());
-    // A key typed in the pane (a --more-- wait, say) goes to the program.
+    // A key typed in the pane (a --more-- wait, say) goes to the program,
+    // with Alt as a system key (Alt+F4 is Exit).
     this.el.addEventListener('keydown', (ev) => {
       if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return;   // the paste event carries it
+      if (['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
       ev.preventDefault();
-      if (ev.key.length === 1 && !ev.ctrlKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
-      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) }, { hold: false });
+      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey });
     });
     this.scroll = new ScrollBar(this);
+    this.hscroll = new SideBar(this);
+    this.el.addEventListener('scroll', () => this.hscroll.show());
+    this.data = [];   // the rows as the program sent them
+    this.sel = null;
     this.lm = 0;
     this.cw = 8;
     this.font = '';
@@ -82,6 +88,7 @@ class TextPane {
     // The text beside the scroll bar, not under it.
     place(this.el, pane.x, pane.y, Math.min(pane.cx, pane.icx ?? pane.cx), pane.cy);
     this.scroll.attach(client, pane);
+    this.hscroll.attach(client, pane);
   }
 
   onScheme(s) {
@@ -95,12 +102,20 @@ class TextPane {
     this.lm = lm;
     this.cw = Math.max(1, cw);
     this.fitFont(m.info[9] || lh, this.cw);
+    // The program's selection changed (a drag, Find Next): every row shown
+    // again with it, as the rows themselves may not have changed.
+    const selKey = JSON.stringify(sel);
+    const reselect = selKey !== this.selKey;
+    this.selKey = selKey;
     // Whole rows leave at the top; the rest keep their elements.
     for (const d of this.rows.splice(0, m.shift)) d.remove();
-    while (this.rows.length > m.n) this.rows.pop().remove();
-    for (let i = 0; i < m.rows.length; i++) {
-      const at = m.from + i;
-      const d = renderRow(m.rows[i], at + m.top, sel);
+    this.data.splice(0, m.shift);
+    while (this.rows.length > m.n) { this.rows.pop().remove(); this.data.pop(); }
+    for (let i = 0; i < m.rows.length; i++) this.data[m.from + i] = m.rows[i];
+    const from = reselect ? 0 : m.from;
+    for (let at = from; at < this.data.length && at < m.n; at++) {
+      if (!reselect && at >= m.from + m.rows.length) break;
+      const d = renderRow(this.data[at], at + m.top, sel);
       if (at < this.rows.length) { this.rows[at].replaceWith(d); this.rows[at] = d; }
       else { this.el.append(d); this.rows.push(d); }
     }
@@ -111,8 +126,53 @@ class TextPane {
       d.style.left = `${lm}px`;
     });
     this.scroll.show(m.top, total, lines, m.info[8] || 0);
+    this.hscroll.show();
   }
 }
+
+// A pane's sideways scroll bar: shown while a line is wider than the pane
+// (a line size above its columns); the page scrolls the pane itself.
+class SideBar {
+  constructor(pane) {
+    this.pane = pane;
+    this.el = el('div', 'hscroll hidden');
+    this.thumb = el('div', 'thumb');
+    this.el.append(this.thumb);
+    this.el.addEventListener('mousedown', (ev) => this.down(ev));
+  }
+  attach(client, pane) {
+    if (this.el.parentNode !== client) client.append(this.el);
+    const w = Math.min(pane.cx, pane.icx ?? pane.cx);
+    place(this.el, pane.x, pane.y + pane.cy - SIDEBAR, w, SIDEBAR);
+    this.show();
+  }
+  show() {
+    const p = this.pane.el, over = p.scrollWidth - p.clientWidth;
+    this.el.classList.toggle('hidden', over <= 0);
+    if (over <= 0) return;
+    const w = this.el.clientWidth, tw = Math.max(16, Math.round(w * p.clientWidth / p.scrollWidth));
+    this.thumb.style.width = `${tw}px`;
+    this.thumb.style.left = `${Math.round((w - tw) * p.scrollLeft / over)}px`;
+  }
+  down(ev) {
+    ev.preventDefault();
+    const p = this.pane.el, tr = this.thumb.getBoundingClientRect();
+    const over = () => p.scrollWidth - p.clientWidth, room = () => this.el.clientWidth - tr.width;
+    if (ev.target !== this.thumb) {
+      p.scrollLeft += (ev.clientX < tr.left ? -1 : 1) * p.clientWidth;
+      return;
+    }
+    const x0 = ev.clientX, left0 = tr.left - this.el.getBoundingClientRect().left;
+    const move = (e) => {
+      const x = Math.max(0, Math.min(room(), left0 + e.clientX - x0));
+      p.scrollLeft = room() > 0 ? Math.round(over() * x / room()) : 0;
+    };
+    const up = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', up); };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  }
+}
+const SIDEBAR = 12;
 
 // A pane's scroll bar: the thumb shows the rows from first to total; a drag
 // sends the thumb's line, a click beside it a page.  The program moves the rows.
@@ -174,35 +234,48 @@ class ScrollBar {
   }
 }
 
+// The columns of a row that lie in the selection, [first, last] (the last
+// included, as the program counts it), or null.
+function selectedColumns(line, sel) {
+  if (!sel || sel[0] < 0 || line < sel[0] || line > sel[2]) return null;
+  const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
+  return c1 >= c0 ? [c0, c1] : null;
+}
+
 function renderRow(row, line, sel) {
   const [text, runs, links] = row;
   const d = el('div', 'row');
   const linkAt = (pos) => links.find((l) => pos >= l[0] && pos < l[0] + l[1]);
+  const cols = selectedColumns(line, sel);
   let link = null, linkEl = null;
   for (const [start, len, colour, flags] of runs) {
-    const cls = [`c${colour}`];
-    if (flags & 1) cls.push('b');
-    if (flags & 2) cls.push('i');
-    if (flags & 4) cls.push('u');
-    const l = linkAt(start);
-    if (l !== link) {
-      link = l;
-      linkEl = null;
-      if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+    // A run is cut where the selection begins and ends.
+    const cuts = [start, start + len];
+    if (cols) for (const c of [cols[0], cols[1] + 1]) if (c > start && c < start + len) cuts.push(c);
+    cuts.sort((a, b) => a - b);
+    for (let i = 0; i + 1 < cuts.length; i++) {
+      const from = cuts[i], to = cuts[i + 1];
+      const cls = [`c${colour}`];
+      if (flags & 1) cls.push('b');
+      if (flags & 2) cls.push('i');
+      if (flags & 4) cls.push('u');
+      const l = linkAt(from);
+      if (l !== link) {
+        link = l;
+        linkEl = null;
+        if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+      }
+      const s = el('span');
+      const chunk = text.substring(from, to);
+      if (flags & 8) {
+        const dirs = BOX[chunk.charCodeAt(0)];
+        if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
+        else s.textContent = chunk;
+      } else s.textContent = chunk;
+      if (cols && from >= cols[0] && from <= cols[1]) cls.push('sel');
+      s.className = cls.join(' ');
+      (linkEl || d).append(s);
     }
-    const s = el('span');
-    const chunk = text.substr(start, len);
-    if (flags & 8) {
-      const dirs = BOX[chunk.charCodeAt(0)];
-      if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
-      else s.textContent = chunk;
-    } else s.textContent = chunk;
-    if (sel && sel[0] >= 0 && line >= sel[0] && line <= sel[2]) {
-      const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
-      if (start >= c0 && start < c1) cls.push('sel');
-    }
-    s.className = cls.join(' ');
-    (linkEl || d).append(s);
   }
   return d;
 }
@@ -223,10 +296,13 @@ onPanel((p, w) => {
 on('windows', (m) => {
   // Panes of windows that closed go with them.
   const live = new Set(m.list.filter((w) => w.pane).map((w) => w.pane.h));
-  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); panes.delete(h); }
+  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); p.hscroll.el.remove(); panes.delete(h); }
 });
 on('scheme', (m) => pane(m.w).onScheme(m.s));
 on('rows', (m) => pane(m.w).onRows(m));
+
+// A pane with the program's focus takes the keys.
+onFocusTarget((h) => (panes.has(h) ? panes.get(h).el : null));
 
 // The Results pane: the one in the Results window.
 export function resultsPane() {

@@ -21,7 +21,3 @@ struct ser_hooks_t {
 };
 
 extern ser_hooks_t ser_hooks;
-
-// The `_tsnatscale` handler (graph/cmd), which `gdi tsnatscale` runs on the
-// rest of its line.
-int cmd__tsnatscale(int);

@@ -270,17 +270,23 @@ inline char* ds_getstr(int v, int i, char* buf) noexcept
     buf[t] = 0;
     return buf;
 }
-// Copies exactly width bytes from src (a shorter text ends with its NUL and
-// src must still hold width bytes); nothing for a numeric variable.
+// Stores the text of src, a buffer of at least width bytes (a shorter text
+// ends with its NUL; what follows the NUL is not copied); nothing for a
+// numeric variable.  Like every write of a string cell, the bytes after the
+// text are zeros, so that equal texts are equal cells (in a saved file, a
+// comparison of whole cells, a checksum).
 inline void ds_putstr(int v, int i, const char* src) noexcept
 {
     int t = ds_vartab.typ[v - 1];
     if (t > DS_STRMAX)
         return;
-    std::memcpy(ds_celladdr(v, i), src, std::size_t(t));
+    const std::size_t n = strnlen(src, std::size_t(t));
+    unsigned char* p = ds_celladdr(v, i);
+    std::memcpy(p, src, n);
+    std::memset(p + n, 0, std::size_t(t) - n);
 }
 // Stores a NUL-terminated text of any length, cut to the width (the safe
-// form for callers holding a short C string).
+// form for callers holding a short C string); zeros fill the rest.
 void ds_putstrz(int v, int i, const char* text) noexcept;
 
 inline std::int32_t ds_getlong(int v, int i) noexcept

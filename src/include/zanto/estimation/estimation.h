@@ -86,6 +86,9 @@ struct est_state_t {
     // Set by the argument parser of programs around est_wgtassumed so that
     // the weights note prints inside programs too.
     bool internalop = false;
+    // A fit under the by prefix cleared its results but left "(e)" in place
+    // (est_dropesample); the loop drops it at its end if no results remain.
+    bool esample_kept = false;
     // Coefficient table: the text of the pending stub and whether a stub line
     // has been started.
     std::string pending_stub;
@@ -105,7 +108,9 @@ void est_register();
 
 // The variable "(e)", 0 when absent.
 int est_esample();
-// Drops "(e)" when it lies within the committed variables.
+// Drops "(e)" when it lies within the committed variables.  While a built-in
+// command runs for a group of `by`, "(e)" stays where it is, marking no
+// observation, and the loop's end drops it (est_hooks.by_done).
 void est_dropesample();
 // Clears the whole results (res_e_clear) and drops "(e)".
 void est_clear();

@@ -61,7 +61,7 @@ struct expr_state_t {
     int compiling = 0;                         // compilations in progress
     int maxdepth = 1000;                       // deepest nesting of the descent the compiler accepts
     struct expr_cstate* cstate = nullptr;      // the innermost compilation in progress (compiler.cpp)
-    struct expr_shapecache* shapes = nullptr;  // compiled numbers-only shapes (compiler.cpp)
+    struct expr_shapecache* shapes = nullptr;  // compiled numbers-only shapes (shape_cache.cpp)
     bool cnsmode = false;                      // constraint mode: coefficient references compile to 0
 };
 extern expr_state_t expr_state;

@@ -15,6 +15,9 @@ struct est_hooks_t {
     // `discard`: clears the estimation results with their sample variable and
     // drops every hold (without the hook the results alone are cleared).
     void (*discard)() = nullptr;
+    // At the end of the by loop of a built-in command: drops the sample
+    // variable that a failed group left in place when no results remain.
+    void (*by_done)() = nullptr;
 };
 
 extern est_hooks_t est_hooks;

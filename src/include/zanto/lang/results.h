@@ -57,6 +57,7 @@ extern res_store_t res_store;
 // ---- r() ----
 void res_rclass_begin();
 void res_r_clear();
+void res_r_markstored();  // a command stored r() matrices itself, in the r() matrix namespace
 void res_r_scalar(const char* name, double value);
 int res_r_macro(const char* name, const char* text);  // 0 or 950
 int res_r_update(const char* name, double value);     // result of the lookup

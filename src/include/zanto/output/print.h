@@ -11,7 +11,9 @@
 // text show), 5 `capture` (nothing shows).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,6 +207,23 @@ private:
 
 // n blanks (none when n <= 0), for laying out aligned columns.
 inline std::string out_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+// Whole number v right-justified in `width` columns (wider when it needs more).
+inline std::string out_rjust(long long v, int width)
+{
+    const std::string s = std::to_string(v);
+    return out_blanks(width - static_cast<int>(s.size())) + s;
+}
+// The columns a right-justified column of whole numbers laid out `width`
+// wide must gain so that each of `values` keeps a blank ahead of it, apart
+// from the figure before it: 0 while every one is narrower than the column,
+// so tables of small numbers keep their layout.
+inline int out_colextra(int width, std::initializer_list<long long> values)
+{
+    int need = 0;
+    for (const long long v : values)
+        need = std::max(need, static_cast<int>(std::to_string(v).size()) + 1);
+    return need > width ? need - width : 0;
+}
 // Plain text in output class cls; the class stays in force for the prints
 // that follow.  Returns the pending Break.
 inline int out_textin(unsigned char cls, std::string_view text)

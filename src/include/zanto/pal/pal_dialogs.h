@@ -199,6 +199,8 @@ int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd ow
 // ---- Find and replace (modeless) ----------------------------------------------------------------
 inline constexpr unsigned FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8, FR_REPLACE = 0x10,
                           FR_REPLACEALL = 0x20, FR_DIALOGTERM = 0x40;
+// The dialog without its "Match whole word only" box.
+inline constexpr unsigned FR_HIDEWHOLEWORD = 0x10000;
 // The record shared by the dialog and its owner for the dialog's life.
 struct pal_findreplace {
     pal_hwnd owner = 0;

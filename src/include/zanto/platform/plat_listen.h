@@ -6,8 +6,15 @@
 #include <string>
 
 // A non-blocking listening socket on 127.0.0.1:port (0: the system picks a
-// port); the port bound goes to *bound.  -1 when it cannot be made.
-int plat_listen_loopback(int port, int* bound);
+// port); the port bound goes to *bound.  -1 when it cannot be made.  Its
+// queue of connections waiting to be accepted is as long as the system
+// allows, so that a connection waits there for its turn rather than losing
+// its handshake while others hold every place the caller keeps.  With
+// hold_silent_ms, the system holds a connection back until its peer sends
+// something, or, when it sends nothing, for at least that long (rounded up
+// to the system's own steps): a connection accepted with nothing to read
+// has been silent that long.
+int plat_listen_loopback(int port, int* bound, unsigned hold_silent_ms = 0);
 // The next waiting connection, non-blocking, closed on exec and sending small
 // messages at once (no Nagle delay); -1 when none, PLAT_ACCEPT_FULL when the
 // process or the system has no descriptor (or memory) left for it: the

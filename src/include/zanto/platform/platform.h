@@ -26,12 +26,13 @@ enum : int {
     PLAT_RDONLY = 0x00,
     PLAT_WRONLY = 0x01,
     PLAT_RDWR = 0x02,
-    PLAT_CREATE = 0x04,    // create when missing (permission: read and write)
-    PLAT_TRUNC = 0x08,     // truncate to length 0
-    PLAT_EXCL = 0x10,      // with PLAT_CREATE: fail when the file exists
-    PLAT_APPEND = 0x20,    // every write goes to the end
-    PLAT_PRIVATE = 0x40,   // with PLAT_CREATE: readable and writable by the owner only
-    PLAT_NOFOLLOW = 0x80,  // fail when the last component of the path is a symbolic link
+    PLAT_CREATE = 0x04,     // create when missing (permission: read and write)
+    PLAT_TRUNC = 0x08,      // truncate to length 0
+    PLAT_EXCL = 0x10,       // with PLAT_CREATE: fail when the file exists
+    PLAT_APPEND = 0x20,     // every write goes to the end
+    PLAT_PRIVATE = 0x40,    // with PLAT_CREATE: readable and writable by the owner only
+    PLAT_NOFOLLOW = 0x80,   // fail when the last component of the path is a symbolic link
+    PLAT_NONBLOCK = 0x100,  // never wait: a FIFO without its other end opens at once, and reads do not wait
 };
 int plat_open(const char* path, int mode);  // descriptor >= 0, or -1
 // Bytes read, 0 at the end, -1 on error; also -1 when a signal (the
@@ -101,9 +102,16 @@ bool plat_fdid(int fd, plat_fileid& id);
 // Gives the open file fd the permission bits of the file `from`; 0 or -1.
 int plat_copymode(const char* from, int fd);
 // An exclusive lock between processes on the file path (created when
-// missing): the descriptor that holds it, or -1; plat_unlock releases it.
-int plat_lock(const char* path);
+// missing, owner only): the descriptor that holds it, or -1; plat_unlock
+// releases it.  The file may lie in a folder others write to: a link under
+// the name, anything but a regular file and a file of another user's are
+// refused at once, and a lock another process holds is waited for at most
+// wait_ms milliseconds.
+int plat_lock(const char* path, unsigned wait_ms = 3000);
 void plat_unlock(int fd);
+// Releases the lock and removes its file, so that none stays in the folder;
+// a process that waited on the file removed locks the name anew.
+void plat_unlockremove(int fd, const char* path);
 int plat_rename(const char* from, const char* to);  // 0 or -1 (replaces an existing target)
 int plat_mkdir(const char* path);                   // 0 or -1 (mode 0777 less umask)
 int plat_makewritable(const char* path);            // adds owner write permission; 0 or -1
@@ -150,12 +158,39 @@ bool plat_fnmatch(const char* pattern, const char* name);
 // True when the text holds a wildcard character of plat_fnmatch.
 bool plat_haswildcard(const char* text);
 
+// A folder held open: names inside it are taken in the very folder that was
+// opened, so that a link swapped into its path afterwards leads nowhere
+// else.  Used where a folder others may write to is cleared.
+struct plat_heldir;
+plat_heldir* plat_holddir(const char* path);  // links in the path followed; "" the current folder; nullptr on failure
+void plat_releasedir(plat_heldir* h);
+// The names in the held folder, "." and ".." left out.
+std::vector<std::string> plat_heldnames(plat_heldir* h);
+// Removes the entry when it is a regular file of this user's (never a link,
+// never what a link leads to).  0 or -1.
+int plat_heldunlink(plat_heldir* h, const char* name);
+// Removes the entry when it is a folder of this user's alone: opened without
+// following a link, the folder opened must be owned by this user and closed
+// to others.  What is in it (all but folders) goes first, each name taken
+// inside the folder opened, then the folder.  0 or -1.
+int plat_heldrmprivate(plat_heldir* h, const char* name);
+
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
 struct plat_dir;
 plat_dir* plat_opendir(const char* path);                            // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
+
+// Reads a whole regular file (links followed) of at most max bytes into out:
+// false when it is missing, larger, or not a regular file.  A FIFO or a
+// device is never opened for reading, so the call neither waits for a
+// writer nor reads without end.
+bool plat_readregular(const char* path, std::size_t max, std::string& out);
+// An exclusive lock between processes on a directory, waited for at most ms
+// milliseconds: the descriptor that holds it (released by plat_unlock), or
+// -1 when the path is not a directory or the lock did not come in time.
+int plat_lockdir(const char* path, unsigned ms);
 
 // ---- Processes ------------------------------------------------------------
 // Runs a program on the terminal the system itself runs on and waits for it:

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The tree checks catch what they are for: each runs on a small tree of two
+libraries, passes on it as it is and fails on each deliberately bad change.
+
+    test_checks.py <source root>
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+root = os.path.abspath(sys.argv[1])
+layers_dir = os.path.join(root, 'tests', 'layers')
+
+# low <- high (high uses low); side uses low; low_cmd (low/cmd) uses low.
+TREE = {
+    'src/CMakeLists.txt': 'zanto_library(low low)\nzanto_library(high high USES low)\n'
+                          'zanto_library(side side USES low)\nzanto_library(low_cmd low/cmd USES low)\n',
+    'src/README.md': '```\nhigh side low_cmd\nlow\n```\n',
+    'src/include/zanto/low/low.h': 'int low_fn(int);\n',
+    'src/include/zanto/high/high.h': '#include "zanto/low/low.h"\nint high_fn(int);\n',
+    'src/include/zanto/side/side.h': 'int side_fn(int);\n',
+    'src/low/low_private.h': 'int low_helper();\n',
+    'src/low/low.cpp': '#include "zanto/low/low.h"\n#include "low_private.h"\n'
+                       'int low_helper() { return 1; }\nint low_fn(int x) { return x + low_helper(); }\n',
+    'src/low/cmd/cmd.cpp': '#include "../low_private.h"\nint low_cmd_fn() { return low_helper(); }\n',
+    'src/high/high_private.h': 'int high_helper();\n',
+    'src/high/high.cpp': '#include "zanto/high/high.h"\nint high_fn(int x) { return low_fn(x); }\n',
+    'src/side/side.cpp': '#include "zanto/side/side.h"\nint side_fn(int x) { return x; }\n',
+    'tests/support/helper.h': 'inline int helper() { return 0; }\n',
+    'tests/low/test_low.cpp': '#include "../support/helper.h"\n#include "zanto/low/low.h"\n',
+    'tests/CMakeLists.txt': 'zanto_unit_tests(low low)\n',
+}
+
+# (name, check, file, text appended, a phrase the report must hold); None: the tree as it is.
+CASES = [
+    ('layers pass', 'layers', None, None, 'every include goes down'),
+    ('relative include of a higher library\'s private header', 'layers',
+     'src/low/low.cpp', '#include "../high/high_private.h"\n', 'a private file of high'),
+    ('relative include of a higher library\'s shared header', 'layers',
+     'src/low/low.cpp', '#include "../include/zanto/high/high.h"\n', 'a header of high, which low does not use'),
+    ('relative include of a used library\'s private header from beside it', 'layers',
+     'src/side/side.cpp', '#include "../low/low_private.h"\n', 'a private file of low'),
+    ('a shared header including a private file', 'layers',
+     'src/include/zanto/high/high.h', '#include "../../../high/high_private.h"\n', 'a private file of high'),
+    ('a test including a private file of another folder', 'layers',
+     'tests/low/test_low.cpp', '#include "../../src/high/high_private.h"\n', 'a private file of high'),
+    ('declarations pass', 'declarations', None, None, 'every shared header sits'),
+    ('a lower header declaring only a higher routine', 'declarations',
+     'src/include/zanto/low/extra.h', 'int high_fn(int);\n', 'high_fn, a routine of high, not of low'),
+    ('a header declaring routines of two unrelated libraries', 'declarations',
+     'src/include/zanto/high/high.h', 'int side_fn(int);\n', 'a routine of side, which does not use high'),
+    ('format pass', 'format', None, None, 'in the style of .clang-format'),
+    ('an unformatted line', 'format', 'src/low/low.cpp', 'int  f( ) {return 1;}\n', 'src/low/low.cpp: not in the style'),
+]
+
+
+def make_tree(base):
+    for rel, text in TREE.items():
+        path = os.path.join(base, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w') as f:
+            f.write(text)
+    shutil.copy(os.path.join(root, '.clang-format'), base)
+    # Formatted first, so that only the bad change is out of style.
+    for rel in TREE:
+        if rel.endswith(('.cpp', '.h')):
+            subprocess.run(['clang-format', '-i', '--style=file', os.path.join(base, rel)], check=True)
+
+
+def build_archives(base):
+    out = os.path.join(base, 'build', 'src')
+    os.makedirs(out, exist_ok=True)
+    for lib, folder in (('low', 'low'), ('high', 'high'), ('side', 'side'), ('low_cmd', 'low/cmd')):
+        objs = []
+        d = os.path.join(base, 'src', folder)
+        for f in sorted(os.listdir(d)):
+            if f.endswith('.cpp'):
+                obj = os.path.join(out, lib + '_' + f + '.o')
+                subprocess.run(['g++', '-std=c++20', '-c', '-I', os.path.join(base, 'src', 'include'), '-I', d,
+                                os.path.join(d, f), '-o', obj], check=True)
+                objs.append(obj)
+        subprocess.run(['ar', 'rcs', os.path.join(out, f'libzanto_{lib}.a')] + objs, check=True)
+
+
+def run_check(check, base):
+    if check == 'layers':
+        cmd = [sys.executable, os.path.join(layers_dir, 'check_layers.py'), base]
+    elif check == 'declarations':
+        build_archives(base)
+        cmd = [sys.executable, os.path.join(layers_dir, 'check_declarations.py'), base, os.path.join(base, 'build')]
+    else:
+        cmd = [os.path.join(root, 'tests', 'format', 'check_format.sh'), base]
+    p = subprocess.run(cmd, capture_output=True, text=True)
+    return p.returncode, p.stdout + p.stderr
+
+
+failures = 0
+for name, check, rel, text, phrase in CASES:
+    with tempfile.TemporaryDirectory() as base:
+        make_tree(base)
+        if rel is not None:
+            path = os.path.join(base, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'a') as f:
+                f.write(text)
+        rc, out = run_check(check, base)
+        want_rc = 0 if rel is None else 1
+        if rc != want_rc or phrase not in out:
+            failures += 1
+            print(f"FAIL {name}: exit {rc} (want {want_rc}), report lacks {phrase!r}:\n{out}")
+        else:
+            print(f"ok   {name}")
+if failures:
+    sys.exit(1)
