@@ -11,7 +11,46 @@
 #include <utility>
 #include <vector>
 
+#include "zanto/data/dataset.h"
 #include "zanto/data/sort.h"
+#include "zanto/platform/workers.h"
+
+// Runs the sort's pieces of work on n worker threads for its lifetime, then
+// gives the machine's number back.
+struct workers_guard {
+    explicit workers_guard(unsigned n) { plat_setworkers(n); }
+    ~workers_guard() { plat_setworkers(0); }
+    workers_guard(const workers_guard&) = delete;
+    workers_guard& operator=(const workers_guard&) = delete;
+};
+
+// Compares two records (their bytes from the start of the record) on the
+// variables as a sort compares observations: strings byte by byte as
+// unsigned characters to the end of the string or the width, numbers by
+// value.
+inline int reference_compare(const std::vector<int>& vars, const unsigned char* pa, const unsigned char* pb)
+{
+    for (int v : vars) {
+        const int type = ds_vartab.typ[v - 1];
+        const unsigned char* x = pa + ds_vartab.mapi[v - 1];
+        const unsigned char* y = pb + ds_vartab.mapi[v - 1];
+        if (ds_isstrtype(type)) {
+            for (int k = 0; k < type; ++k) {
+                if (x[k] != y[k])
+                    return x[k] < y[k] ? -1 : 1;
+                if (x[k] == 0)
+                    break;
+            }
+            continue;
+        }
+        const double a = ds_loadnum(type, x), b = ds_loadnum(type, y);
+        if (a < b)
+            return -1;
+        if (a > b)
+            return 1;
+    }
+    return 0;
+}
 
 // The quicksort of a[lo..hi] by cmp (-1, 0 or 1).
 template <class T, class Cmp>

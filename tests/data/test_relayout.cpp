@@ -24,13 +24,6 @@
 
 namespace {
 
-struct workers_guard {
-    explicit workers_guard(unsigned n) { plat_setworkers(n); }
-    ~workers_guard() { plat_setworkers(0); }
-    workers_guard(const workers_guard&) = delete;
-    workers_guard& operator=(const workers_guard&) = delete;
-};
-
 // The bytes (used width) of observation i's record.
 std::string row(int i)
 {
@@ -143,32 +136,6 @@ protected:
     static int var(const char* name) { return var_find(name); }
 };
 
-// Compares two rows on the variables as a sort compares observations:
-// numbers by value, strings byte by byte to the end of the string.
-int compare_rows(const std::string& x, const std::string& y, const std::vector<int>& vars)
-{
-    for (int v : vars) {
-        const int type = var_type(v);
-        const auto* px = reinterpret_cast<const unsigned char*>(x.data()) + ds_vartab.mapi[v - 1];
-        const auto* py = reinterpret_cast<const unsigned char*>(y.data()) + ds_vartab.mapi[v - 1];
-        if (ds_isstrtype(type)) {
-            for (int k = 0; k < type; ++k) {
-                if (px[k] != py[k])
-                    return px[k] < py[k] ? -1 : 1;
-                if (px[k] == 0)
-                    break;
-            }
-            continue;
-        }
-        const double a = ds_loadnum(type, px), b = ds_loadnum(type, py);
-        if (a < b)
-            return -1;
-        if (a > b)
-            return 1;
-    }
-    return 0;
-}
-
 // The rows of observations first..last sorted the plain way on a copy (with
 // the observation number of the range as the last key when stable); the
 // generator moves on as that sort moves it.  Its kind (reference_sort).
@@ -182,7 +149,8 @@ int reference_rows(std::vector<std::string>& part, const std::vector<int>& vars,
     for (std::size_t k = 0; k < part.size(); ++k)
         a.push_back({part[k], int(k)});
     const int kind = reference_sort(a, [&](const el& x, const el& y) {
-        const int c = compare_rows(x.row, y.row, vars);
+        const int c = reference_compare(vars, reinterpret_cast<const unsigned char*>(x.row.data()),
+                                        reinterpret_cast<const unsigned char*>(y.row.data()));
         if (c != 0 || !stable)
             return c;
         return x.place < y.place ? -1 : x.place > y.place ? 1 : 0;

@@ -19,15 +19,6 @@
 
 namespace {
 
-// Runs the sort's pieces of work on n worker threads for its lifetime, then
-// gives the machine's number back.
-struct workers_guard {
-    explicit workers_guard(unsigned n) { plat_setworkers(n); }
-    ~workers_guard() { plat_setworkers(0); }
-    workers_guard(const workers_guard&) = delete;
-    workers_guard& operator=(const workers_guard&) = delete;
-};
-
 class Sorting : public DataStore {
 protected:
     void SetUp() override
@@ -449,41 +440,13 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
         EXPECT_EQ(ds_getnum(1, i), i);
 }
 
-
 // The tie order of a sort, computed the plain way: the records as they
 // stand, n swaps of two elements drawn from the tie-break generator, then
 // the quicksort (last element as pivot, runs equal to the pivot taken out at
 // once) comparing the records.  The engine gets there by codes of the
 // keys, radix passes, ranks and batched draws; the order must be this one.
-// Compares two records on the variables as the sort engine's comparison
-// does: strings byte by byte as unsigned characters to the end of the
-// string or the width, numbers by value.
-int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint32_t rb)
-{
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
-    for (int v : vars) {
-        const int type = ds_vartab.typ[v - 1];
-        const unsigned char* pa = ds_obsarea.xtraptr + std::size_t(ra) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
-        const unsigned char* pb = ds_obsarea.xtraptr + std::size_t(rb) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
-        if (ds_isstrtype(type)) {
-            for (int k = 0; k < type; ++k) {
-                if (pa[k] != pb[k])
-                    return pa[k] < pb[k] ? -1 : 1;
-                if (pa[k] == 0)
-                    break;
-            }
-        } else {
-            const double x = ds_loadnum(type, pa), y = ds_loadnum(type, pb);
-            if (x < y)
-                return -1;
-            if (x > y)
-                return 1;
-        }
-    }
-    return 0;
-}
-
-// Observations first..last (the whole dataset by default) in that order.
+// The records of observations first..last (the whole dataset by default)
+// in that order.
 std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int first = 1, int last = -1)
 {
     struct el {
@@ -494,7 +457,11 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int
     std::vector<el> a;
     for (int i = first; i <= last; ++i)
         a.push_back({ds_obsarea.index[i - 1]});
-    reference_shuffle_quicksort(a, [&](const el& x, const el& y) { return reference_compare(vars, x.rec, y.rec); });
+    reference_shuffle_quicksort(a, [&](const el& x, const el& y) {
+        const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+        return reference_compare(vars, ds_obsarea.xtraptr + std::size_t(x.rec) * lrecl,
+                                 ds_obsarea.xtraptr + std::size_t(y.rec) * lrecl);
+    });
     std::vector<std::uint32_t> recs;
     for (const el& e : a)
         recs.push_back(e.rec);
