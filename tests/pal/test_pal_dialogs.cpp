@@ -219,8 +219,8 @@ TEST_F(PalTest, FindDialogsHoldTheirControls)
             r.left -= o.x, r.right -= o.x, r.top -= o.y, r.bottom -= o.y;
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
                 << pal_getwindowtext(k) << " lies outside the dialog (replace " << c.replace << ")";
-            const bool group = (pal_getwindowlong(k, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
-                               pal_getclassname(k) == PAL_BUTTON;
+            const bool group =
+                (pal_getwindowlong(k, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX && pal_getclassname(k) == PAL_BUTTON;
             for (const auto& [b, bgroup] : boxes) {
                 if (!group && !bgroup) {
                     EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom)
