@@ -2,8 +2,9 @@
 # `sort` at scale, side by side with numpy in one run (BENCH_OBS
 # observations, default 20 million; BENCH_RUNS runs, default 3):
 #  - the same passes before and after `sort k` on a random key (summarize,
-#    replace of an expression, a subscripted count): after / before, target
-#    <= 1.2 (the sort lays the records out in the new order);
+#    replace of an expression, a subscripted count; each BENCH_REPS times in
+#    a row, default 5, timed as their mean): after / before, target <= 1.2
+#    (the sort lays the records out in the new order);
 #  - `sort k` itself, and with a second program (an earlier build) `sort k`
 #    plus the first pass after it there: this program's sort against that,
 #    target <= 1;
