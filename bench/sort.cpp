@@ -1,7 +1,7 @@
 // `sort` of 10 million observations of a 10-variable dataset by one double
 // key, against std::sort of (key, index) pairs of the same keys.  Each
-// iteration starts from the same shuffled order (the index is reset outside
-// the timing).
+// iteration starts from the same shuffled order (the keys are written again
+// outside the timing: the sort lays the records out in its order).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +66,9 @@ void BM_SortCommand(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(start_index.begin(), start_index.end(), ds_obsarea.index);
+        ds_obsarea.index_identity = ds_index_isidentity(0, ds_obsarea.tobs);
+        for (int i = 1; i <= kObs; ++i)
+            ds_putnum(kKey, i, keys[std::size_t(i - 1)]);
         ds_vartab.srt[0] = 0;
         settings.sortseed = 1001;
         prs_cmd.vl_count = 1;

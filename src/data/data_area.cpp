@@ -1,10 +1,14 @@
 // The partition of the data area between the observation index and the
 // fixed-width records: repartitioning for a wider record or more
-// observations, moving the records to their new places, and the geometric
-// growth that commands ask for.
+// observations, moving the records to their new places, the geometric
+// growth that commands ask for, and laying the records out again in index
+// order after a sort.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
@@ -14,6 +18,7 @@
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/workers.h"
+#include "big_array.h"
 #include "data_private.h"
 
 namespace {
@@ -117,7 +122,149 @@ void fill_index(std::int64_t from, std::int64_t to)
     });
 }
 
+// The re-layout moves at most this many bytes of each record per pass
+// through its buffer, so that the buffer never holds more than this many
+// bytes per observation (less than the sort's own arrays).
+constexpr int relayout_slice = 32;
+
+// Copies len bytes (a few words): eight at a time, then the rest, without
+// a call per record.
+inline void copy_bytes(unsigned char* dst, const unsigned char* src, std::size_t len)
+{
+    std::size_t w = 0;
+    for (; w + 8 <= len; w += 8)
+        std::memcpy(dst + w, src + w, 8);
+    for (; w < len; ++w)
+        dst[w] = src[w];
+}
+
+// Record lowest + k, for every place k of the range, gets the bytes
+// [off, off+len) of record idx[k]: gathered into buf on worker threads,
+// then written back, each thread over its own places.
+void relayout_pass(const std::uint32_t* idx, std::size_t n, std::uint32_t lowest, int off, int len, unsigned char* buf)
+{
+    unsigned char* const base = ds_obsarea.xtraptr;
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl), l = std::size_t(len), o = std::size_t(off);
+    const std::size_t grain = std::size_t(1) << 16;
+    plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            if (k + 32 < e)
+                __builtin_prefetch(base + std::size_t(idx[k + 32]) * lrecl + o);
+            copy_bytes(buf + k * l, base + std::size_t(idx[k]) * lrecl + o, l);
+        }
+    });
+    plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            copy_bytes(base + (lowest + k) * lrecl + o, buf + k * l, l);
+    });
+}
+
+// The same without a buffer of the range's size: each cycle of the
+// permutation is followed through one record's bytes, on this thread.
+// False when not even that could be had.
+bool relayout_cycles(std::uint32_t* idx, std::size_t n, std::uint32_t lowest, int used)
+{
+    unsigned char* const base = ds_obsarea.xtraptr;
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    std::unique_ptr<unsigned char[]> saved(new (std::nothrow) unsigned char[std::size_t(used)]);
+    if (!saved)
+        return false;
+    auto rec = [&](std::uint32_t r) { return base + std::size_t(r) * lrecl; };
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t start = lowest + std::uint32_t(k);
+        if (idx[k] == start)
+            continue;
+        // Place k's own record is saved; then each place j gets the bytes
+        // of its observation, and the place whose record those bytes left
+        // is next, until the saved bytes close the cycle.
+        std::memcpy(saved.get(), rec(start), std::size_t(used));
+        std::size_t j = k;
+        for (;;) {
+            const std::uint32_t from = idx[j], to = lowest + std::uint32_t(j);
+            idx[j] = to;
+            if (from == start) {
+                std::memcpy(rec(to), saved.get(), std::size_t(used));
+                break;
+            }
+            std::memcpy(rec(to), rec(from), std::size_t(used));
+            j = from - lowest;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+void ds_relayout(int first, int last) { relayout_range(first, last, true); }
+
+void relayout_range(int first, int last, bool buffered)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    if (a.nvar == 0 || first < 1 || last > a.nobs || last <= first)
+        return;
+    const std::size_t n = std::size_t(last) - std::size_t(first) + 1;
+    std::uint32_t* const idx = a.index + (first - 1);
+    // How the index reads the range: the places where the next record is
+    // not the one after, and the lowest and highest record.
+    struct piece_scan {
+        std::size_t breaks = 0;
+        std::uint32_t lowest = UINT32_MAX, highest = 0;
+    };
+    const std::size_t grain = std::size_t(1) << 18;
+    std::vector<piece_scan> scans((n + grain - 1) / grain);
+    auto scan = [&] {
+        plat_parallel(n, grain, [&](std::size_t b, std::size_t e) {
+            piece_scan s;
+            for (std::size_t k = b; k < e; ++k) {
+                s.breaks += k > 0 && idx[k] != idx[k - 1] + 1;
+                s.lowest = std::min(s.lowest, idx[k]);
+                s.highest = std::max(s.highest, idx[k]);
+            }
+            scans[b / grain] = s;
+        });
+        piece_scan all;
+        for (const piece_scan& s : scans) {
+            all.breaks += s.breaks;
+            all.lowest = std::min(all.lowest, s.lowest);
+            all.highest = std::max(all.highest, s.highest);
+        }
+        return all;
+    };
+    piece_scan s = scan();
+    // Runs of 64 records and more on average read nearly as fast as one:
+    // the records stay where they are.
+    if (s.breaks * 64 < n)
+        return;
+    const int used = ds_usedwidth();
+    if (first == 1 && last == a.nobs && s.highest >= std::uint32_t(a.nobs)) {
+        if (obs_packindex(used) != 0)
+            return;
+        s = scan();
+    }
+    // The range's records, all different, are consecutive exactly when
+    // they span as many records as there are places.
+    if (std::size_t(s.highest - s.lowest) != n - 1)
+        return;
+    ds_index_changed();
+    const int passes = (used + relayout_slice - 1) / relayout_slice;
+    const int slice = (used + passes - 1) / passes;
+    big_ptr<unsigned char> buf;
+    try {
+        if (buffered)
+            buf = big_new<unsigned char>(n * std::size_t(slice));
+    } catch (const std::bad_alloc&) {}
+    if (!buf) {
+        relayout_cycles(idx, n, s.lowest, used);
+        return;
+    }
+    for (int off = 0; off < used; off += slice)
+        relayout_pass(idx, n, s.lowest, off, std::min(slice, used - off), buf.get());
+    const std::uint32_t lowest = s.lowest;
+    plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            idx[k] = lowest + std::uint32_t(k);
+    });
+}
 
 int ds_usedwidth() noexcept
 {

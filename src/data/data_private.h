@@ -1,5 +1,6 @@
 // Private declarations of the dataset store.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,20 +16,30 @@ enum : int {
     RC_LBL_NOTABLE = 9270,
 };
 
+class big_region;
+
 // The store's own working state: flags of the variable operations, the
-// outcome of the last value-label operation, and the buffers of the routines
-// that return a text (each overwritten by the next call of its routine).
+// outcome of the last value-label operation, the buffers of the routines
+// that return a text (each overwritten by the next call of its routine),
+// and the scratch memory of a sort.
 struct ds_work_t {
-    bool typechange = false;       // set only around the add inside var_retype / var_addtemp
-    int addtemp_failure = 0;       // remembered failure of var_addtemp
-    int lbl_lasterr = 0;           // outcome of the last label-building operation
-    char typename_buf[8] = {};     // var_typename
-    char tsop_textbuf[200] = {};   // prs_tsop_text
-    char tsvar_textbuf[300] = {};  // prs_tsvar_text
-    char abbrev_buf[40] = {};      // prs_varname_abbrev
-    char tsabbrev_buf[80] = {};    // prs_tsvar_abbrev
+    bool typechange = false;        // set only around the add inside var_retype / var_addtemp
+    int addtemp_failure = 0;        // remembered failure of var_addtemp
+    int lbl_lasterr = 0;            // outcome of the last label-building operation
+    char typename_buf[8] = {};      // var_typename
+    char tsop_textbuf[200] = {};    // prs_tsop_text
+    char tsvar_textbuf[300] = {};   // prs_tsvar_text
+    char abbrev_buf[40] = {};       // prs_varname_abbrev
+    char tsabbrev_buf[80] = {};     // prs_tsvar_abbrev
+    big_region* scratch = nullptr;  // the open scratch region of a sort (big_array.h)
+    std::size_t scratch_held = 0;   // bytes of long arrays and regions from the system
+    std::size_t scratch_most = 0;   // the most of them held at once (tests reset it)
 };
 extern ds_work_t ds_work;
+
+// ds_relayout's work; buffered false moves the records one cycle of the
+// permutation at a time, as it does without room for its buffer.
+void relayout_range(int first, int last, bool buffered);
 
 // Prints text in the text class (the previous class is restored).
 void ds_txttext(std::string_view text);

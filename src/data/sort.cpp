@@ -1,17 +1,28 @@
 // Sorting observations and index variables.
 //
-// Every sort here works on a private array of the elements being ordered (the
-// record numbers of the observation index, or the entries of an index
-// variable), runs the one quicksort below on it, and writes the array back.
-// Swapping two array elements is exactly swapping two index entries, so the
-// result is the order the quicksort would give in place; the array only keeps
-// the keys close together.  A single numeric key is copied next to its record
-// number so that comparisons read no records at all.  Long passes over the
-// array (loading keys, the radix sort, ranks, the quicksort's parts and the
-// partition steps of its longest parts) run on worker threads over disjoint
-// pieces; the result is the same whatever the
+// A sort of observations orders the record numbers of the observation
+// index by codes of the keys (below): one pass over the records reads the
+// keys once, stable radix passes sort the words of codes from the last to
+// the first, and where keys tie the shuffle and the quicksort run on the
+// ranks of the keys, which compare exactly as the keys do, so that every
+// swap is the one the quicksort would make on the records and the order is
+// that of the plain algorithm.  Then the records are laid out again in the
+// new order (ds_relayout), so that later passes read them one after
+// another.  Index-variable sorts, and keys holding a value that is not a
+// number, run the quicksort itself on an array of record numbers or
+// entries; swapping two array elements is exactly swapping two index
+// entries.  Long passes (reading the keys, the radix passes, ranks, the
+// quicksort's parts and the partition steps of its longest parts) run on
+// worker threads over disjoint pieces; the result is the same whatever the
 // number of threads, and only the calling thread draws from the generator,
 // looks for a Break or touches any other state.
+//
+// Working memory, beyond the data area, per observation sorted: the
+// elements (a word of codes and the place as loaded, 8 or 12 bytes), their
+// copy during a radix pass (and 2 bytes when the keys are bunched), and the
+// shuffle's places (4 bytes), worked out on a thread of its own; with ties
+// the ranks (8 bytes, twice while they are shuffled) replace the elements.
+// At most 30 bytes, then the re-layout's buffer at most 32.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -20,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -35,6 +47,7 @@
 #include "zanto/platform/settings.h"
 #include "zanto/data/sort.h"
 #include "zanto/platform/workers.h"
+#include "big_array.h"
 
 // ---------------------------------------------------------------------------
 // The sort tie-break generator.  Its state is the `sortseed` setting.
@@ -98,37 +111,6 @@ void sortseed_skip(long count)
     settings.sortseed = long((std::uint64_t(std::uint32_t(settings.sortseed)) * r) & mod);
 }
 
-// The sort's long arrays of plain elements come straight from the operating
-// system, in large pages where it offers them: filling them then takes one
-// page fault per 2 MB instead of one per 4 KB.  Short ones come from new.
-// Either way a failure throws std::bad_alloc.
-struct big_free {
-    std::size_t bytes = 0;  // 0: from new[]
-    template <class T>
-    void operator()(T* p) const
-    {
-        if (bytes)
-            plat_bigfree(p, bytes);
-        else
-            delete[] p;
-    }
-};
-template <class T>
-using big_ptr = std::unique_ptr<T[], big_free>;
-
-template <class T>
-big_ptr<T> big_new(std::size_t n)
-{
-    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < (std::size_t(8) << 20))
-        return big_ptr<T>(new T[n], big_free{0});
-    void* p = plat_bigalloc(bytes);
-    if (!p)
-        throw std::bad_alloc();
-    return big_ptr<T>(static_cast<T*>(p), big_free{bytes});
-}
-
 // Work over the elements of a large sort goes to worker threads in pieces
 // of about a quarter of each worker's share, none shorter than `least`
 // elements.  Every such kernel only reads shared data and writes its own
@@ -177,102 +159,241 @@ struct rec_compare {
     }
 };
 
-// A record number with the values of its leading keys: a number, or for a
-// string its first eight bytes (those after the string's end taken as 0)
-// read as a big-endian number, so that comparing two prefixes orders them
-// as the string comparison orders their first eight bytes.  The second key
-// decides where the first ones are equal: numbers that are neither below
-// nor above each other, or equal prefixes of strings that end within them.
-// Where the values do not decide, the records are compared in full, so
-// every comparison comes out as rec_compare's.
-template <int K>
-struct leadkeys_rec {
-    std::uint64_t value[K];  // the prefix, or the number's bits
-    std::uint32_t rec;
-    std::uint32_t pos;  // place in the array as loaded
+// ---------------------------------------------------------------------------
+// Keys as codes
+//
+// A sort by keys works on codes: unsigned numbers that order as the keys'
+// values do and are equal exactly where the values compare equal (as
+// rec_compare compares them), so that sorting codes sorts the records.  A
+// numeric key is one digit; a string key one digit for each eight bytes
+// (those after the string's end taken as 0, so the digits in turn order as
+// the bytes do up to the string's end).  One pass over the records finds
+// each digit's lowest and highest code; the codes, less the lowest, of
+// consecutive digits share one 64-bit word where their bits fit, and the
+// words are sorted from the last to the first by a stable radix sort, each
+// pass reading one word per record.
+// ---------------------------------------------------------------------------
+enum class digit_kind : std::uint8_t {
+    stored,  // byte, int, long: the stored integer (missing values lie above the numbers, in order)
+    whole,   // float, double whose numbers are all whole: the number, then the missing values
+    bits,    // float, double otherwise: the double's bits in an unsigned order
+    chunk,   // up to eight bytes of a string
 };
 
-std::uint64_t string_prefix(const unsigned char* cell, int width)
+struct digit {
+    digit_kind kind = digit_kind::stored;
+    int type = 0;                   // storage type
+    std::uint32_t off = 0;          // the key's cell offset in a record
+    int from = 0, len = 0;          // chunk: its bytes of the string
+    std::uint64_t lowest = 0;       // taken from every code (whole: the lowest number)
+    std::uint64_t numbers = 0;      // whole: how many codes the numbers take
+    std::uint64_t lowest_miss = 0;  // whole: the lowest missing value's offset
+    bool exact = true;              // whole: every missing value one of the 27
+    int bits = 0;                   // bits of the highest code less the lowest
+    int shift = 0;                  // place of the code in its word
+};
+
+// A double's bits as an unsigned number in the order of the doubles, -0
+// taken as 0 (NaN is kept out by the caller).
+inline std::uint64_t double_order(double v)
 {
-    std::uint64_t p = 0;
-    int k = 0;
-    for (; k < 8 && k < width && cell[k] != 0; ++k)
-        p = (p << 8) | cell[k];
-    return k == 0 ? 0 : p << (8 * (8 - k));
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v);
+    return (b >> 63) ? ~b : b | (std::uint64_t(1) << 63);
 }
 
-template <int K>
-struct leadkeys_compare {
-    const rec_compare* full;
-    bool isstr[K];
-    bool whole[K];  // a string's kept bytes are the whole string
-    bool all;       // the kept keys are all the keys
-    int operator()(const leadkeys_rec<K>& x, const leadkeys_rec<K>& y) const
+// The distance of a missing value above "." in its bits; for ".a" to ".z"
+// the letter's number times 2^40.
+inline std::uint64_t missing_offset(double v) { return std::bit_cast<std::uint64_t>(v) - DS_MISSBITS; }
+constexpr int missing_code_shift = 40;
+inline bool is_missing_code(std::uint64_t off)
+{
+    return (off & ((std::uint64_t(1) << missing_code_shift) - 1)) == 0 && (off >> missing_code_shift) <= 26;
+}
+
+// The stored integer of an integer cell, as an unsigned number in the same
+// order.
+inline std::uint64_t stored_order(int type, const unsigned char* p)
+{
+    std::int64_t v;
+    if (type == DS_BYTE)
+        v = std::int8_t(*p);
+    else if (type == DS_INT) {
+        std::int16_t s;
+        std::memcpy(&s, p, 2);
+        v = s;
+    } else {
+        std::int32_t l;
+        std::memcpy(&l, p, 4);
+        v = l;
+    }
+    return std::uint64_t(v) ^ (std::uint64_t(1) << 63);
+}
+
+// Bytes from..from+len-1 of a string cell, those at and after its end
+// taken as 0, as a big-endian number.
+inline std::uint64_t chunk_order(const unsigned char* p, int from, int len)
+{
+    std::uint64_t c = 0;
+    bool ended = false;
+    for (int k = 0; k < from && !ended; ++k)
+        ended = p[k] == 0;
+    for (int k = from; k < from + len; ++k) {
+        ended = ended || p[k] == 0;
+        c = (c << 8) | (ended ? 0 : p[k]);
+    }
+    return c;
+}
+
+// The code of a digit in a record (less the digit's lowest code).
+inline std::uint64_t digit_code(const digit& d, const unsigned char* rec)
+{
+    const unsigned char* p = rec + d.off;
+    switch (d.kind) {
+    case digit_kind::stored: return stored_order(d.type, p) - d.lowest;
+    case digit_kind::chunk: return chunk_order(p, d.from, d.len) - d.lowest;
+    case digit_kind::bits: return double_order(ds_loadnum(d.type, p)) - d.lowest;
+    case digit_kind::whole: break;
+    }
+    const double v = ds_loadnum(d.type, p);
+    if (v < DS_MISSING)
+        return std::uint64_t(std::int64_t(v) - std::int64_t(d.lowest));
+    const std::uint64_t off = missing_offset(v);
+    return d.numbers + ((d.exact ? off >> missing_code_shift : off) - d.lowest_miss);
+}
+
+// What one pass over the records tells of a digit.
+struct digit_stats {
+    std::uint64_t lo = UINT64_MAX, hi = 0;    // codes (float and double: their bits' order)
+    double nlo = HUGE_VAL, nhi = -HUGE_VAL;   // float and double: the numbers
+    std::uint64_t mlo = UINT64_MAX, mhi = 0;  // and the missing values' offsets
+    bool whole = true;                        // every number whole and below 2^53 in size
+    bool exact = true;                        // every missing value one of the 27
+    bool nan = false;                         // a value that is not a number
+    void add(const digit& d, const unsigned char* rec)
     {
-        for (int j = 0; j < K; ++j) {
-            if (isstr[j]) {
-                if (x.value[j] != y.value[j])
-                    return x.value[j] < y.value[j] ? -1 : 1;
-                // Equal prefixes are equal strings when the strings end
-                // within them (a last kept byte of 0) or are no longer.
-                if (!whole[j] && (x.value[j] & 0xFF) != 0)
-                    return (*full)(x.rec, y.rec);
-                continue;
+        const unsigned char* p = rec + d.off;
+        std::uint64_t c;
+        if (d.kind == digit_kind::stored)
+            c = stored_order(d.type, p);
+        else if (d.kind == digit_kind::chunk)
+            c = chunk_order(p, d.from, d.len);
+        else {
+            const double v = ds_loadnum(d.type, p);
+            if (v != v) {
+                nan = true;
+                return;
             }
-            const double u = std::bit_cast<double>(x.value[j]), v = std::bit_cast<double>(y.value[j]);
-            if (u < v)
-                return -1;
-            if (u > v)
-                return 1;
+            c = double_order(v);
+            if (v < DS_MISSING) {
+                nlo = std::min(nlo, v);
+                nhi = std::max(nhi, v);
+                whole = whole && std::fabs(v) < 0x1p53 && v == std::floor(v);
+            } else {
+                const std::uint64_t off = missing_offset(v);
+                mlo = std::min(mlo, off);
+                mhi = std::max(mhi, off);
+                exact = exact && is_missing_code(off);
+            }
         }
-        return all ? 0 : (*full)(x.rec, y.rec);
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+    }
+    void merge(const digit_stats& o)
+    {
+        lo = std::min(lo, o.lo);
+        hi = std::max(hi, o.hi);
+        nlo = std::min(nlo, o.nlo);
+        nhi = std::max(nhi, o.nhi);
+        mlo = std::min(mlo, o.mlo);
+        mhi = std::max(mhi, o.mhi);
+        whole = whole && o.whole;
+        exact = exact && o.exact;
+        nan = nan || o.nan;
     }
 };
 
-// Sorts idx[0..n-1] by the keys, K leading ones kept beside the records.
-template <int K>
-int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full, bool* differ)
+// The digits of the keys, before their codes are known.
+std::vector<digit> digits_of(const std::vector<sort_key>& keys)
 {
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
-    const unsigned char* base = ds_obsarea.xtraptr;
-    leadkeys_compare<K> cmp{&full, {}, {}, keys.size() == std::size_t(K)};
-    for (int j = 0; j < K; ++j) {
-        cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
-        cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
+    std::vector<digit> ds;
+    for (const sort_key& k : keys) {
+        digit d;
+        d.type = k.type;
+        d.off = k.off;
+        if (ds_isstrtype(k.type)) {
+            d.kind = digit_kind::chunk;
+            for (int from = 0; from < k.type; from += 8) {
+                d.from = from;
+                d.len = std::min(8, k.type - from);
+                ds.push_back(d);
+            }
+            continue;
+        }
+        d.kind = k.type == DS_BYTE || k.type == DS_INT || k.type == DS_LONG ? digit_kind::stored : digit_kind::bits;
+        ds.push_back(d);
     }
-    big_ptr<leadkeys_rec<K>> a = big_new<leadkeys_rec<K>>(static_cast<std::size_t>(n));
-    auto load = [&] {
-        for (long k = 0; k < n; ++k) {
-            const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
-            a[std::size_t(k)].rec = idx[k];
-            a[std::size_t(k)].pos = std::uint32_t(k);
-            for (int j = 0; j < K; ++j) {
-                const sort_key& key = keys[std::size_t(j)];
-                a[std::size_t(k)].value[j] = cmp.isstr[j]
-                                                 ? string_prefix(rec + key.off, key.type)
-                                                 : std::bit_cast<std::uint64_t>(ds_loadnum(key.type, rec + key.off));
-            }
+    return ds;
+}
+
+// Settles each digit's codes from what the pass found: float and double
+// digits whose numbers are all whole take them as codes.
+void settle_digits(std::vector<digit>& ds, const std::vector<digit_stats>& st)
+{
+    for (std::size_t j = 0; j < ds.size(); ++j) {
+        digit& d = ds[j];
+        const digit_stats& s = st[j];
+        if (s.lo > s.hi) {  // no records
+            d.bits = 0;
+            continue;
         }
-    };
-    load();
-    // Whether no numeric key holds a value that is not a number (which
-    // compares equal to everything and so orders nothing).
-    auto numbers_only = [&] {
-        for (const sort_key& key : keys) {
-            if (ds_isstrtype(key.type))
-                continue;
-            for (long k = 0; k < n; ++k) {
-                const double v = ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off);
-                if (v != v)
-                    return false;
-            }
+        std::uint64_t top = s.hi - s.lo;
+        d.lowest = s.lo;
+        if (d.kind == digit_kind::bits && s.whole) {
+            const bool numbers = s.nlo <= s.nhi, missing = s.mlo <= s.mhi;
+            d.kind = digit_kind::whole;
+            d.exact = s.exact;
+            d.lowest = numbers ? std::uint64_t(std::int64_t(s.nlo)) : 0;
+            d.numbers = numbers ? std::uint64_t(std::int64_t(s.nhi) - std::int64_t(s.nlo)) + 1 : 0;
+            d.lowest_miss = missing ? (s.exact ? s.mlo >> missing_code_shift : s.mlo) : 0;
+            top =
+                missing ? d.numbers + ((s.exact ? s.mhi >> missing_code_shift : s.mhi) - d.lowest_miss) : d.numbers - 1;
         }
-        return true;
-    };
-    const int rc = sort_array(a.get(), n, n, cmp, differ, load, numbers_only);
-    for (long k = 0; k < n; ++k)
-        idx[k] = a[std::size_t(k)].rec;
-    return rc;
+        d.bits = int(std::bit_width(top));
+    }
+}
+
+// The digits that vary, cut into words from the last: each word takes the
+// digits before it while their bits fit in `room`; the first digit of a
+// word lies in its highest bits.
+std::vector<std::vector<digit>> words_of(const std::vector<digit>& ds, int room)
+{
+    std::vector<std::vector<digit>> words;
+    std::vector<digit> word;
+    int used = 0;
+    for (std::size_t j = ds.size(); j-- > 0;) {
+        if (ds[j].bits == 0)
+            continue;
+        if (used + ds[j].bits > room && !word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+            used = 0;
+        }
+        word.push_back(ds[j]);
+        word.back().shift = used;
+        used += ds[j].bits;
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    std::reverse(words.begin(), words.end());
+    return words;
+}
+
+inline std::uint64_t word_code(const std::vector<digit>& word, const unsigned char* rec)
+{
+    std::uint64_t c = 0;
+    for (const digit& d : word)
+        c |= digit_code(d, rec) << d.shift;
+    return c;
 }
 
 std::vector<sort_key> keys_of(const int* vars, int n)
@@ -629,89 +750,46 @@ int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
     return all ? 0 : break_rc;
 }
 
-struct numrec {
-    double key;
-    std::uint32_t rec;
-    std::uint32_t pos;  // place in the array as loaded
-};
-
-// Sorts numeric records by key, stably, so where the keys differ the order
-// is the one any sort gives, and equal keys keep their order.  The keys are
-// mapped to unsigned numbers in the same order; the array is split into
-// buckets of consecutive sorted places (below), and each bucket is sorted
-// by a least-significant-digit radix sort over only the span of bits that
-// differ within it (whole numbers and values of limited precision leave
-// their low bits alike, and keys of one size their high ones), in passes of
-// at most 11 bits.  The passes over the whole array run on worker threads.
-// False, with the array as it was, when a key is not a number (no order).
-bool radix_sort(numrec* a, long n)
+// Sorts a[0..n-1] stably by key(element), an unsigned number.  The array is
+// split into buckets of consecutive sorted places (below), and each bucket
+// is sorted by a least-significant-digit radix sort over only the span of
+// bits that differ within it, in passes of at most 11 bits.  The passes
+// over the whole array run on worker threads.  Besides the array it takes
+// one more of the same length (and with bunched keys two bytes per element).
+template <class E, class Key>
+void radix_sort(E* a, long n, const Key& key)
 {
-    // -0 and 0 compare equal: mapping them apart would order a tie, which
-    // the caller detects with the comparison and sorts as ties are sorted.
-    auto to_bits = [](double d) {
-        const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
-        return (b >> 63) ? ~b : b | (std::uint64_t(1) << 63);
-    };
-    auto from_bits = [](std::uint64_t k) {
-        return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
-    };
     const std::size_t grain = piece_grain(n);
     const std::size_t pieces = pieces_of(n, grain);
-    // Per piece: whether it holds a key that is not a number (then it is
-    // left as it was), and the AND and OR of its mapped keys.
+    // The AND and OR of the keys, per piece.
     struct piece_bits {
-        bool nan;
         std::uint64_t all, any;
     };
     std::vector<piece_bits> pb(pieces);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-        piece_bits& r = pb[b / grain];
-        r = {false, ~std::uint64_t(0), 0};
-        for (std::size_t i = b; i < e; ++i)
-            if (a[i].key != a[i].key) {
-                r.nan = true;
-                return;
-            }
+        piece_bits r{~std::uint64_t(0), 0};
         for (std::size_t i = b; i < e; ++i) {
-            const std::uint64_t k = to_bits(a[i].key);
-            a[i].key = std::bit_cast<double>(k);
+            const std::uint64_t k = key(a[i]);
             r.all &= k;
             r.any |= k;
         }
+        pb[b / grain] = r;
     });
     std::uint64_t all = ~std::uint64_t(0), any = 0;
-    bool nan = false;
     for (const piece_bits& r : pb) {
-        nan = nan || r.nan;
         all &= r.all;
         any |= r.any;
     }
-    // Maps the keys of pieces [0, n) back to numbers, those flagged as not
-    // mapped excepted.
-    auto unmap = [&](numrec* src, bool check) {
-        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-            if (check && pb[b / grain].nan)
-                return;
-            for (std::size_t i = b; i < e; ++i)
-                a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
-        });
-    };
-    if (nan) {
-        unmap(a, true);
-        return false;
-    }
-    if ((all ^ any) == 0) {  // every key the same: nothing moves
-        unmap(a, false);
-        return true;
-    }
+    if ((all ^ any) == 0)  // every key the same: nothing moves
+        return;
     // The elements go to buckets of consecutive places in the sorted order;
     // each piece counts its elements per bucket, then moves them, in order,
     // to its own write heads (after those of earlier pieces).  Each bucket,
     // short enough for the cache, is then sorted on its own by the bits that
-    // differ within it, stably, and written back with the keys mapped back;
-    // the buckets go to worker threads.  How the buckets are cut only
-    // decides their sizes: whatever it is, the result is the array sorted by
-    // key and place.
+    // differ within it, stably, back and forth between the two arrays; the
+    // buckets go to worker threads.  How the buckets are cut only decides
+    // their sizes: whatever it is, the result is the array sorted by key
+    // and place.
     // Buckets are first cut from the leading 14 bits of the span that
     // differs: runs of such digits holding about `target` elements.
     const std::uint64_t differ = all ^ any;
@@ -719,9 +797,7 @@ bool radix_sort(numrec* a, long n)
     const int dbits = std::min(14, high - std::countr_zero(differ) + 1);
     const int dshift = high + 1 - dbits;
     const std::size_t ndig = std::size_t(1) << dbits;
-    auto digit = [&](std::size_t i) {
-        return std::size_t(std::bit_cast<std::uint64_t>(a[i].key) >> dshift) & (ndig - 1);
-    };
+    auto digit = [&](std::size_t i) { return std::size_t(key(a[i]) >> dshift) & (ndig - 1); };
     std::vector<std::uint32_t> dcount(pieces * ndig, 0);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::uint32_t* c = dcount.data() + (b / grain) * ndig;
@@ -752,16 +828,14 @@ bool radix_sort(numrec* a, long n)
     // array deciding between equal keys) taken from a sample.
     const bool by_digit = largest <= std::max(target, std::size_t(n) / 4);
     std::vector<std::size_t> count;
-    std::unique_ptr<std::uint16_t[]> bucket_of;
+    big_ptr<std::uint16_t> bucket_of;
     if (by_digit) {
         count.assign(pieces * nb, 0);
         for (std::size_t p = 0; p < pieces; ++p)
             for (std::size_t d = 0; d < ndig; ++d)
                 count[p * nb + digit_bucket[d]] += dcount[p * ndig + d];
     } else {
-        auto wide = [&](std::size_t i) {
-            return (static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(a[i].key)) << 32) | i;
-        };
+        auto wide = [&](std::size_t i) { return (static_cast<unsigned __int128>(key(a[i])) << 32) | i; };
         nb = 1;
         while (nb < 1024 && nb * 8192 < std::size_t(n))
             nb <<= 1;
@@ -776,7 +850,7 @@ bool radix_sort(numrec* a, long n)
                 chosen.push_back(split[k * samples / nb]);
             split = std::move(chosen);
         }
-        bucket_of.reset(new std::uint16_t[std::size_t(n)]);
+        bucket_of = big_new<std::uint16_t>(std::size_t(n));
         count.assign(pieces * nb, 0);
         plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
             std::size_t* c = count.data() + (b / grain) * nb;
@@ -803,7 +877,7 @@ bool radix_sort(numrec* a, long n)
         }
     }
     bucket_start[nb] = sum;
-    big_ptr<numrec> tmp = big_new<numrec>(std::size_t(n));
+    big_ptr<E> tmp = big_new<E>(std::size_t(n));
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::size_t* c = count.data() + (b / grain) * nb;
         if (by_digit)
@@ -815,34 +889,35 @@ bool radix_sort(numrec* a, long n)
     });
     bucket_of.reset();
     plat_parallel(nb, 1, [&](std::size_t kb, std::size_t ke) {
-        std::vector<numrec> buf;
+        // The counts of a pass's digits (at most 11 bits) on the thread's
+        // stack: a worker thread allocates nothing, so that the system
+        // gives it no heap of its own.
+        std::size_t c[std::size_t(1) << 11];
         for (std::size_t k = kb; k < ke; ++k) {
             const std::size_t lo = bucket_start[k], m = bucket_start[k + 1] - lo;
-            buf.resize(m);
-            numrec* src = tmp.get() + lo;
-            numrec* dst = buf.data();
+            E* src = tmp.get() + lo;
+            E* dst = a + lo;
             std::uint64_t ball = ~std::uint64_t(0), bany = 0;
             for (std::size_t i = 0; i < m; ++i) {
-                ball &= std::bit_cast<std::uint64_t>(src[i].key);
-                bany |= std::bit_cast<std::uint64_t>(src[i].key);
+                ball &= key(src[i]);
+                bany |= key(src[i]);
             }
-            const std::uint64_t differ = ball ^ bany;
-            if (differ != 0) {
-                const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
-                const int span = high - low + 1;
+            const std::uint64_t bdiffer = ball ^ bany;
+            if (bdiffer != 0) {
+                const int low = std::countr_zero(bdiffer), top = 63 - std::countl_zero(bdiffer);
+                const int span = top - low + 1;
                 const int passes = (span + 10) / 11;
                 const int bits = (span + passes - 1) / passes;
                 const std::size_t digits = std::size_t(1) << bits;
                 const std::uint64_t mask = digits - 1;
-                std::vector<std::size_t> c(digits);
                 for (int d = 0; d < passes; ++d) {
                     const int shift = low + bits * d;
-                    std::fill(c.begin(), c.end(), std::size_t(0));
+                    std::fill(c, c + digits, std::size_t(0));
                     for (std::size_t i = 0; i < m; ++i)
-                        ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
+                        ++c[(key(src[i]) >> shift) & mask];
                     std::size_t s = 0;
                     bool one_digit = false;
-                    for (std::size_t& v : c) {
+                    for (std::size_t& v : std::span<std::size_t>(c, digits)) {
                         one_digit = one_digit || v == m;
                         const std::size_t t = v;
                         v = s;
@@ -851,15 +926,14 @@ bool radix_sort(numrec* a, long n)
                     if (one_digit)
                         continue;  // one digit throughout: nothing moves
                     for (std::size_t i = 0; i < m; ++i)
-                        dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
+                        dst[c[(key(src[i]) >> shift) & mask]++] = src[i];
                     std::swap(src, dst);
                 }
             }
-            for (std::size_t i = 0; i < m; ++i)
-                a[lo + i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+            if (src != a + lo)
+                std::copy(src, src + m, a + lo);
         }
     });
-    return true;
 }
 
 // The monotonicity test: 0 all equal, 1 ascending, -1 descending, 2 neither.
@@ -972,28 +1046,43 @@ private:
     std::unique_ptr<plat_task> task_;
 };
 
+// The records of a sort's places as loaded: idx[p], found without reading
+// the index when they are consecutive (as a re-layout leaves them).
+struct loaded_records {
+    const std::uint32_t* idx;
+    std::uint32_t first;
+    bool consecutive;
+    std::uint32_t operator()(std::uint32_t p) const { return consecutive ? first + p : idx[p]; }
+};
+
 // Keys with ties, sorted as the shuffle and quicksort sort them, with each
 // element's keys replaced by their rank among the distinct key values.
 // Ranks compare exactly as the keys do (equal where the keys compare equal,
 // in the same order otherwise), so every comparison, and with it every swap
 // of the quicksort, is the same; the elements are small and compared
-// without reading the records.  a[] comes in key order (before(x, y): x's
-// keys come before y's), each element's `pos` its place as loaded; it
-// leaves with its records in the final order (the rest of each element
-// stays in key order).
-template <class T, class Before>
-int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places& places)
+// without reading the records.  a[] comes in key order (same(x, y): the
+// neighbours x and y have equal keys), pos(x) the element's place as
+// loaded, recs(p) the record at place p; a[] is freed once the ranks are
+// known, and idx[] receives the records in the final order.
+template <class E, class Pos, class Same>
+int sort_ranked(big_ptr<E>& a, long n, long swaps, const Pos& pos, const Same& same, shuffled_places& places,
+                const loaded_records& recs, std::uint32_t* idx)
 {
-    const T* sorted = a;
+    const E* sorted = a.get();
     big_ptr<ranked> r = big_new<ranked>(std::size_t(n));
-    // The ranks on worker threads: each piece counts where its keys go up,
-    // which gives the rank it starts from, then writes its elements.
+    // The records in the order loaded, then the ranks on worker threads:
+    // each piece counts where its keys go up, which gives the rank it
+    // starts from, then writes its elements' ranks.
     const std::size_t grain = piece_grain(n);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            r[k].rec = recs(std::uint32_t(k));
+    });
     std::vector<std::uint32_t> start(pieces_of(n, grain));
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::uint32_t up = 0;
         for (std::size_t j = std::max<std::size_t>(b, 1); j < e; ++j)
-            up += before(sorted[j - 1], sorted[j]) ? 1 : 0;
+            up += same(sorted[j - 1], sorted[j]) ? 0 : 1;
         start[b / grain] = up;
     });
     std::uint32_t sum = 0;
@@ -1006,12 +1095,13 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
         std::uint32_t rank = start[b / grain];
         for (std::size_t j = b; j < e; ++j) {
             if (j + 16 < e)
-                __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
-            if (j > 0 && before(sorted[j - 1], sorted[j]))
+                __builtin_prefetch(r.get() + pos(sorted[j + 16]), 1);
+            if (j > 0 && !same(sorted[j - 1], sorted[j]))
                 ++rank;
-            r[sorted[j].pos] = {rank, sorted[j].rec};
+            r[pos(sorted[j])].rank = rank;
         }
     });
+    a.reset();
     // The shuffle: where its places were worked out beside the sort, each
     // element is fetched from its place and the generator moved on as the
     // draws moved it; otherwise the swaps are made here.
@@ -1051,18 +1141,17 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     seed_guard.done = true;
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k)
-            a[k].rec = r[k].rec;
+            idx[k] = r[k].rec;
     });
     return rc;
 }
 
 // Sorts an array by the comparison: monotone runs are kept or reversed,
-// otherwise `swaps` random swaps and the quicksort.  *moved tells whether
-// two elements differ.  0 or the Break code.  places: the shuffle's places
-// if the caller started working them out (before loading the keys).
-template <class T, class Cmp, class Reload, class Rankable>
-int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload, const Rankable& rankable,
-               std::unique_ptr<shuffled_places> places = nullptr)
+// otherwise `swaps` random swaps and the quicksort.  *differ tells whether
+// two elements differ.  0 or the Break code.  The comparison need not be a
+// strict order (a key that is not a number compares equal to every value).
+template <class T, class Cmp, class Reload>
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload)
 {
     *differ = false;
     if (n < 2)
@@ -1079,29 +1168,9 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     }
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
-    // as the shuffle would have.  With ties, shuffle and quicksort.
-    // Where ties turn up, the shuffle's places are worked out meanwhile.
-    if constexpr (requires(T t) { t.pos; }) {
-        if (!places)
-            places = std::make_unique<shuffled_places>(n, swaps);
-    }
-    bool ranked = false;
-    if constexpr (std::is_same_v<T, numrec>) {
-        ranked = radix_sort(a, n);
-        // A "not a number" key compares equal to every key, which is no
-        // order std::sort may be given (it can then run past the array):
-        // here such keys are put last, which only decides where ties are
-        // looked for; the shuffle and quicksort below settle the order.
-        if (!ranked)
-            std::sort(a, a + n, [](const numrec& x, const numrec& y) {
-                return std::isnan(y.key) ? !std::isnan(x.key) : x.key < y.key;
-            });
-    } else if (rankable())
-        std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
-    else
-        // The comparison may not be a strict order (a NaN key): the merge
-        // sort never leaves the array whatever the comparison answers.
-        std::stable_sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+    // as the shuffle would have.  With ties, shuffle and quicksort.  The
+    // merge sort never leaves the array whatever the comparison answers.
+    std::stable_sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     // Whether two neighbours compare equal, a piece at a time on worker
     // threads (the comparison only reads).
     const std::size_t grain = piece_grain(n);
@@ -1119,24 +1188,167 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
         sortseed_skip(2 * swaps);
         return 0;
     }
-    if constexpr (std::is_same_v<T, numrec>) {
-        // Keys that are all numbers have a total order: the ranks stand in.
-        if (ranked)
-            return sort_ranked(
-                a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; }, *places);
-    } else if constexpr (requires(T t) { t.pos; }) {
-        // The same with the comparison where it is a total order (no key is
-        // "not a number"): equal elements lie together in the sorted array.
-        if (rankable())
-            return sort_ranked(
-                a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; }, *places);
-    }
     reload();  // back to the order before sorting
     shuffle(a, n, swaps);
     return quicksort(a, 0, n - 1, cmp);
 }
 
-// Sorts observations first..last of the index by the variables.
+// The elements of a sort by codes: a word of codes and the element's place
+// as loaded.  Where the words' bits and the places' fit in 64 bits
+// together, one number holds both, the place in the low bits (8 bytes an
+// element); otherwise the two side by side (12 bytes).
+struct packed_elements {
+    using type = std::uint64_t;
+    int pbits;  // bits of the place
+    std::uint64_t key(std::uint64_t e) const { return e >> pbits; }
+    std::uint32_t pos(std::uint64_t e) const { return std::uint32_t(e & ((std::uint64_t(1) << pbits) - 1)); }
+    std::uint64_t make(std::uint64_t code, std::uint32_t pos) const { return (code << pbits) | pos; }
+};
+struct [[gnu::packed]] coderec {
+    std::uint64_t code;
+    std::uint32_t pos;
+};
+struct wide_elements {
+    using type = coderec;
+    std::uint64_t key(const coderec& e) const { return e.code; }
+    std::uint32_t pos(const coderec& e) const { return e.pos; }
+    coderec make(std::uint64_t code, std::uint32_t pos) const { return {code, pos}; }
+};
+
+// Sorts idx[0..n-1] by the words of codes (their data not all alike, no key
+// "not a number"): the last word first, each by a stable radix sort, so
+// that the array ends in the order of the keys, equal keys in their places
+// as loaded.  Without ties that order is the sort's; with ties the shuffle
+// and quicksort run on the ranks.
+template <class Elements>
+int sort_words(std::uint32_t* idx, long n, const std::vector<std::vector<digit>>& words, const Elements& el,
+               const rec_compare& full, shuffled_places& places, const loaded_records& recs)
+{
+    using E = typename Elements::type;
+    const std::size_t lrecl = full.lrecl;
+    const unsigned char* base = full.base;
+    const std::size_t grain = piece_grain(n);
+    big_ptr<E> a = big_new<E>(std::size_t(n));
+    auto key = [&el](const E& e) { return el.key(e); };
+    for (std::size_t w = words.size(); w-- > 0;) {
+        const std::vector<digit>& word = words[w];
+        const bool first = w + 1 == words.size();
+        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) {
+                const std::uint32_t p = first ? std::uint32_t(k) : el.pos(a[k]);
+                if (k + 8 < e)
+                    __builtin_prefetch(base +
+                                       std::size_t(recs(first ? std::uint32_t(k + 8) : el.pos(a[k + 8]))) * lrecl);
+                a[k] = el.make(word_code(word, base + std::size_t(recs(p)) * lrecl), p);
+            }
+        });
+        radix_sort(a.get(), n, key);
+    }
+    // Neighbours with equal keys: equal words, and with several words the
+    // records compared in full.
+    const bool one_word = words.size() == 1;
+    auto same = [&](const E& x, const E& y) {
+        return el.key(x) == el.key(y) && (one_word || full(recs(el.pos(x)), recs(el.pos(y))) == 0);
+    };
+    std::unique_ptr<char[]> piece_ties(new char[pieces_of(n, grain)]());
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t p = std::max<std::size_t>(b, 1); p < e; ++p)
+            if (same(a[p - 1], a[p])) {
+                piece_ties[b / grain] = 1;
+                return;
+            }
+    });
+    const bool ties = std::find(piece_ties.get(), piece_ties.get() + pieces_of(n, grain), 1) !=
+                      piece_ties.get() + pieces_of(n, grain);
+    if (ties)
+        return sort_ranked(
+            a, n, n, [&el](const E& e) { return el.pos(e); }, same, places, recs, idx);
+    // The one order there is: the records in it, then the generator moved
+    // on as the shuffle would have moved it.
+    big_ptr<std::uint32_t> out = big_new<std::uint32_t>(std::size_t(n));
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            out[k] = recs(el.pos(a[k]));
+    });
+    plat_parallel(std::size_t(n), grain,
+                  [&](std::size_t b, std::size_t e) { std::copy(out.get() + b, out.get() + e, idx + b); });
+    sortseed_skip(2 * n);
+    return 0;
+}
+
+// Sorts idx[0..n-1] by the keys through their codes.  One pass over the
+// records finds the digits' codes and whether the records are in order
+// already (kept, or reversed when descending, as the comparison finds them
+// pair by pair).  *coded false (nothing done) when a key holds a value
+// that is not a number, which compares equal to every value and so has no
+// code.  0 or the Break code.
+int sort_coded(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full, bool* differ,
+               bool* coded)
+{
+    *differ = false;
+    *coded = true;
+    std::vector<digit> ds = digits_of(keys);
+    const std::size_t lrecl = full.lrecl;
+    const unsigned char* base = full.base;
+    const std::size_t grain = piece_grain(n);
+    const std::size_t pieces = pieces_of(n, grain);
+    std::vector<digit_stats> stats(pieces * ds.size());
+    std::vector<char> up(pieces, 0), down(pieces, 0), scattered(pieces, 0);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        digit_stats* s = stats.data() + (b / grain) * ds.size();
+        bool u = false, d = false;
+        std::uint32_t apart = 0;
+        for (std::size_t k = b; k < e; ++k) {
+            apart |= idx[k] ^ (idx[0] + std::uint32_t(k));
+            if (k + 8 < e)
+                __builtin_prefetch(base + std::size_t(idx[k + 8]) * lrecl);
+            const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
+            for (std::size_t j = 0; j < ds.size(); ++j)
+                s[j].add(ds[j], rec);
+            if (k > 0 && !(u && d)) {
+                const int c = full(idx[k - 1], idx[k]);
+                u = u || c < 0;
+                d = d || c > 0;
+            }
+        }
+        up[b / grain] = u;
+        down[b / grain] = d;
+        scattered[b / grain] = apart != 0;
+    });
+    const bool ascending = std::find(up.begin(), up.end(), 1) != up.end();
+    const bool descending = std::find(down.begin(), down.end(), 1) != down.end();
+    *differ = ascending || descending;
+    if (!ascending || !descending) {
+        if (descending)
+            std::reverse(idx, idx + n);
+        return 0;
+    }
+    std::vector<digit_stats> st(ds.size());
+    for (std::size_t p = 0; p < pieces; ++p)
+        for (std::size_t j = 0; j < ds.size(); ++j)
+            st[j].merge(stats[p * ds.size() + j]);
+    for (const digit_stats& s : st)
+        if (s.nan) {
+            *coded = false;
+            return 0;
+        }
+    settle_digits(ds, st);
+    // The shuffle's places are worked out while the keys are sorted.
+    shuffled_places places(n, n);
+    const packed_elements packed{int(std::bit_width(std::uint64_t(n - 1)))};
+    const std::vector<std::vector<digit>> words = words_of(ds, 64);
+    const std::vector<std::vector<digit>> packed_words = words_of(ds, 64 - packed.pbits);
+    int widest = 0;
+    for (const digit& d : ds)
+        widest = std::max(widest, d.bits);
+    const loaded_records recs{idx, idx[0], std::find(scattered.begin(), scattered.end(), 1) == scattered.end()};
+    if (widest <= 64 - packed.pbits && packed_words.size() == words.size())
+        return sort_words(idx, n, packed_words, packed, full, places, recs);
+    return sort_words(idx, n, words, wide_elements{}, full, places, recs);
+}
+
+// Sorts observations first..last of the index by the variables, then lays
+// their records out in the new order.
 int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
 {
     *differ = false;
@@ -1145,50 +1357,28 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         return 0;
     const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
-    const unsigned char* base = ds_obsarea.xtraptr;
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
-    if (keys.size() == 1 && ds_isnumtype(keys[0].type)) {
-        // Left uninitialised: load() fills every element.  Loading reads
-        // one record per element, and putting the record numbers back is
-        // as long: both go to worker threads.
-        big_ptr<numrec> a = big_new<numrec>(static_cast<std::size_t>(n));
-        auto places = std::make_unique<shuffled_places>(n, n);
-        const std::size_t grain = piece_grain(n);
-        const sort_key key = keys[0];
-        auto load = [&] {
-            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-                for (std::size_t k = b; k < e; ++k)
-                    a[k] = {ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off), idx[k],
-                            std::uint32_t(k)};
-            });
-        };
-        load();
-        auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(
-            a.get(), n, n, cmp, differ, load, [] { return false; }, std::move(places));
-        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k)
-                idx[k] = a[k].rec;
-        });
-        return rc;
-    }
-    // Several keys, or one string key: the leading keys' values go next to
-    // the record numbers; records are read only where those do not decide.
-    const rec_compare full{&keys, base, lrecl};
+    const rec_compare full{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    // The sort's arrays, then the re-layout's buffer, take their turns in
+    // one scratch region of 32 bytes an observation.
+    const big_region scratch(std::size_t(n) * 32 + 4096);
+    bool coded = false;
+    int rc = 0;
     try {
-        if (keys.size() >= 2)
-            return sort_leadkeys<2>(idx, n, keys, full, differ);
-        return sort_leadkeys<1>(idx, n, keys, full, differ);
+        rc = sort_coded(idx, n, keys, full, differ, &coded);
     } catch (const std::bad_alloc&) {
-        // No room for the kept keys (six times the record numbers' room):
-        // the index and the generator are as they were; sort the record
-        // numbers alone, comparing the records.
+        // No room for the codes: the index and the generator are as they
+        // were.
+        coded = false;
     }
-    std::vector<std::uint32_t> a(idx, idx + n);
-    const int rc = sort_array(
-        a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); }, [] { return false; });
-    std::copy(a.begin(), a.end(), idx);
+    if (!coded) {
+        // The record numbers alone, comparing the records.
+        std::vector<std::uint32_t> a(idx, idx + n);
+        rc = sort_array(a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); });
+        std::copy(a.begin(), a.end(), idx);
+    }
+    if (rc == 0)
+        ds_relayout(first, last);
     return rc;
 }
 
@@ -1234,7 +1424,7 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
         return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
     };
     bool differ = false;
-    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load, [] { return false; });
+    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load);
     for (long k = 0; k < n; ++k)
         ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
     return rc;

@@ -402,6 +402,7 @@ int use_body(const haver_line& l, const use_options& o)
     obs_compactmarked(mark, kept);
     ds_obsarea.nobs = kept;
     ds_obsarea.nvar = ds_obsarea.nvar_committed;  // the marker variable goes
+    ds_relayout(1, kept);
     return 0;
 }
 

@@ -528,6 +528,7 @@ void keep_observations(const std::vector<char>& keep)
     std::copy(kept.begin(), kept.end(), a.index);
     std::copy(gone.begin(), gone.end(), a.index + kept.size());
     a.nobs = int(kept.size());
+    ds_relayout(1, a.nobs);
 }
 
 // Drops the value-label tables that no variable carries.

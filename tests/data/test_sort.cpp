@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data_fixture.h"
+#include "sort_reference.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
@@ -17,15 +18,6 @@
 #include "zanto/platform/workers.h"
 
 namespace {
-
-// Runs the sort's pieces of work on n worker threads for its lifetime, then
-// gives the machine's number back.
-struct workers_guard {
-    explicit workers_guard(unsigned n) { plat_setworkers(n); }
-    ~workers_guard() { plat_setworkers(0); }
-    workers_guard(const workers_guard&) = delete;
-    workers_guard& operator=(const workers_guard&) = delete;
-};
 
 class Sorting : public DataStore {
 protected:
@@ -66,15 +58,30 @@ protected:
         ASSERT_EQ(obs_sortvarlist(false), 0);
         EXPECT_EQ(column(2), first);
     }
-    // A fresh dataset of n observations of one key variable k.
+    // A fresh dataset of n observations of one key variable k and a long
+    // variable id numbering them (so that no two records are alike).
     void fresh_key(int type, int n)
     {
         TearDown();
-        init(1048576);
+        init(std::size_t(n) * 32 + 1048576);
         ASSERT_EQ(var_add("k", type), 0);
+        ASSERT_EQ(var_add("id", DS_LONG), 0);
         set_obs(n);
+        number_obs(2);
     }
-    static std::vector<std::uint32_t> index_entries() { return {ds_obsarea.index, ds_obsarea.index + ds_nobs()}; }
+    // Variable v numbers the observations 1, 2, ...
+    static void number_obs(int v)
+    {
+        for (int i = 1; i <= ds_nobs(); ++i)
+            ds_putlong(v, i, i);
+    }
+    static std::vector<std::int32_t> longs(int v)
+    {
+        std::vector<std::int32_t> r;
+        for (int i = 1; i <= ds_nobs(); ++i)
+            r.push_back(ds_getlong(v, i));
+        return r;
+    }
 };
 
 TEST_F(Sorting, MissingValuesSortAfterNumbersInCodeOrder)
@@ -120,7 +127,7 @@ TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
 {
     struct Case {
         std::vector<double> values;
-        bool reversed;  // expected: the index reversed; else unchanged
+        bool reversed;  // expected: the observations reversed; else unchanged
     };
     const Case cases[] = {
         {{1, 2, 2, 3, 9}, false},
@@ -129,16 +136,18 @@ TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(var_add("x", DS_FLOAT), 0);
+        ASSERT_EQ(var_add("id", DS_LONG), 0);
         set_obs(int(c.values.size()));
         for (std::size_t i = 0; i < c.values.size(); ++i)
             ds_putnum(1, int(i) + 1, c.values[i]);
+        number_obs(2);
         parse_vars({1});
-        std::vector<std::uint32_t> before = index_entries();
+        std::vector<std::int32_t> before = longs(2);
         const long seed = settings.sortseed;
         ASSERT_EQ(obs_sortvarlist(false), 0);
         if (c.reversed)
             std::reverse(before.begin(), before.end());
-        EXPECT_EQ(index_entries(), before);
+        EXPECT_EQ(longs(2), before);
         EXPECT_EQ(settings.sortseed, seed) << "no shuffle for monotone data";
         EXPECT_EQ(ds_vartab.srt[0], 1);
         ds_empty(true);
@@ -431,42 +440,13 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
         EXPECT_EQ(ds_getnum(1, i), i);
 }
 
-
 // The tie order of a sort, computed the plain way: the records as they
 // stand, n swaps of two elements drawn from the tie-break generator, then
 // the quicksort (last element as pivot, runs equal to the pivot taken out at
-// once) comparing the records.  The engine gets there by ranks, batched
-// draws, a radix pass and first-key values kept beside the records; the
-// order must be this one.
-// Compares two records on the variables as the sort engine's comparison
-// does: strings byte by byte as unsigned characters to the end of the
-// string or the width, numbers by value.
-int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint32_t rb)
-{
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
-    for (int v : vars) {
-        const int type = ds_vartab.typ[v - 1];
-        const unsigned char* pa = ds_obsarea.xtraptr + std::size_t(ra) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
-        const unsigned char* pb = ds_obsarea.xtraptr + std::size_t(rb) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
-        if (ds_isstrtype(type)) {
-            for (int k = 0; k < type; ++k) {
-                if (pa[k] != pb[k])
-                    return pa[k] < pb[k] ? -1 : 1;
-                if (pa[k] == 0)
-                    break;
-            }
-        } else {
-            const double x = ds_loadnum(type, pa), y = ds_loadnum(type, pb);
-            if (x < y)
-                return -1;
-            if (x > y)
-                return 1;
-        }
-    }
-    return 0;
-}
-
-// Observations first..last (the whole dataset by default) in that order.
+// once) comparing the records.  The engine gets there by codes of the
+// keys, radix passes, ranks and batched draws; the order must be this one.
+// The records of observations first..last (the whole dataset by default)
+// in that order.
 std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int first = 1, int last = -1)
 {
     struct el {
@@ -474,92 +454,90 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int
     };
     if (last < 0)
         last = ds_nobs();
-    const long n = long(last) - long(first) + 1;
     std::vector<el> a;
     for (int i = first; i <= last; ++i)
         a.push_back({ds_obsarea.index[i - 1]});
-    sortseed_range(0, int(n - 1));
-    for (long s = 0; s < n; ++s) {
-        const int x = sortseed_next();
-        const int y = sortseed_next();
-        std::swap(a[std::size_t(x)], a[std::size_t(y)]);
-    }
-    auto cmp = [&](const el& x, const el& y) { return reference_compare(vars, x.rec, y.rec); };
-    auto qs = [&](auto&& self, long lo, long hi) -> void {
-        while (lo < hi) {
-            const el pivot = a[std::size_t(hi)];
-            long i = lo - 1, j = hi;
-            int d = 0;
-            for (;;) {
-                ++i;
-                while (cmp(a[std::size_t(i)], pivot) < 0)
-                    ++i;
-                d = cmp(a[std::size_t(i)], pivot);
-                --j;
-                if (j <= i)
-                    break;
-                while (cmp(a[std::size_t(j)], pivot) > 0) {
-                    --j;
-                    if (j <= i)
-                        break;
-                }
-                if (j <= i)
-                    break;
-                std::swap(a[std::size_t(i)], a[std::size_t(j)]);
-            }
-            long llo, lhi, rlo, rhi;
-            if (d != 0 || i == hi) {
-                std::swap(a[std::size_t(i)], a[std::size_t(hi)]);
-                llo = lo;
-                lhi = i - 1;
-                rlo = i + 1;
-                rhi = hi;
-            } else {
-                long k = i + 1;
-                while (k < hi && cmp(a[std::size_t(k)], pivot) == 0)
-                    ++k;
-                std::swap(a[std::size_t(k)], a[std::size_t(hi)]);
-                rlo = k + 1;
-                rhi = hi;
-                long h = i - 1;
-                while (h >= lo && cmp(a[std::size_t(h)], a[std::size_t(i)]) == 0)
-                    --h;
-                llo = lo;
-                lhi = h;
-            }
-            if (lhi - llo < rhi - rlo) {
-                self(self, llo, lhi);
-                lo = rlo;
-                hi = rhi;
-            } else {
-                self(self, rlo, rhi);
-                lo = llo;
-                hi = lhi;
-            }
-        }
-    };
-    qs(qs, 0, n - 1);
+    reference_shuffle_quicksort(a, [&](const el& x, const el& y) {
+        const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+        return reference_compare(vars, ds_obsarea.xtraptr + std::size_t(x.rec) * lrecl,
+                                 ds_obsarea.xtraptr + std::size_t(y.rec) * lrecl);
+    });
     std::vector<std::uint32_t> recs;
     for (const el& e : a)
         recs.push_back(e.rec);
     return recs;
 }
 
+// The observations as they stand: the index, the bytes (used width) of
+// each observation's record, and whether the index is known to be the
+// identity.  A sort moves records (it lays them out in the new order), so
+// sorting again from the same start puts all three back.
+struct area_snapshot {
+    std::size_t width = std::size_t(ds_usedwidth());
+    std::vector<std::uint32_t> index{ds_obsarea.index, ds_obsarea.index + ds_nobs()};
+    std::vector<unsigned char> rows = current_rows();  // row k: record index[k]
+    bool identity = ds_obsarea.index_identity;
+    static const unsigned char* record(std::uint32_t r)
+    {
+        return ds_obsarea.xtraptr + std::size_t(r) * std::size_t(ds_obsarea.lrecl);
+    }
+    // The rows of observations 1..nobs in order, one after another.
+    static std::vector<unsigned char> current_rows()
+    {
+        const std::size_t w = std::size_t(ds_usedwidth());
+        std::vector<unsigned char> r(std::size_t(ds_nobs()) * w);
+        for (int i = 0; i < ds_nobs(); ++i)
+            std::memcpy(r.data() + std::size_t(i) * w, record(ds_obsarea.index[i]), w);
+        return r;
+    }
+    void restore() const
+    {
+        std::copy(index.begin(), index.end(), ds_obsarea.index);
+        for (std::size_t k = 0; k < index.size(); ++k)
+            std::memcpy(ds_obsarea.xtraptr + std::size_t(index[k]) * std::size_t(ds_obsarea.lrecl),
+                        rows.data() + k * width, width);
+        ds_obsarea.index_identity = identity;
+    }
+    // The rows that the records recs held here, in that order.
+    std::vector<unsigned char> rows_of(const std::vector<std::uint32_t>& recs) const
+    {
+        std::vector<std::size_t> row_of(std::size_t(ds_obsarea.tobs));
+        for (std::size_t k = 0; k < index.size(); ++k)
+            row_of[index[k]] = k;
+        std::vector<unsigned char> r(recs.size() * width);
+        for (std::size_t k = 0; k < recs.size(); ++k)
+            std::memcpy(r.data() + k * width, rows.data() + row_of[recs[k]] * width, width);
+        return r;
+    }
+};
+
+// The first row where two lists of rows of the used width differ, or -1.
+long first_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    const std::size_t w = std::size_t(ds_usedwidth());
+    if (a.size() != b.size())
+        return long(std::min(a.size(), b.size()) / w);
+    for (std::size_t k = 0; k < a.size(); k += w)
+        if (std::memcmp(a.data() + k, b.data() + k, w) != 0)
+            return long(k / w);
+    return -1;
+}
+
 // Sorts by vars under the seed, with the work on one worker thread and on
 // four (in pieces short enough that several run), each time from the same
-// index, and expects the order and the generator's state afterwards of the
-// plain shuffle and quicksort.  Data kept or reversed whole (monotone: no
-// draw is taken) are not compared: false.
+// data, and expects the order of the observations and the generator's
+// state afterwards of the plain shuffle and quicksort.  Data kept or
+// reversed whole (monotone: no draw is taken) are not compared: false.
 bool expect_reference_sort(const std::vector<int>& vars, long seed, const std::string& what)
 {
-    const std::vector<std::uint32_t> before(ds_obsarea.index, ds_obsarea.index + ds_nobs());
+    const area_snapshot before;
     settings.sortseed = seed;
-    const std::vector<std::uint32_t> want = reference_tie_order(vars);
+    const std::vector<unsigned char> want = before.rows_of(reference_tie_order(vars));
     const long after = settings.sortseed;
     bool compared = false;
     for (unsigned workers : {1u, 4u}) {
         workers_guard threads(workers);
-        std::copy(before.begin(), before.end(), ds_obsarea.index);
+        before.restore();
         settings.sortseed = seed;
         prs_cmd.vl_count = 0;
         for (int v : vars)
@@ -569,8 +547,7 @@ bool expect_reference_sort(const std::vector<int>& vars, long seed, const std::s
         EXPECT_EQ(obs_sortvarlist(false), 0) << what;
         if (settings.sortseed == seed)
             continue;
-        EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
-            << what << " workers " << workers;
+        EXPECT_EQ(first_difference(area_snapshot::current_rows(), want), -1) << what << " workers " << workers;
         EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
         compared = true;
     }
@@ -680,7 +657,9 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
             ASSERT_EQ(var_add("g", DS_BYTE), 0);
             ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
             ASSERT_EQ(var_add("t", 2), 0);
+            ASSERT_EQ(var_add("id", DS_LONG), 0);
             set_obs(n);
+            number_obs(5);
             const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
             for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
                 for (int i = 1; i <= n; ++i) {
@@ -721,16 +700,17 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
 // afterwards.  False when no draw was taken (data kept or reversed whole).
 bool expect_reference_range_sort(const std::vector<int>& vars, int first, int last, long seed, const std::string& what)
 {
-    const std::vector<std::uint32_t> before(ds_obsarea.index, ds_obsarea.index + ds_nobs());
+    const area_snapshot before;
     settings.sortseed = seed;
-    std::vector<std::uint32_t> want = before;
+    std::vector<std::uint32_t> recs = before.index;
     const std::vector<std::uint32_t> part = reference_tie_order(vars, first, last);
-    std::copy(part.begin(), part.end(), want.begin() + (first - 1));
+    std::copy(part.begin(), part.end(), recs.begin() + (first - 1));
+    const std::vector<unsigned char> want = before.rows_of(recs);
     const long after = settings.sortseed;
     bool compared = false;
     for (unsigned workers : {1u, 2u, 3u, 8u}) {
         workers_guard threads(workers);
-        std::copy(before.begin(), before.end(), ds_obsarea.index);
+        before.restore();
         settings.sortseed = seed;
         prs_cmd.vl_count = 0;
         for (int v : vars)
@@ -740,8 +720,7 @@ bool expect_reference_range_sort(const std::vector<int>& vars, int first, int la
         EXPECT_EQ(obs_sortvarlist(false), 0) << what;
         if (settings.sortseed == seed)
             continue;
-        EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
-            << what << " workers " << workers;
+        EXPECT_EQ(first_difference(area_snapshot::current_rows(), want), -1) << what << " workers " << workers;
         EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
         compared = true;
     }
@@ -765,7 +744,9 @@ TEST_F(Sorting, SmallRangeKeysWithManyTiesComeOutInTheOrderOfTheShuffleAndQuicks
                 ASSERT_EQ(var_add("k", type), 0);
                 ASSERT_EQ(var_add("h", DS_BYTE), 0);
                 ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+                ASSERT_EQ(var_add("id", DS_LONG), 0);
                 set_obs(n);
+                number_obs(4);
                 for (int i = 1; i <= n; ++i) {
                     const bool missing = gen() % 25 == 0;
                     const int level = int(gen() % unsigned(levels));

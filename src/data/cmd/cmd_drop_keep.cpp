@@ -129,6 +129,7 @@ int obs_dropkeep(int mode, int var, int obs)
     if (dropkeep.kept != a.nobs) {
         obs_compactmarked(mv, int(dropkeep.kept));
         a.nobs = int(dropkeep.kept);
+        ds_relayout(1, a.nobs);
         a.changed = true;
     }
     if (out_quiet <= 2)

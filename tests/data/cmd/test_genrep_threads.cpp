@@ -8,10 +8,11 @@
 // promotions at the start, middle and end of the run, nopromote, records
 // out of their made order, programs that stay on one thread, and a Break
 // during the run.  Records out of their made order are also left by the
-// commands that move them (sort, drop and keep of observations, expand, a
-// wider record): after each the command is checked again, and the mark
-// that the records lie in their made order must never be set when they
-// do not.
+// commands that move them (a sort that moves few observations, drop and
+// keep of observations, expand, a wider record; a sort that moves many
+// lays the records out again in its order): after each the command is
+// checked again, and the mark that the records lie in their made order
+// must never be set when they do not.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -345,11 +346,12 @@ TEST_F(GenRepThreads, AfterCommandsThatMoveRecordsMatchesTheOneThreadLoop)
         int marked;
     } preps[] = {
         {{}, 1},
-        {{"sort d"}, 0},
-        {{"sort i d, stable"}, 0},
-        {{"generate long o = _n", "sort d", "sort o"}, -1},  // sorted, then back
+        {{"sort d"}, 1},  // laid out again in the new order
+        {{"sort i d, stable"}, 1},
+        {{"generate long o = _n", "replace o = 0 in 2000", "sort o"}, 0},  // one observation moves
+        {{"generate long o = _n", "sort d", "sort o"}, -1},                // sorted, then back
         {{"generate long o = _N - _n + 1", "sort b, index(o)"}, 0},
-        {{"sort b in 1000/1100"}, 0},
+        {{"sort b in 1000/1100"}, 1},
         {{"drop in 10/20"}, 0},
         {{"drop if mod(_n, 5) == 0"}, 0},
         {{"keep if d > 0"}, 0},
@@ -357,7 +359,7 @@ TEST_F(GenRepThreads, AfterCommandsThatMoveRecordsMatchesTheOneThreadLoop)
         {{"expand 2 in 1/40"}, 1},  // copies at the end
         {{"drop if b < 0", "expand 3 if i > 500", "sort i"}, 0},
         {{"generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 1},  // wider
-        {{"sort f", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 0},
+        {{"sort f", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 1},
         {{"drop in 2990/3000", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""},
          -1},
     };

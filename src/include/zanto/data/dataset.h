@@ -424,6 +424,15 @@ inline bool ds_changed() noexcept { return ds_obsarea.changed; }
 [[nodiscard]] int ds_growobs(int n);
 [[nodiscard]] int ds_growwidth(int n);
 [[nodiscard]] int ds_repartition(int dwidth, std::int64_t dobs);
+// Lays the records of observations first..last out again in the order of
+// the index when it reads them far out of order (a sort, a compaction): the
+// observations keep every value, the index of the range becomes the records
+// in increasing order, so later passes read them one after another.  Moves
+// record bytes only; nothing a user sees changes.  Never fails: without
+// room for its buffer it moves the records one cycle of the permutation at
+// a time.  The whole dataset (1 to nobs) first has its records packed below
+// nobs; a shorter range whose records are not consecutive is left as it is.
+void ds_relayout(int first, int last);
 int ds_maxobs() noexcept;
 int ds_maxwidth() noexcept;
 int ds_maxvars() noexcept;
