@@ -829,6 +829,18 @@ char* nfmt_strfmt(const char* fmt, char* out, int mode)
     return out;
 }
 
+char nfmt_timeletter(const char* fmt, char none)
+{
+    if (fmt[0] != '%')
+        return none;
+    const char* p = fmt + 1;
+    if (*p == '-' || *p == '~')
+        ++p;
+    if (p[0] == 't' && p[1])
+        return p[1];
+    return p[0] == 'd' ? 'd' : none;
+}
+
 int nfmt_width(const char* fmt)
 {
     nfmt_spec sp;

@@ -156,17 +156,7 @@ int haver_parserange(const std::string& text, int freq, bool inclusive, int time
     r.given = true;
     if (!ds_isnumtype(var_type(timevar)))
         return err_msg(RC_TYPEMISMATCH);
-    const char* f = ds_vartab.fmt[timevar - 1];
-    char letter = 'g';
-    if (f[0] == '%') {
-        const char* p = f + 1;
-        if (*p == '-' || *p == '~')
-            ++p;
-        if (p[0] == 't' && p[1])
-            letter = p[1];
-        else if (p[0] == 'd')
-            letter = 'd';
-    }
+    const char letter = nfmt_timeletter(ds_vartab.fmt[timevar - 1], 'g');
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos)
         return err_msg(RC_SYNTAX);

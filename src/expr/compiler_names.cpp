@@ -11,6 +11,7 @@
 #include "compiler_internal.h"
 #include "zanto/core/dates.h"
 #include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
@@ -113,15 +114,7 @@ void timerange(bool inclusive, int b, int e)
     if (ds_isstrtype(var_type(tv)))
         failstd(109);
     // The letter of the time variable's format: "%t" + letter, or "%d".
-    const char* f = ds_vartab.fmt[tv - 1];
-    char letter = 'n';
-    const char* p = f + 1;
-    if (*p == '-' || *p == '~')
-        ++p;
-    if (p[0] == 't' && p[1])
-        letter = p[1];
-    else if (p[0] == 'd')
-        letter = 'd';
+    const char letter = nfmt_timeletter(ds_vartab.fmt[tv - 1], 'n');
     const std::string t = sub(b, e);
     const std::size_t comma = t.find(',');
     if (comma == std::string::npos)

@@ -85,17 +85,7 @@ def check_file(path, lib, what):
     text = read(path)
     check_relative(path, lib, what, rel, text)
     for m in INCLUDE.finditer(text):
-        target = m.group(1)
-        parts = target.split('/')
-        if len(parts) != 3:
-            problems.append(f"{rel}: includes {target}, which is not in a library's header folder")
-            continue
-        owner = parts[1]
-        if owner not in libs:
-            problems.append(f"{rel}: includes {target}, whose folder is no library")
-        elif owner not in allowed[lib]:
-            problems.append(f"{rel} ({what} {lib}): includes {target}, a header of {owner}, "
-                            f"which {lib} does not use")
+        check_target(rel, lib, what, m.group(1), m.group(1))
 
 
 CODE = ('.cpp', '.cc', '.c', '.h', '.hpp', '.def', '.inc')

@@ -81,6 +81,9 @@ int nfmt_printcell(const char* fmt, double value, const lbl_table* table, int ce
 char* nfmt_strfmt(const char* fmt, char* out, int mode);
 // The format's full width, or 9 when it is invalid.
 int nfmt_width(const char* fmt);
+// The unit letter of a date format: 'd' for "%d...", the letter after "%t"
+// for "%t?..." (either may follow a '-' or '~'); none for any other format.
+char nfmt_timeletter(const char* fmt, char none);
 // A shared text of nfmt_width(fmt) blanks (valid until the program ends).
 const char* nfmt_blankfield(const char* fmt);
 // Fills out_buf with nfmt_width(fmt) blanks.
