@@ -12,7 +12,7 @@ get_filename_component(ZANTO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(ZANTO_SRC ${ZANTO_ROOT}/src)
 set(ZANTO_LIBS "" CACHE INTERNAL "")
 
-# With ZANTO_PCH (the top-level build sets it), the standard headers nearly
+# With ZANTO_PCH (the top-level sanitizer build sets it), the standard headers nearly
 # every file includes are compiled once and shared: one precompiled header
 # for the libraries, one (with GoogleTest) for the unit tests, each built by a
 # target of its own with the options of its folder.  Nothing else changes:
@@ -25,8 +25,12 @@ set(ZANTO_PCH_HEADERS <algorithm> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
 # uses the precompiled header of base, made on first use from the standard
 # headers and the headers given, with the options of the folder it is made in
 # and the usage requirements of LIBS.
+#
+# Only the sanitizer build (the test build, which CI makes from nothing) uses
+# them: in the optimised builds GCC 12 inlines differently with them and then
+# misreports string bounds (-Wstringop-overflow) in some forty places.
 function(zanto_share_pch target base)
-  if(NOT ZANTO_PCH)
+  if(NOT ZANTO_PCH OR NOT ZANTO_SANITIZE)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
