@@ -428,6 +428,7 @@ int anova_accumulate(anova_model& m, const anova_opts& o, std::vector<double>& W
 int anova_fitsteps(anova_model& m, const anova_opts& o)
 {
     m.deps = {m.depvar};
+    m.depnames = {m.depname};
     std::vector<double> W;
     std::vector<int> obs;
     std::vector<double> obsw;

@@ -562,6 +562,31 @@ int anova_loadmodel(anova_model& m, bool manova)
     }
     if (len != m.k())
         return 909;
+    // The dependent variables' names: after manova those of the equations.
+    if (!manova) {
+        m.depnames = {m.depname};
+        return 0;
+    }
+    int blen = 0;
+    const char* bn = static_cast<const char*>(nobj_find("_bn", NOBJ_EST, &blen));
+    if (!bn || blen != ndep || nobj_used(bn) < 33 * ndep)
+        return 301;
+    for (int i = 0; i < ndep; ++i) {
+        char buf[33];
+        lex_copyn(buf, bn + 33 * i, sizeof buf);
+        m.depnames.emplace_back(buf);
+    }
+    return 0;
+}
+
+int anova_bindvars(anova_model& m)
+{
+    for (std::size_t i = 0; i < m.names.size(); ++i) {
+        const int v = varname_lookup(m.names[i].c_str(), 1, true);
+        if (v < 0)
+            return -v;
+        m.vars[i] = v;
+    }
     return 0;
 }
 

@@ -45,10 +45,14 @@ struct anova_model {
     // The dependent variables of a MANOVA model (anova: depvar alone) and the
     // means they are centred at.
     std::vector<int> deps;
+    std::vector<std::string> depnames;  // their names (a rebuilt model: the names saved with the fit)
     std::vector<double> means;
-    double wsum = 0;                 // manova: the number of observations
-    int rank = 0;                    // manova: rank of the design
-    std::vector<int> vars;           // variable numbers, in order of first appearance
+    double wsum = 0;  // manova: the number of observations
+    int rank = 0;     // manova: rank of the design
+    // Variable numbers, in order of first appearance.  A rebuilt model keeps
+    // the numbers of the fit, which later commands may have changed:
+    // whatever reads the data binds them to the names first (anova_bindvars).
+    std::vector<int> vars;
     std::vector<std::uint8_t> kind;  // 0 categorical, 1 continuous, 2 not yet classified
     std::vector<std::string> names;  // the variables' names (dataset at fit time, "vn" afterwards)
     int capacity = 0;
@@ -108,8 +112,13 @@ void anova_keyterms(anova_model& m);
 int anova_savemodel(const anova_model& m, int ncoef, bool manova = false);
 // Rebuilds the model of the current results from "anova" and "vn" (or
 // "manova" and "mvn"); every length is checked against the object.  0, 301
-// (no such results) or 909 (a damaged object), without a message.
+// (no such results) or 909 (a damaged object), without a message.  The
+// dependent variables' names come from the results ("_bn" after manova).
 int anova_loadmodel(anova_model& m, bool manova = false);
+// Finds the variables of a rebuilt model in the dataset by their saved
+// names and puts their numbers into m.vars: 0, or the code of the first name
+// that is not a variable, after its message ("variable g not found").
+int anova_bindvars(anova_model& m);
 // Whether the term has exactly the given variable numbers, as a multiset.
 bool anova_findterm(const anova_model& m, const anova_term& t, const std::vector<int>& varnums);
 // The term whose sorted variable positions equal sorted, -1 when none.

@@ -188,18 +188,14 @@ int predict_prepare(int cls, int eq1, int eq2, int* k, int* depvar)
     if (pred_eq1 < 0 || pred_eq1 >= p || pred_eq2 >= p)
         return err_msg(RC_NOEQUATION);
     *k = current->k() * (manova ? p : 1);
+    // The variables by the names saved with the fit, wherever they are now.
     if (depvar) {
-        const std::string dn =
-            manova ? std::string(var_name(current->deps[static_cast<std::size_t>(pred_eq1)])) : current->depname;
-        const int v = varname_lookup(dn.c_str(), 1, true);
+        const int v = varname_lookup(current->depnames[static_cast<std::size_t>(pred_eq1)].c_str(), 1, true);
         if (v < 0)
             return -v;
         *depvar = v;
     }
-    for (int v : current->vars)
-        if (v < 1 || v > ds_nvar())
-            return err_msg(111);
-    return 0;
+    return anova_bindvars(*current);
 }
 
 bool predict_row(int obs, double* x)
@@ -244,10 +240,11 @@ int predict_equation(const char* text)
         const int e = std::stoi(digits);
         return e >= 1 && e <= p ? e - 1 : -1;
     }
+    int found = -1;
     for (int e = 0; e < p; ++e)
-        if (t == var_name(current->deps[static_cast<std::size_t>(e)]))
-            return e;
-    return -1;
+        if (t == current->depnames[static_cast<std::size_t>(e)])
+            found = e;
+    return found;
 }
 
 // ---- test after anova ----

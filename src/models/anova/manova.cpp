@@ -34,11 +34,11 @@ constexpr double kCholTol = 1.176836507e-16;
 
 bool missing(double v) { return !(v < DS_MISSING); }
 
-std::vector<mat_stripe> names_of(const std::vector<int>& deps, int count)
+std::vector<mat_stripe> names_of(const std::vector<std::string>& deps, int count)
 {
     std::vector<mat_stripe> s;
     for (int i = 0; i < count; ++i)
-        s.push_back(mat_stripe_make("", "", var_name(deps[static_cast<std::size_t>(i)])));
+        s.push_back(mat_stripe_make("", "", deps[static_cast<std::size_t>(i)].c_str()));
     return s;
 }
 
@@ -110,7 +110,7 @@ int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f)
     {
         std::vector<char> bn(static_cast<std::size_t>(p) * 33, '\0');
         for (int i = 0; i < p; ++i)
-            lex_copyn(bn.data() + 33 * i, var_name(m.deps[static_cast<std::size_t>(i)]), 33);
+            lex_copyn(bn.data() + 33 * i, m.depnames[static_cast<std::size_t>(i)].c_str(), 33);
         if (!nobj_put("_bn", NOBJ_EST, p, bn.data(), bn.size()))
             return res_e_fail(false);
     }
@@ -182,7 +182,7 @@ int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f)
                 (f.E[static_cast<std::size_t>(i) * p + j] + f.E[static_cast<std::size_t>(j) * p + i]) / 2;
     if (!store_defnames("B", MAT_NS_E, f.B, q, p) || !store("E", MAT_NS_E, f.E, p, p, MAT_SYM))
         return res_e_fail(false);
-    const std::vector<mat_stripe> dn = names_of(m.deps, p);
+    const std::vector<mat_stripe> dn = names_of(m.depnames, p);
     if (stripes("B", MAT_NS_E, {}, dn) || stripes("E", MAT_NS_E, dn, dn))
         return res_e_fail(false);
     return break_rc;
@@ -429,7 +429,7 @@ int manova_stats(const char* statname, const char* auxname, int ns, double qh, c
     return break_rc;
 }
 
-int manova_storeH(const char* name, int ns, const std::vector<double>& H, const std::vector<int>& deps, int c)
+int manova_storeH(const char* name, int ns, const std::vector<double>& H, const std::vector<std::string>& deps, int c)
 {
     if (!store(name, ns, H, c, c, MAT_SYM))
         return RC_NOMEM;
@@ -470,7 +470,7 @@ int modeltests(const anova_model& m, const manova_fitres& f)
     int r = 0, s = 0, pe = 0;
     rc = manova_hsscp(f, Lr, rows, false, H, &r);
     if (!rc && r > 0) {
-        if ((rc = manova_storeH("H_m", MAT_NS_E, H, m.deps, p)))
+        if ((rc = manova_storeH("H_m", MAT_NS_E, H, m.depnames, p)))
             return rc;
         rc = manova_eigen(f.E, H, p, r, lam, &s, &pe, 9323);
     }
@@ -499,7 +499,7 @@ int modeltests(const anova_model& m, const manova_fitres& f)
         if (term.link == -1 || term.link == -2) {
             rc = manova_hsscp(f, Lt, jt, false, H, &r);
             if (!rc && r > 0)
-                rc = manova_storeH(("H_" + w).c_str(), MAT_NS_E, H, m.deps, p);
+                rc = manova_storeH(("H_" + w).c_str(), MAT_NS_E, H, m.depnames, p);
             if (term.link == -2) {
                 if (rc)
                     return rc;
@@ -532,7 +532,7 @@ int modeltests(const anova_model& m, const manova_fitres& f)
             if (!rc)
                 rc = manova_hsscp(f, Lt, jt, false, H, &r);
             if (!rc && r > 0)
-                rc = manova_storeH(("H_" + w).c_str(), MAT_NS_E, H, m.deps, p);
+                rc = manova_storeH(("H_" + w).c_str(), MAT_NS_E, H, m.depnames, p);
             if (!rc && r > 0 && p < re)
                 rc = manova_eigen(He, H, p, r, lam, &s, &pe, 9324);
             if (rc || r <= 0 || p >= re || s <= 0 || pe <= 0) {
@@ -561,7 +561,7 @@ int postbv(const anova_model& m, manova_fitres& f)
     if (m.constant)
         for (int d = 0; d < p; ++d)
             f.B[static_cast<std::size_t>(d)] += m.means[static_cast<std::size_t>(d)];
-    if (!store_defnames("B", MAT_NS_E, f.B, q, p) || stripes("B", MAT_NS_E, {}, names_of(m.deps, p)))
+    if (!store_defnames("B", MAT_NS_E, f.B, q, p) || stripes("B", MAT_NS_E, {}, names_of(m.depnames, p)))
         return RC_NOMEM;
     const int k = q * p;
     if (k > settings.matsize)
@@ -788,6 +788,7 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
             if (static_cast<int>(m.deps.size()) >= settings.matsize)
                 return err_msg(146);
             m.deps.push_back(v);
+            m.depnames.emplace_back(var_name(v));
         }
         m.depvar = m.deps[0];
         m.depname = var_name(m.depvar);
@@ -849,7 +850,7 @@ int run(anova_model& m)
         for (std::size_t i = 0; i < m.vars.size(); ++i)
             iv += (i ? " " : "") + m.names[i];
         for (std::size_t i = 0; i < m.deps.size(); ++i)
-            dv += (i ? " " : "") + std::string(var_name(m.deps[i]));
+            dv += (i ? " " : "") + m.depnames[i];
         rc = iv.empty() ? 0 : res_e_macro("indepvars", iv.c_str());
         if (!rc)
             rc = res_e_macro("depvars", dv.c_str());

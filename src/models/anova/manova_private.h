@@ -36,7 +36,7 @@ int manova_eigen(const std::vector<double>& E, const std::vector<double>& H, int
 // The 4 x 6 statistics and 3 x 1 auxiliary matrices.
 int manova_stats(const char* statname, const char* auxname, int ns, double qh, const std::vector<double>& lam, int pe,
                  double v);
-int manova_storeH(const char* name, int ns, const std::vector<double>& H, const std::vector<int>& deps, int c);
+int manova_storeH(const char* name, int ns, const std::vector<double>& H, const std::vector<std::string>& deps, int c);
 int manova_storeeig(const char* name, int ns, const std::vector<double>& lam);
 
 // Table pieces.

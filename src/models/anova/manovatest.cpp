@@ -233,9 +233,7 @@ int ytransform(const anova_model& m, const char* name, transform& t)
     if (cols != p || rows > p)
         return err_msg(503);
     t.c = rows;
-    std::vector<std::string> names;
-    for (int d : m.deps)
-        names.emplace_back(var_name(d));
+    const std::vector<std::string>& names = m.depnames;
     out_textin(OUT_TEXT, std::string("\n Transformation") + (rows > 1 ? "s" : "") + " of the dependent variables\n");
     for (int i = 0; i < rows; ++i)
         coefrow(i + 1, &t.A[static_cast<std::size_t>(i) * p], p, names, "");
@@ -245,7 +243,7 @@ int ytransform(const anova_model& m, const char* name, transform& t)
 int finish(const anova_model& m, const std::vector<double>& H, const std::vector<double>& E, int c,
            const std::vector<double>& lam, int r, double v)
 {
-    std::vector<int> deps(m.deps.begin(), m.deps.begin() + c);
+    const std::vector<std::string> deps(m.depnames.begin(), m.depnames.begin() + c);
     if (int rc = manova_storeH("H", MAT_NS_R, H, deps, c))
         return rc;
     if (int rc = manova_storeH("E", MAT_NS_R, E, deps, c))
