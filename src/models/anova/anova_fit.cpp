@@ -437,6 +437,9 @@ int anova_fitsteps(anova_model& m, const anova_opts& o)
         return rc;
     m.centre = m.means[0];
     fitwork fw(m, settings.matsize, W);
+    // The regression record marks weights other than frequency weights.
+    fw.weighted = est_hasweights();
+    fw.wtype = prs_cmd.wgt_typeeff;
     if (int rc = store_objects(fw))
         return rc;
     if (rep)
