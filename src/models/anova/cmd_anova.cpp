@@ -107,6 +107,33 @@ int model_var(const anova_model& m, const std::string& name, int* pos, const cha
 
 // ---- coefficient references ----
 
+// A variable of a coefficient reference among the saved names and, with a
+// constant, "_cons" (index names.size()): exact, else the only name it
+// abbreviates.  0, or 111 after the ambiguous-abbreviation or the
+// regressor-not-found message.
+int coef_name(const anova_model& m, const std::string& name, int* pos)
+{
+    std::vector<std::string> names(m.names);
+    if (m.constant)
+        names.emplace_back("_cons");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) {
+            *pos = static_cast<int>(i);
+            return 0;
+        }
+    int count = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(0, name.size(), name) == 0) {
+            *pos = static_cast<int>(i);
+            ++count;
+        }
+    if (count > 1)
+        return err_name(4, name.c_str());
+    if (count == 0)
+        return err_regnotfound(name.c_str());
+    return 0;
+}
+
 int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>& terms, const char* ref, int* row,
               int* col)
 {
@@ -121,23 +148,23 @@ int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>
     if (cls == EST_CLASS_MANOVA && front >= m.ndep())
         return err_noequation(std::to_string(front + 1).c_str());
     *row = 0;
-    bool hascons = false;
-    for (const auto& t : terms)
-        hascons = hascons || t.first == "_cons";
-    if (hascons) {
-        if (terms.size() != 1 || terms[0].second >= 0 || !m.constant)
+    const int cons = static_cast<int>(m.names.size());
+    std::vector<int> pos, varnums;
+    for (const auto& t : terms) {
+        int p = -1;
+        if (int rc = coef_name(m, t.first, &p))
+            return rc;
+        pos.push_back(p);
+    }
+    // The constant alone, never inside an interaction.
+    if (std::find(pos.begin(), pos.end(), cons) != pos.end()) {
+        if (terms.size() != 1 || terms[0].second >= 0)
             return err_notfound(ref);
         *col = offset;
         return 0;
     }
-    std::vector<int> pos, varnums;
-    for (const auto& t : terms) {
-        int p = -1;
-        if (model_var(m, t.first, &p, nullptr))
-            return err_notfound(ref);
-        pos.push_back(p);
+    for (int p : pos)
         varnums.push_back(m.vars[static_cast<std::size_t>(p)]);
-    }
     for (const anova_term& t : m.terms) {
         if (!anova_findterm(m, t, varnums))
             continue;
