@@ -351,6 +351,9 @@ int load_rules(pred_state& ps)
     return 0;
 }
 
+// The constant's column: "_cons" without an operator.
+bool constant_column(const mat_stripe& e) { return e.nametext() == "_cons" && e.optext().empty(); }
+
 // Maps the columns [first, end) of the name table to regressors.
 int map_columns(pred_state& ps, const std::vector<mat_stripe>& names, int first, int end, int posbase, double sign)
 {
@@ -359,7 +362,7 @@ int map_columns(pred_state& ps, const std::vector<mat_stripe>& names, int first,
         regressor r;
         r.pos = posbase + c;
         r.sign = sign;
-        if (e.nametext() == "_cons" && e.optext().empty()) {
+        if (constant_column(e)) {
             r.cons = true;
         } else {
             if (int rc = lookup_var(e.nametext(), &r.var))
@@ -559,6 +562,13 @@ int cmd__predict(int)
             if (int rc = map_columns(ps, names, 0, bd.cols, eq2 * bd.cols, -1))
                 return rc;
     } else if (cls == EST_CLASS_POSTEDEQ) {
+        // Every column's name is a variable, in the equations not selected too.
+        for (const mat_stripe& e : names) {
+            int v = 0;
+            if (!constant_column(e))
+                if (int rc = lookup_var(e.nametext(), &v))
+                    return rc;
+        }
         int f = 0, end = 0;
         if (expr_eqrange(eq1, &f, &end))
             return out_errline("equation " + e1 + " not found\n", RC_NOEQUATION);
