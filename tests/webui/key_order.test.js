@@ -251,7 +251,6 @@ it('keys sent with no delay give what the same keys give at 80 ms a key', async 
   for (const [name, seqs] of TABLE) {
     const place = PLACES[name];
     for (const seq of seqs) {
-      if (process.env.KEY_ORDER_ONLY && !`${seq} ${name}`.includes(process.env.KEY_ORDER_ONLY)) continue;
       const keys = SEQUENCES[seq](...place.values);
       let slow, fast;
       try {
@@ -261,7 +260,6 @@ it('keys sent with no delay give what the same keys give at 80 ms a key', async 
         failed.push(`${seq} in the ${name}: ${e.message.split('\n')[0]}`);
         continue;
       }
-      if (process.env.KEY_ORDER_ONLY) console.log(seq, name, JSON.stringify(slow), JSON.stringify(fast));
       const want = EXPECT[`${seq} ${name}`] || (() => true);
       if (JSON.stringify(fast) !== JSON.stringify(slow) || !want(fast) || !want(slow))
         failed.push(`${seq} in the ${name}: ${JSON.stringify(fast)} where at ${SLOW} ms ${JSON.stringify(slow)}`);
