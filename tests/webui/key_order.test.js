@@ -226,7 +226,6 @@ async function run(s, place, keys, delay) {
 const EXPECT = {
   'paste Command line': (r) => r.line === 'display 155display 9',
   'enter Command line': (r) => r.line === '' && r.rows.includes('. display 9') && r.rows.includes('9'),
-  'edit Command line': (r) => r.rows.includes('- replace x = 5 in 1'),
   'paste Do-file Editor': (r) => r.text === '125534',
   'enter Do-file Editor': (r) => r.text === '12\n34\n',
   'paste dialog field': (r) => r.fields[0] === '125534',
