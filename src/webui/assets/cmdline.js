@@ -42,7 +42,7 @@ export const cmdline = {
     if (more.on && ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
       ev.preventDefault();
       this.seq = nextSeq();
-      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: this.seq }, { hold: false });
+      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: this.seq });
       return;
     }
     const vk = ev.keyCode;
@@ -59,7 +59,7 @@ export const cmdline = {
     ev.preventDefault();
     this.sendText();
     this.seq = nextSeq();
-    send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: this.seq }, { hold: false });
+    send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: this.seq });
   },
   onEdit(m) {
     if (!this.input || m.w !== this.h || m.seq < this.seq) return;

@@ -103,7 +103,7 @@ export const settled = () => answered >= lastSeq;
 function holdsAfter(m) {
   if (m.t === 'pmouse' || m.t === 'mouse') return m.a === 'down' || m.a === 'dblclick' || m.a === 'rdown';
   return m.t === 'key' || m.t === 'char' || m.t === 'ctl' || m.t === 'tool' || m.t === 'syscmd' ||
-    m.t === 'menu' || m.t === 'answer' || m.t === 'filedlg';
+    m.t === 'menu' || m.t === 'answer' || m.t === 'filedlg' || m.t === 'paste';
 }
 
 // The elements that stand for the program's windows: fn(handle) returns the
@@ -141,32 +141,77 @@ function showFocus() {
   }
 }
 
+// ---- The one queue of the page's keys ---------------------------------------------------
+// Every key and paste of the page, shortcuts included, goes through one
+// queue in the order typed.  While nothing is on its way a key goes straight
+// to where the page's focus is.  After input that may move the program's
+// focus (a key the program handles, a click, a paste), keys typed next are
+// held; once the program has answered that input the page shows its focus
+// and types the held keys there, in order, each as the browser would have.
+// A key that again sends such input holds the rest behind it.
 // Keys wait while the program answers, however slowly; only when it has sent
 // nothing for this long (a command that pumps no messages) do they go on.
 const HOLD_MS = 30000;
 let holdUntil = 0, holdSince = 0;
 const held = [];
+let replaying = false;
 export function holdKeys(seq = lastSeq) {
   if (seq > holdUntil) holdUntil = seq;
   holdSince = performance.now();
 }
 const holding = () => holdUntil > answered && performance.now() - holdSince < HOLD_MS;
-const HELD_KEYS = new Set(['Enter', 'Tab', 'Escape', 'Backspace', 'Delete', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
-  'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'F4', ' ']);
-function holdable(ev) {
-  if (ev.metaKey) return false;
-  if (ev.key.length === 1) return !ev.ctrlKey && !ev.altKey;
-  return HELD_KEYS.has(ev.key);
+// Whether input of the person now waits behind held input.
+const waits = (ev) => ev.isTrusted && !inactive && !replaying && (holding() || held.length > 0);
+
+// Keys that type nothing by themselves (and the keys of an input method)
+// go as they come.
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock', 'Dead',
+  'Process', 'Unidentified']);
+const holdable = (ev) => !ev.metaKey && !ev.isComposing && !MODIFIERS.has(ev.key);
+// The shortcuts of the clipboard: the browser's own copy, cut and paste
+// events carry them (with the clipboard's text), and those are held below.
+function clipboardKey(ev) {
+  const k = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
+  if (ev.ctrlKey && !ev.altKey) return ['c', 'x', 'v', 'Insert'].includes(k);
+  return ev.shiftKey && !ev.altKey && (k === 'Insert' || k === 'Delete');
 }
-// The Do-file Editor's text holds its own keys (doedit.js).
-const ownHolder = (t) => t instanceof HTMLTextAreaElement && !!t.closest('.panel[data-cls="ZaDoedit"]');
 
 window.addEventListener('keydown', (ev) => {
   // (A key typed while others still wait goes behind them.)
-  if (!ev.isTrusted || inactive || !(holding() || held.length) || !holdable(ev) || ownHolder(ev.target)) return;
+  if (!waits(ev) || !holdable(ev)) return;
+  ev.stopImmediatePropagation();
+  if (clipboardKey(ev)) return;   // its copy, cut or paste event comes next
+  ev.preventDefault();
+  held.push({ key: ev.key, code: ev.code, keyCode: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+  release();
+}, true);
+// The release of a held key: its replay sends its own.
+window.addEventListener('keyup', (ev) => {
+  if (!waits(ev) || !holdable(ev)) return;
   ev.preventDefault();
   ev.stopImmediatePropagation();
-  held.push({ key: ev.key, code: ev.code, keyCode: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+}, true);
+for (const type of ['copy', 'cut', 'paste']) {
+  window.addEventListener(type, (ev) => {
+    if (!waits(ev)) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    const text = type === 'paste' && ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+    held.push({ clip: type, text });
+    release();
+  }, true);
+}
+
+// Text that comes without a key (an input method's, a drop, text typed by
+// an assistive tool) waits in the same queue.
+window.addEventListener('beforeinput', (ev) => {
+  if (!waits(ev) || ev.isComposing) return;
+  const t = ev.inputType;
+  if (t === 'insertLineBreak' || t === 'insertParagraph') held.push({ key: 'Enter', code: 'Enter', keyCode: 13 });
+  else if ((t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') && ev.data) held.push({ text: ev.data });
+  else return;
+  ev.preventDefault();
+  ev.stopImmediatePropagation();
   release();
 }, true);
 
@@ -175,7 +220,7 @@ window.addEventListener('keydown', (ev) => {
 const HELD_MOUSE = ['mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
 for (const type of HELD_MOUSE) {
   window.addEventListener(type, (ev) => {
-    if (!ev.isTrusted || inactive || !held.length) return;
+    if (!ev.isTrusted || inactive || replaying || !held.length) return;
     ev.preventDefault();
     ev.stopImmediatePropagation();
     held.push({ mouse: type, target: ev.target, x: ev.clientX, y: ev.clientY, button: ev.button, buttons: ev.buttons,
@@ -201,42 +246,97 @@ function synthetic(type, k) {
   Object.defineProperty(e, 'which', { value: k.keyCode });
   return e;
 }
+const isField = (t) => ((t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
+  t instanceof HTMLTextAreaElement) && !t.readOnly && !t.disabled;
+// An edit of the focused field as the browser makes it (with its input
+// events and its undo).
+const editField = (what, text) => document.execCommand(what, false, text);
+
+// What a key does in a text field when no handler took it.
+function fieldKey(t, k) {
+  const a = t.selectionStart, b = t.selectionEnd, n = t.value.length;
+  const move = (to) => {
+    // Shift stretches the selection from its fixed end.
+    if (!k.shift) { t.setSelectionRange(to, to); return; }
+    const fixed = t.selectionDirection === 'backward' ? b : a;
+    t.setSelectionRange(Math.min(fixed, to), Math.max(fixed, to), to < fixed ? 'backward' : 'forward');
+  };
+  const caret = t.selectionDirection === 'backward' ? a : b;
+  if (k.ctrl && !k.alt) {
+    const c = k.key.toLowerCase();
+    if (c === 'a') editField('selectAll');
+    else if (c === 'z') editField(k.shift ? 'redo' : 'undo');
+    else if (c === 'y') editField('redo');
+    else if (k.key === 'Home') move(0);
+    else if (k.key === 'End') move(n);
+    return;
+  }
+  if (k.alt) return;
+  if (k.key.length === 1) editField('insertText', k.key);
+  else if (k.key === 'Enter' && t instanceof HTMLTextAreaElement) editField('insertText', '\n');
+  else if (k.key === 'Backspace') editField('delete');
+  else if (k.key === 'Delete') editField('forwardDelete');
+  else if (k.key === 'ArrowLeft') move(!k.shift && a !== b ? a : Math.max(0, caret - 1));
+  else if (k.key === 'ArrowRight') move(!k.shift && a !== b ? b : Math.min(n, caret + 1));
+  else if (k.key === 'Home') move(t instanceof HTMLTextAreaElement ? t.value.lastIndexOf('\n', caret - 1) + 1 : 0);
+  else if (k.key === 'End') {
+    const e = t instanceof HTMLTextAreaElement ? t.value.indexOf('\n', caret) : -1;
+    move(e < 0 ? n : e);
+  }
+}
+
 // A held key typed now, as the browser would have: the views' handlers
 // first, then what the key does in a text field or on a button.
 function replay(k) {
   const t = document.activeElement || document.body;
   const down = synthetic('keydown', k);
   t.dispatchEvent(down);
-  if (down.defaultPrevented || !t.isConnected) return;
-  if (k.key.length === 1) {
-    const press = synthetic('keypress', k);
-    t.dispatchEvent(press);
-    if (press.defaultPrevented) return;
+  if (!down.defaultPrevented && t.isConnected) {
+    let typed = true;
+    if (k.key.length === 1 && !k.ctrl && !k.alt) {
+      const press = synthetic('keypress', k);
+      t.dispatchEvent(press);
+      typed = !press.defaultPrevented;
+    }
+    if (typed && isField(t)) fieldKey(t, k);
+    else if (typed && k.key === ' ' && (t instanceof HTMLButtonElement || t instanceof HTMLInputElement)) t.click();
   }
-  const field = (t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
-    t instanceof HTMLTextAreaElement;
-  if (field && !t.readOnly && !t.disabled) {
-    const a = t.selectionStart, b = t.selectionEnd, n = t.value.length;
-    let what = null;
-    if (k.key.length === 1) { t.setRangeText(k.key, a, b, 'end'); what = 'insertText'; }
-    else if (k.key === 'Backspace') { t.setRangeText('', a === b ? Math.max(0, a - 1) : a, b, 'end'); what = 'deleteContentBackward'; }
-    else if (k.key === 'Delete') { t.setRangeText('', a, a === b ? Math.min(n, b + 1) : b, 'end'); what = 'deleteContentForward'; }
-    else if (k.key === 'ArrowLeft') t.setSelectionRange(a === b ? Math.max(0, a - 1) : a, a === b ? Math.max(0, a - 1) : a);
-    else if (k.key === 'ArrowRight') t.setSelectionRange(a === b ? Math.min(n, b + 1) : b, a === b ? Math.min(n, b + 1) : b);
-    else if (k.key === 'Home') t.setSelectionRange(0, 0);
-    else if (k.key === 'End') t.setSelectionRange(n, n);
-    if (what) t.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: what, data: k.key.length === 1 ? k.key : null }));
-    t.dispatchEvent(synthetic('keyup', k));
-  } else if (k.key === ' ' && (t instanceof HTMLButtonElement || t instanceof HTMLInputElement)) {
-    t.click();
-  }
+  if (t.isConnected) t.dispatchEvent(synthetic('keyup', k));
 }
+// A held copy, cut or paste, at the focus of now.
+function replayClip(c) {
+  const t = document.activeElement || document.body;
+  if (c.clip !== 'paste') {
+    editField(c.clip);
+    return;
+  }
+  const data = new DataTransfer();
+  data.setData('text/plain', c.text);
+  const ev = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+  t.dispatchEvent(ev);
+  if (!ev.defaultPrevented && isField(t)) editField('insertText', c.text);
+}
+
+// Held text, typed into the field of now, or elsewhere a character at a time.
+function replayText(text) {
+  const t = document.activeElement;
+  if (t && isField(t)) editField('insertText', text);
+  else for (const ch of text) replay({ key: ch, code: '', keyCode: ch.toUpperCase().charCodeAt(0) });
+}
+
 let releaseTimer = 0;
 function release() {
   while (held.length && !holding()) {
     const k = held.shift();
-    if (k.mouse) replayMouse(k);
-    else replay(k);
+    replaying = true;
+    try {
+      if (k.mouse) replayMouse(k);
+      else if (k.clip) replayClip(k);
+      else if (k.text !== undefined) replayText(k.text);
+      else replay(k);
+    } finally {
+      replaying = false;
+    }
   }
   // Nothing stays held for ever: a look again when the wait would run out.
   if (held.length && !releaseTimer) {
@@ -245,11 +345,19 @@ function release() {
   }
 }
 
+// What views show of the program's state once all the page's input is
+// answered (a selection the program set), before held keys are typed.
+const settleHooks = [];
+export function onSettled(fn) { settleHooks.push(fn); }
+
 on('sync', (m) => {
   answered = Math.max(answered, m.seq);
   holdSince = performance.now();
   programFocus = m.focus;
-  if (settled()) showFocus();
+  if (settled()) {
+    for (const fn of settleHooks) fn();
+    showFocus();
+  }
   release();
 });
 

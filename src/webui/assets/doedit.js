@@ -4,11 +4,11 @@
 // the toolbar and status line are controls too; the program holds the text,
 // its 30000-byte limit and the selection, and runs every command.
 
-import { on, send, place, el, menuLabel, bytes, units } from './core.js';
+import { on, send, place, el, menuLabel, bytes, units, settled, onSettled } from './core.js';
 import { panels } from './desk.js';
 
 const MENU_H = 20;
-const view = { w: 0, bar: null, items: [], open: null };
+const view = { w: 0, bar: null, items: [], open: null, sel: null };
 
 function closeMenu() {
   if (view.open) view.open.remove();
@@ -86,15 +86,24 @@ on('doedit', (m) => {
   if (text) {
     text.classList.add('doedit-text');
     text.style.tabSize = String(m.tabs || 6);
-    // The program's selection (Find, Go to Line, Match, ...), when the field
-    // holds the text it belongs to and nothing typed is on its way.
-    const v = text.value;
-    if (!text.held && bytes(v) === m.len) {
-      const a = units(v, m.sel[0]), b = units(v, m.sel[1]);
-      if (text.selectionStart !== a || text.selectionEnd !== b) text.setSelectionRange(a, b);
-    }
+    view.sel = { text, len: m.len, sel: m.sel };
+    showSelection();
   }
 });
+
+// The program's selection (Find, Go to Line, Match, ...), when the field
+// holds the text it belongs to and all the page's input is answered (before
+// keys held meanwhile are typed); each once.
+function showSelection() {
+  if (!view.sel || !settled()) return;
+  const { text, len, sel } = view.sel;
+  view.sel = null;
+  const v = text.value;
+  if (bytes(v) !== len) return;
+  const a = units(v, sel[0]), b = units(v, sel[1]);
+  if (text.selectionStart !== a || text.selectionEnd !== b) text.setSelectionRange(a, b);
+}
+onSettled(showSelection);
 
 document.addEventListener('mousedown', (ev) => {
   if (view.open && !ev.target.closest('.doedit-popup')) closeMenu();
@@ -103,55 +112,19 @@ document.addEventListener('mousedown', (ev) => {
 // Keys of the editor's text that the program handles: its accelerators (Ctrl
 // with a letter or digit, F3, Alt with an arrow) and Enter, which indents the
 // new line when auto-indent is on.  Copy, cut, select all and undo stay the
-// browser's; a paste goes through the page's paste.  While the program's
-// answer to Enter is on its way, characters typed are held and typed after
-// it, so that none is lost and none lands before the line break.
+// browser's; a paste goes through the page's paste.  Keys typed while the
+// program's answer is on its way wait in the page's one queue of keys
+// (core.js), like every other key of the page.
 const LOCAL = new Set(['c', 'x', 'a', 'z', 'v']);
 const ARROWS = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
-const HOLD_MS = 2000;
 
-function replay(n, keys) {
-  for (let i = 0; i < keys.length; ++i) {
-    const k = keys[i];
-    if (k === 'Enter') { enter(n, keys.slice(i + 1)); return; }
-    if (typeof k === 'object') {
-      // A key for the program, after the text typed before it.
-      n.dispatchEvent(new Event('input'));
-      programKey(n, k);
-      continue;
-    }
-    const a = n.selectionStart, b = n.selectionEnd;
-    if (k === 'Backspace') {
-      if (a === b && a > 0) n.setRangeText('', a - 1, a, 'end');
-      else n.setRangeText('', a, b, 'end');
-    } else {
-      n.setRangeText(k === 'Tab' ? '\t' : k, a, b, 'end');
-    }
-  }
-  if (keys.length) n.dispatchEvent(new Event('input'));
-}
-
-function enter(n, held = []) {
-  // The program's answer: the text before the caret, the line break, then
-  // (after any indent) the rest.  Older answers may arrive first.
-  const head = n.value.slice(0, n.selectionStart) + '\n';
-  const tail = n.value.slice(n.selectionEnd);
-  const answered = () => n.value.startsWith(head) && n.value.endsWith(tail) && n.value.length >= head.length + tail.length;
-  // The field's text goes first, so that the program's is the same.
+function enter(n) {
+  // The field's text goes first, so that the program's is the same; the
+  // program's answer is the text with the line break (and any indent).
   n.sent = n.value;
   send({ t: 'edit', w: Number(n.dataset.h), text: n.value, s0: bytes(n.value.slice(0, n.selectionStart)),
          s1: bytes(n.value.slice(0, n.selectionEnd)) });
-  n.sent = undefined;
-  n.held = held;
-  send({ t: 'key', w: Number(n.dataset.h), vk: 13, shift: false, ctrl: false });
-  const t0 = Date.now();
-  const wait = () => {
-    if (!answered() && Date.now() - t0 < HOLD_MS) { setTimeout(wait, 10); return; }
-    const keys = n.held;
-    n.held = null;
-    replay(n, keys);
-  };
-  setTimeout(wait, 10);
+  programKey(n, { vk: 13, shift: false, ctrl: false });
 }
 
 // The program's key an event is, or null.
@@ -170,19 +143,12 @@ function programKey(n, k) {
   send({ t: 'key', w: Number(n.dataset.h), ...k });
 }
 
+const isText = (n) => n instanceof HTMLTextAreaElement && !!n.closest('.panel[data-cls="ZaDoedit"]');
+
 document.addEventListener('keydown', (ev) => {
   const n = ev.target;
-  if (!(n instanceof HTMLTextAreaElement) || !n.closest('.panel[data-cls="ZaDoedit"]')) return;
+  if (!isText(n)) return;
   const plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
-  const pk = programKeyOf(ev);
-  if (n.held) {
-    if (pk || (plain && (ev.key.length === 1 || ev.key === 'Enter' || ev.key === 'Backspace' || ev.key === 'Tab'))) {
-      ev.preventDefault();
-      ev.stopPropagation();
-      n.held.push(pk || ev.key);
-    }
-    return;
-  }
   if (plain && ev.key === 'Enter') {
     ev.preventDefault();
     ev.stopPropagation();
@@ -193,29 +159,26 @@ document.addEventListener('keydown', (ev) => {
     // A tab is text here, typed like any character.
     ev.preventDefault();
     ev.stopPropagation();
-    replay(n, ['Tab']);
+    const a = n.selectionStart, b = n.selectionEnd;
+    n.setRangeText('\t', a, b, 'end');
+    n.dispatchEvent(new Event('input'));
     return;
   }
+  const pk = programKeyOf(ev);
   if (!pk) return;
   ev.preventDefault();
   ev.stopPropagation();
   programKey(n, pk);
 }, true);
 
-// Text that arrives without a key (an input method, a drop) is held as well.
-document.addEventListener('beforeinput', (ev) => {
-  const n = ev.target;
-  if (!(n instanceof HTMLTextAreaElement) || !n.held) return;
-  ev.preventDefault();
-  if (ev.inputType === 'insertLineBreak' || ev.inputType === 'insertParagraph') n.held.push('Enter');
-  else if (ev.data) for (const ch of ev.data) n.held.push(ch === '\t' ? 'Tab' : ch === '\n' ? 'Enter' : ch);
-}, true);
+// A paste is the program's (clipboard.js): its answer is the field's text.
+document.addEventListener('paste', (ev) => { if (isText(ev.target)) ev.target.sent = undefined; }, true);
 
 // A click or a key that moves the caret in the text tells the program where
 // the selection now is (the same text again only moves its selection).
 function sendSelection(ev) {
   const n = ev.target;
-  if (!(n instanceof HTMLTextAreaElement) || !n.closest('.panel[data-cls="ZaDoedit"]') || n.held) return;
+  if (!isText(n)) return;
   // The release of a key the program handles: its answer sets the selection.
   if (ev.type === 'keyup' && (ev.ctrlKey || ev.altKey || ['Control', 'Alt', 'F3', 'Enter'].includes(ev.key))) return;
   const v = n.value;

@@ -59,7 +59,7 @@ class TextPane {
       if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return;   // the paste event carries it
       if (['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
       ev.preventDefault();
-      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) }, { hold: false });
+      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
       else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey });
     });
     this.scroll = new ScrollBar(this);

@@ -1,0 +1,269 @@
+// Keys keep their order at any speed: a table of key sequences (a shortcut,
+// a paste, Tab, Enter then a new line, `edit` then a value) typed into each
+// kind of place keys go (a dialog's field, a Data Editor cell, the Command
+// line, the Do-file Editor) with no delay between keys, each compared with
+// what the same keys give when typed at 80 ms a key, as a person types.
+// Whatever the keys do in a place, they must do the same at both speeds.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { sharedSession, until, sleep } = require('./support.js');
+
+const it = sharedSession(test, before, after);
+const SLOW = 80;
+const LONG = 60000;
+
+// What the clipboard holds when a sequence pastes.
+const CLIP = '55';
+
+// The sequences: text is typed a character at a time, names in braces are
+// keys pressed.  a and b are two short values of the place (a line of the
+// Command line, digits elsewhere).
+const SEQUENCES = {
+  shortcut: (a, b) => [a, '{Control+A}', b],
+  paste: (a, b) => [a, '{Control+V}', b],
+  tab: (a, b) => [a, '{Tab}', '{Control+A}', b],
+  enter: (a, b) => [a, '{Enter}', b, '{Enter}'],
+  edit: () => ['edit', '{Enter}', '5', '{Enter}'],
+};
+
+const DIALOG = [
+  'VERSION 8.2', 'POSITION 40 30 300 100', 'OK ok1', 'CANCEL can1',
+  'DIALOG main, label("Keys")', 'BEGIN',
+  'EDIT e1 10 10 150 .',
+  'EDIT e2 10 40 150 ., default("xy")',
+  'END',
+  'PROGRAM command', 'BEGIN', 'put "display " main.e1', 'END', ''].join('\n');
+
+// Each run begins with a mark of its own in the Results pane; what the run
+// prints is read below it.
+let marks = 0;
+async function mark(s) {
+  const text = `-- run ${++marks} --`;
+  await until(async () => {
+    await s.type(`display "${text}"`);
+    return until(async () => (await s.rows()).some((r) => r.trimEnd() === text), 'the mark', 5000).catch(() => false);
+  }, 'the mark');
+}
+
+// The rows of the Results pane after the run's mark, trailing blanks and
+// empty rows left out.
+async function rowsAfterMark(s) {
+  const rows = (await s.rows()).map((r) => r.trimEnd());
+  const at = rows.lastIndexOf(`-- run ${marks} --`);
+  assert.ok(at >= 0, 'the mark row in view');
+  // (The dialog's name differs from run to run.)
+  return rows.slice(at + 1).filter((r) => r !== '' && !/^\. _dialog show keys\d+$/.test(r));
+}
+
+// The Command line's text (none while the line is not shown).
+const cmdlineText = (s) => s.page.evaluate(() => document.querySelector('input.cmdline')?.value ?? null);
+
+// Each place: how it is made ready (ending with the focus where the keys
+// go), the two values a sequence types there, and what it reads back.
+const PLACES = {
+  'Command line': {
+    values: ['display 1', 'display 9'],
+    async ready(s) {
+      await s.run('drop _all');
+      await s.run('set obs 2');
+      await s.run('generate x = 0');
+      await mark(s);
+      await s.page.locator('.cmdline').click();
+    },
+    async read(s) {
+      const out = { rows: await rowsAfterMark(s), line: await cmdlineText(s) };
+      // The editor that `edit` opened: the cell box, then closed keeping the changes.
+      const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
+      if (await editor.count()) {
+        out.cell = await editor.locator('.ctl.edit').inputValue();
+        await closeDataEditor(s);
+      }
+      return out;
+    },
+  },
+  'Do-file Editor': {
+    values: ['12', '34'],
+    async ready(s) {
+      const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
+      if (!(await editor.count())) {
+        await s.page.locator('.cmdline').click();
+        await s.page.keyboard.press('Control+8');
+      }
+      const text = editor.locator('textarea.ctl.edit');
+      await text.waitFor();
+      // An empty text: select all and delete, through the program.
+      await text.click();
+      await s.page.keyboard.press('Control+A');
+      await s.page.keyboard.press('Delete');
+      await until(async () => (await text.inputValue()) === '' &&
+        (await editor.locator('.ctl.status').textContent()).includes('Line number: 1'), 'an empty text');
+    },
+    async read(s) {
+      const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
+      return { text: await editor.locator('textarea.ctl.edit').inputValue() };
+    },
+  },
+  'dialog field': {
+    values: ['12', '34'],
+    async ready(s) {
+      await closeDialog(s);
+      // A dialog of a name of its own each run: a dialog keeps its values.
+      await mark(s);
+      fs.writeFileSync(path.join(s.dir, 'work', `keys${marks}.dlg`), DIALOG);
+      await s.run(`_dialog show keys${marks}`);
+      const dlg = s.page.locator('.panel.dlgfile');
+      await until(async () => JSON.stringify(await fieldValues(dlg)) === '["","xy"]', 'the dialog\'s two fields');
+      // The upper field, clicked.
+      const first = dlg.locator('.ctl.edit');
+      const boxes = await Promise.all((await first.all()).map(async (l) => [await l.boundingBox(), l]));
+      boxes.sort((x, y) => x[0].y - y[0].y);
+      await boxes[0][1].click();
+      await until(() => boxes[0][1].evaluate((n) => document.activeElement === n), 'the upper field focused');
+    },
+    async read(s) {
+      const dlg = s.page.locator('.panel.dlgfile');
+      const fields = (await dlg.count()) ? await fieldValues(dlg) : null;
+      return { fields, rows: await rowsAfterMark(s), line: await cmdlineText(s) };
+    },
+  },
+  'Data Editor cell': {
+    values: ['12', '34'],
+    async ready(s) {
+      await s.run('drop _all');
+      await s.run('set obs 3');
+      await s.run('generate x = 0');
+      await s.run('generate y = 0');
+      await mark(s);
+      await s.type('edit');
+      const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
+      const grid = editor.locator('canvas.dedit-grid');
+      await grid.waitFor({ timeout: LONG });
+      await s.row('- preserve');
+      const box = editor.locator('.ctl.edit');
+      await until(async () => (await box.inputValue()) === '0', 'the first cell in the cell box');
+      // A click on x in the first row.
+      const g = await grid.boundingBox();
+      await s.page.mouse.click(g.x + 100, g.y + 30);
+    },
+    async read(s) {
+      const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
+      const cell = await editor.locator('.ctl.edit').inputValue();
+      const rows = await rowsAfterMark(s);
+      await closeDataEditor(s);
+      return { rows, cell };
+    },
+  },
+};
+
+async function closeDataEditor(s) {
+  const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
+  await editor.locator('.caption .capbtn.close').first().click();
+  const ask = s.page.locator('.panel.dialog')
+    .filter({ has: s.page.locator('.caption .title', { hasText: /^Exit Editor$/ }) });
+  await Promise.race([ask.waitFor(), editor.waitFor({ state: 'detached' })]);
+  if (await ask.count()) await ask.locator('.ctl.button', { hasText: /^Accept Changes$/ }).click();
+  await editor.waitFor({ state: 'detached' });
+  await mark(s);
+}
+
+// A dialog's fields' texts, from the top down.
+function fieldValues(dlg) {
+  return dlg.locator('.ctl.edit').evaluateAll((ns) => ns.map((n) => [n.getBoundingClientRect().top, n.value])
+    .sort((a, b) => a[0] - b[0]).map((e) => e[1]));
+}
+
+async function closeDialog(s) {
+  const dlg = s.page.locator('.panel.dlgfile');
+  if (!(await dlg.count())) return;
+  await dlg.locator('.ctl.button', { hasText: /^Cancel$/ }).click();
+  await dlg.waitFor({ state: 'detached' });
+}
+
+// Types a sequence with delay ms between keys (0: none at all).
+async function typeSequence(page, keys, delay) {
+  for (const k of keys) {
+    const pressed = /^\{(.+)\}$/.exec(k);
+    if (pressed) {
+      await page.keyboard.press(pressed[1]);
+      if (delay) await sleep(delay);
+    } else {
+      for (const ch of k) {
+        await page.keyboard.type(ch);
+        if (delay) await sleep(delay);
+      }
+    }
+  }
+}
+
+// What the page and the program show once the keys are all handled: the
+// place's reading, taken when it has stayed the same for a while.
+async function settled(s, place) {
+  let last = '', same = 0;
+  await until(async () => {
+    await sleep(200);
+    const now = JSON.stringify(await s.page.evaluate(() => ({
+      fields: [...document.querySelectorAll('input, textarea')].map((n) => n.value),
+      rows: [...document.querySelectorAll('.panel.results .pane .row')].map((d) => d.textContent),
+    })));
+    same = now === last ? same + 1 : 0;
+    last = now;
+    return same >= 3;
+  }, 'the page at rest', LONG);
+  return place.read(s);
+}
+
+async function run(s, place, keys, delay) {
+  await place.ready(s);
+  await typeSequence(s.page, keys, delay);
+  return settled(s, place);
+}
+
+// What some cases must give at both speeds, whatever the other speed gives.
+const EXPECT = {
+  'paste Command line': (r) => r.line === 'display 155display 9',
+  'enter Command line': (r) => r.line === '' && r.rows.includes('. display 9') && r.rows.includes('9'),
+  'paste Do-file Editor': (r) => r.text === '125534',
+  'enter Do-file Editor': (r) => r.text === '12\n34\n',
+  'paste dialog field': (r) => r.fields[0] === '125534',
+  'tab dialog field': (r) => r.fields.join() === '12,34',
+  'paste Data Editor cell': (r) => r.cell === '125534',
+  'enter Data Editor cell': (r) => r.rows.includes('- replace x = 12 in 1') && r.rows.includes('- replace x = 34 in 2'),
+};
+
+// The table: which sequence goes into which place.  `edit` then a value
+// starts on the Command line (its value goes into the Data Editor's cell).
+const TABLE = [
+  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit']],
+  ['dialog field', ['shortcut', 'paste', 'tab', 'enter']],
+  ['Data Editor cell', ['shortcut', 'paste', 'tab', 'enter']],
+  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],
+];
+
+it('keys sent with no delay give what the same keys give at 80 ms a key', async (s) => {
+  await s.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: s.origin });
+  await s.page.evaluate((t) => navigator.clipboard.writeText(t), CLIP);
+  const failed = [];
+  for (const [name, seqs] of TABLE) {
+    const place = PLACES[name];
+    for (const seq of seqs) {
+      const keys = SEQUENCES[seq](...place.values);
+      let slow, fast;
+      try {
+        slow = await run(s, place, keys, SLOW);
+        fast = await run(s, place, keys, 0);
+      } catch (e) {
+        failed.push(`${seq} in the ${name}: ${e.message.split('\n')[0]}`);
+        continue;
+      }
+      const want = EXPECT[`${seq} ${name}`] || (() => true);
+      if (JSON.stringify(fast) !== JSON.stringify(slow) || !want(fast) || !want(slow))
+        failed.push(`${seq} in the ${name}: ${JSON.stringify(fast)} where at ${SLOW} ms ${JSON.stringify(slow)}`);
+    }
+  }
+  const cases = TABLE.reduce((n, [, seqs]) => n + seqs.length, 0);
+  assert.deepEqual(failed, [], `${failed.length} of ${cases} cases differ`);
+});
