@@ -15,6 +15,7 @@
 
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/data_cmd/dropkeep.h"
 #include "zanto/data/dataset.h"
 #include "zanto/dataeditor/dedit.h"
 #include "zanto/datafiles/dtafile.h"

@@ -17,6 +17,7 @@
 #include "support/quoting.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/raster/raster.h"
 #include "zanto/platform/settings.h"
 #include "zanto/core/interp_state.h"

@@ -41,7 +41,3 @@ inline int ds_ordervar(char* name) { return var_addobsno(name); }
 // hold observation numbers.  keys: 0-terminated list of variable numbers.
 [[nodiscard]] int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted);
 [[nodiscard]] int obs_sortidx1(int key, int idx, int first, int last);
-// Fills idx first..last with the observations that satisfy the parsed `if`
-// (and are not missing in optvar when it is not 0) from the front, the others
-// from the back, then sorts the marked part by key.
-[[nodiscard]] int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);
