@@ -48,6 +48,27 @@ function(zanto_share_pch target base)
   target_precompile_headers(${target} REUSE_FROM ${base})
 endfunction()
 
+# zanto_nopch_twin(<target> <sources>...): where the libraries share the
+# precompiled header, each of their files is also checked once without it:
+# an object library of the same files, with the same include folders,
+# definitions and options, compiled with -fsyntax-only (cmake/syntax_only.sh
+# as its compiler launcher).  A file that uses a standard header it does not
+# include then fails this build, as it fails every build without the shared
+# header (./dev run's).  Its dependency files keep it incremental: a file is
+# checked again only when it or a header it includes changed.
+function(zanto_nopch_twin target)
+  if(NOT ZANTO_PCH OR NOT ZANTO_SANITIZE)
+    return()
+  endif()
+  add_library(${target}_nopch OBJECT ${ARGN})
+  target_include_directories(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  set_target_properties(${target}_nopch PROPERTIES
+    CXX_COMPILER_LAUNCHER ${ZANTO_ROOT}/cmake/syntax_only.sh
+    DISABLE_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # zanto_library(<name> <folder> [USES <lower libraries>...])
 # Builds zanto_<name> from the .cpp files of src/<folder> (not its subfolders).
 function(zanto_library name dir)
@@ -66,6 +87,7 @@ function(zanto_library name dir)
     target_link_libraries(zanto_${name} PUBLIC zanto_${dep})
   endforeach()
   zanto_share_pch(zanto_${name} zanto_pch_libraries)
+  zanto_nopch_twin(zanto_${name} ${srcs})
   set_property(GLOBAL APPEND PROPERTY ZANTO_LIBRARY_LIST ${name})
   set_property(GLOBAL PROPERTY ZANTO_DIR_${name} ${dir})
 endfunction()

@@ -27,10 +27,12 @@
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
+#include "zanto/output_cmd/logs.h"
 #include "zanto/interp/programs.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
+#include "zanto/core_cmd/setcmd.h"
 #include "zanto/net/update.h"
 
 

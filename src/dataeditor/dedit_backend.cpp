@@ -15,6 +15,7 @@
 
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/data_cmd/dropkeep.h"
 #include "zanto/data/dataset.h"
 #include "zanto/dataeditor/dedit.h"
 #include "zanto/datafiles/dtafile.h"
@@ -757,11 +758,7 @@ int dedit_sortvar(int col)
         mask = 7;
     } else {
         const int previous = ds_vartab.srt[0];
-        int rc;
-        {
-            parsed_scope scope(v, 1, ds_nobs());
-            rc = obs_sortvarlist(true);  // by v and the observation number: stable
-        }
+        const int rc = obs_sortkeys(&v, 1, 1, ds_nobs(), true);  // by v and the observation number: stable
         if (rc != 0) {
             mask = fail(t, rc == RC_TOOMANYVARS || rc == 900 || rc == 901 ? E_ADDVAR : rc);
         } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/dataeditor/dedit.h"
 #include "zanto/dataeditor/dedit_grid.h"

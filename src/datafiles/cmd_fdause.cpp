@@ -12,6 +12,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/core/fileio.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/labels.h"

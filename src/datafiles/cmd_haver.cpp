@@ -11,6 +11,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"

@@ -4,6 +4,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/data/macros.h"
 #include "zanto/data/parse.h"

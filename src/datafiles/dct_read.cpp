@@ -7,11 +7,13 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nfmt.h"
+#include "zanto/data/labels.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"

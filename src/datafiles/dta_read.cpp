@@ -20,6 +20,7 @@
 
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/expr/expr.h"

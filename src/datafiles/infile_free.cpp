@@ -9,6 +9,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/core/fileio.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"

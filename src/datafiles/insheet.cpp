@@ -16,6 +16,7 @@
 #include "zanto/datafiles/dataeditor.h"
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"

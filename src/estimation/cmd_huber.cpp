@@ -14,6 +14,7 @@
 
 #include "est_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_robust.h"
 #include "zanto/expr/expr.h"

@@ -16,6 +16,7 @@
 
 #include "est_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_ml.h"
 #include "zanto/platform/frontend_services.h"

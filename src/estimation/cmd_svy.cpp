@@ -19,6 +19,7 @@
 
 #include "rob_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_robust.h"
 #include "zanto/expr/expr.h"

@@ -9,6 +9,7 @@
 
 #include "est_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"

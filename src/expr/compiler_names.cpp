@@ -10,6 +10,7 @@
 
 #include "compiler_internal.h"
 #include "zanto/core/dates.h"
+#include "zanto/expr/date_parse.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/rc.h"

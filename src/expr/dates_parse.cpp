@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zanto/core/dates.h"
+#include "zanto/expr/date_parse.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/expr/mathfn.h"
 

@@ -6,6 +6,7 @@
 
 #include "expr_internal.h"
 #include "zanto/core/dates.h"
+#include "zanto/expr/date_parse.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/expr/specialfn.h"
 

@@ -20,6 +20,7 @@
 #include "zanto/data/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
+#include "zanto/output_cmd/logs.h"
 #include "zanto/interp/programs.h"
 #include "zanto/output/qtx.h"
 #include "zanto/platform/settings.h"

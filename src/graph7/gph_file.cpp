@@ -19,6 +19,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/lex.h"

@@ -9,6 +9,7 @@
 
 #include "zanto/core/fileio.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/render/grec.h"
 #include "zanto/render/grwin.h"

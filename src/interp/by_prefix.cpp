@@ -382,12 +382,9 @@ int cmd_by(int sort)
         bool same = true;
         for (int i = 0; i < n && same; ++i)
             same = i < settings.maxvar && ds_vartab.srt[i] == all[std::size_t(i)];
-        if (!same) {
-            prs_cmd.in_first = 1;
-            prs_cmd.in_last = ds_nobs();
-            if (int rc = obs_sortvarlist(false))
+        if (!same)
+            if (int rc = obs_sortkeys(all.data(), int(all.size()), 1, ds_nobs(), false))
                 return rc;
-        }
     }
     if (nby > settings.maxvar) {
         out_textin(OUT_ERROR, "too many by variables");

@@ -9,6 +9,7 @@
 #include "args_internal.h"
 #include "commands.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"

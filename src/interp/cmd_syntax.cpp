@@ -13,6 +13,7 @@
 #include "args_internal.h"
 #include "commands.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"

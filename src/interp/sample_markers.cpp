@@ -20,6 +20,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/sort.h"
+#include "zanto/interp/interp.h"
 
 constexpr prs_spec mark_syntax{
     .varlist = prs_notallowed, .weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};

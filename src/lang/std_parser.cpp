@@ -12,6 +12,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"

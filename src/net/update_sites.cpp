@@ -11,6 +11,7 @@
 #include "update_common.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/dates.h"
+#include "zanto/expr/date_parse.h"
 #include "zanto/core/fileio.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/net/netstream.h"

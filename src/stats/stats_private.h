@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"

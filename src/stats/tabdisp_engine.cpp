@@ -16,6 +16,7 @@
 
 #include "tabdisp_private.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/interp/interp.h"
 
 constexpr prs_spec tab_run_syntax{.by = prs_allowed, .varlist = prs_required, .options = prs_allowed};
 

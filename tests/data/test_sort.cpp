@@ -287,6 +287,63 @@ TEST_F(Sorting, RangeSortTouchesOnlyTheRangeAndClearsTheSortList)
     EXPECT_EQ(ds_vartab.srt[0], 0);
 }
 
+TEST_F(Sorting, TheEngineTakesItsKeysRangeAndStabilityAsArguments)
+{
+    // k holds ties, id numbers the observations; the parse record names
+    // something else throughout and is left as it was.
+    ASSERT_EQ(var_add("k", DS_INT), 0);
+    ASSERT_EQ(var_add("id", DS_LONG), 0);
+    set_obs(8);
+    const double k[] = {3, 1, 2, 1, 3, 2, 1, 3};
+    for (int i = 1; i <= 8; ++i) {
+        ds_putnum(1, i, k[i - 1]);
+        ds_putlong(2, i, i);
+    }
+    parse_vars({2});
+    prs_cmd.in_first = 2;
+    prs_cmd.in_last = 3;
+    auto parse_record_kept = [] {
+        EXPECT_EQ(prs_cmd.vl_count, 1);
+        EXPECT_EQ(prs_vl_var(0), 2);
+        EXPECT_EQ(prs_cmd.in_first, 2);
+        EXPECT_EQ(prs_cmd.in_last, 3);
+    };
+    const int by_k[] = {1};
+
+    // Stable over the whole dataset: ties keep their order; the sort list
+    // is k alone and the scratch key is gone.
+    ASSERT_EQ(obs_sortkeys(by_k, 1, 1, 8, true), 0);
+    EXPECT_EQ(longs(2), (std::vector<std::int32_t>{2, 4, 7, 3, 6, 1, 5, 8}));
+    EXPECT_EQ(ds_nvar(), 2);
+    EXPECT_EQ(ds_vartab.srt[0], 1);
+    EXPECT_EQ(ds_vartab.srt[1], 0);
+    parse_record_kept();
+
+    // A range: obs 3..6 by (k, id), the rest untouched, the sort list
+    // cleared.
+    for (int i = 1; i <= 8; ++i) {
+        ds_putnum(1, i, k[i - 1]);
+        ds_putlong(2, i, 9 - i);
+    }
+    const int by_k_id[] = {1, 2};
+    ASSERT_EQ(obs_sortkeys(by_k_id, 2, 3, 6, false), 0);
+    EXPECT_EQ(column(1), (std::vector<double>{3, 1, 1, 2, 2, 3, 1, 3}));
+    EXPECT_EQ(longs(2), (std::vector<std::int32_t>{8, 7, 5, 3, 6, 4, 2, 1}));
+    EXPECT_EQ(ds_vartab.srt[0], 0);
+    parse_record_kept();
+
+    // No room for the scratch key of a stable sort: 103, nothing moved.
+    settings.maxvar = 3;
+    {
+        out_capture cap;
+        EXPECT_EQ(obs_sortkeys(by_k_id, 2, 1, 8, true), 103);
+    }
+    settings.maxvar = 2048;
+    EXPECT_EQ(longs(2), (std::vector<std::int32_t>{8, 7, 5, 3, 6, 4, 2, 1}));
+    EXPECT_EQ(ds_nvar(), 2);
+    parse_record_kept();
+}
+
 TEST_F(Sorting, IndexVariableSorts)
 {
     ASSERT_EQ(var_add("k", DS_DOUBLE), 0);

@@ -9,6 +9,7 @@
 #include "zanto/dataeditor/dedit_grid.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/data/labels.h"
+#include "zanto/data_cmd/commands.h"
 
 namespace {
 

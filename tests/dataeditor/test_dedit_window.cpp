@@ -13,6 +13,7 @@
 #include "zanto/dataeditor/dedit_grid.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/pal/pal_canvas.h"
+#include "support/quoting.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST(DataEditorWindow, SortButtonKeepsTheChangedFlag)
     zdriver d;
     d.step([&] { d.submit("set obs 3"); });
     d.step([&] { d.submit("generate x = 4 - _n"); });
-    d.step([&] { d.submit("save " + d.work_dir() + "/s.dta"); });
+    d.step([&] { d.submit("save " + ztest::cmd_quote(d.work_dir() + "/s.dta")); });
     d.step([&] {
         win_state.edit_preserve = false;
         d.submit("edit");

@@ -7,6 +7,7 @@
 #include "dta_fixture.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nobj.h"

@@ -20,6 +20,7 @@
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/workers.h"
+#include "support/quoting.h"
 int cmd_use(int);
 int cmd_save(int);
 
@@ -273,12 +274,12 @@ TEST_F(DtaRecords, SaveAndUseRoundTrip)
     eraser gone{path};
     for (int nobs : {1, 3, 40000, kObs}) {
         ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
-        ASSERT_EQ(run(cmd_save, path + ", replace"), 0);
+        ASSERT_EQ(run(cmd_save, ztest::cmd_quote(path) + ", replace"), 0);
         const auto expect = records();
         const dta_snapshot before = dta_snapshot::take();
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            ASSERT_EQ(run(cmd_use, path + ", clear"), 0) << nobs << ' ' << n;
+            ASSERT_EQ(run(cmd_use, ztest::cmd_quote(path) + ", clear"), 0) << nobs << ' ' << n;
             EXPECT_EQ(records(), expect) << nobs << ' ' << n;
             EXPECT_TRUE(same_data(before, dta_snapshot::take())) << nobs << ' ' << n;
         }

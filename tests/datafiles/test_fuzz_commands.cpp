@@ -11,6 +11,7 @@
 #include "dta_fixture.h"
 #include "dta_snapshot.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/core/fileio.h"
 #include "zanto/data/labels.h"
 #include "zanto/data/parse.h"

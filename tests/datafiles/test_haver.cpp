@@ -8,6 +8,7 @@
 #include "haver_private.h"
 #include "zanto/core/dates.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

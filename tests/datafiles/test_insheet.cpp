@@ -6,6 +6,7 @@
 #include "zanto/platform/clipboard.h"
 #include "zanto/datafiles/dataeditor.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/varlabels.h"
 int cmd_insheet(int);
 

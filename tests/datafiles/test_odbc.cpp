@@ -10,6 +10,7 @@
 #include "dta_fixture.h"
 #include "odbc_private.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

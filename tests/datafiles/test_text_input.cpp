@@ -7,6 +7,7 @@
 
 #include "text_fixture.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
 #include "zanto/data/varlabels.h"
 int cmd_infile(int);

@@ -17,6 +17,7 @@
 #include "dta_fixture.h"
 #include "xpt_private.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"

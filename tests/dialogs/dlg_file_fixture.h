@@ -8,6 +8,7 @@
 
 #include "dlg_file.h"
 #include "dlg_fixture.h"
+#include "support/quoting.h"
 #include "support/scratch_dir.h"
 #include "zanto/interp/interp.h"
 #include "zanto/interp/programs.h"
@@ -20,7 +21,7 @@ protected:
     {
         DialogTest::SetUp();
         ASSERT_FALSE(dir_.path().empty());
-        mac_set("S_ADO", ("BASE;" + dir_.path() + "/").c_str());
+        mac_set("S_ADO", ("BASE;" + ztest::cmd_quote(dir_.path() + "/")).c_str());
         dlgtab_reset();
         dlgf_lastpos() = {};
         saved_maxdb_ = settings.maxdb;

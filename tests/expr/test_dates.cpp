@@ -4,6 +4,7 @@
 
 #include "expr_test_util.h"
 #include "zanto/core/dates.h"
+#include "zanto/expr/date_parse.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/output/print.h"
 

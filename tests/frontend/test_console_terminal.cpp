@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pty_console.h"
+#include "support/quoting.h"
 
 using ptytest::pty_console;
 namespace k = ptytest::keys;
@@ -392,7 +393,7 @@ TEST(ConsoleTerminal, ShellEscapeHandsTheTerminalToItsProgram)
 TEST(ConsoleTerminal, HelpPrintsTheSwitches)
 {
     for (const char* sw : {"--help", "-h"}) {
-        const std::string cmd = std::string(ZANTO_BINARY) + " " + sw;
+        const std::string cmd = ztest::sh_quote(ZANTO_BINARY) + " " + sw;
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;

@@ -14,8 +14,10 @@
 #include <random>
 
 #include "graph7/graph7_fixture.h"
+#include "support/quoting.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/raster/raster.h"
 #include "zanto/platform/settings.h"
 #include "zanto/core/interp_state.h"
@@ -212,7 +214,7 @@ TEST_F(GphFileTest, VersionOneFileDrawsItsRecordsRescaled)
 {
     write_file(path("a.gph"), sample_v1());
     const std::string out = path("out.gph");
-    ASSERT_EQ(graph_using(path("a") + ", saving(" + out + ")"), 0);
+    ASSERT_EQ(graph_using(ztest::cmd_quote(path("a")) + ", saving(" + ztest::cmd_quote(out) + ")"), 0);
     const auto w = walk_many({read_file(out)});
     ASSERT_EQ(w.size(), 1u);
     ASSERT_TRUE(w[0].ok) << w[0].error;
@@ -252,7 +254,8 @@ TEST_F(GphFileTest, DamagedFilesAreRefusedAndTheSavingFileErased)
     for (const Case& c : cases) {
         write_file(path("d.gph"), c.data);
         const std::string out = path("dout.gph");
-        EXPECT_EQ(graph_using(path("d") + ", saving(" + out + ", replace)"), c.rc) << c.what;
+        EXPECT_EQ(graph_using(ztest::cmd_quote(path("d")) + ", saving(" + ztest::cmd_quote(out) + ", replace)"), c.rc)
+            << c.what;
         EXPECT_FALSE(std::ifstream(out).good()) << c.what;
     }
 }
@@ -269,10 +272,13 @@ TEST_F(GphFileTest, FailedWritesOfTheSavedGraphFailTheCommandAndKeepTheOldFile)
         std::function<int()> run;
     } cases[] = {
         {"graph using, saving()",
-         [this] { return graph_using(path("a") + ", saving(" + path("keep") + ", replace)"); }},
+         [this] {
+             return graph_using(ztest::cmd_quote(path("a")) + ", saving(" + ztest::cmd_quote(path("keep")) +
+                                ", replace)");
+         }},
         {"gph open, saving() ... gph close",
          [this] {
-             if (int rc = gph("open, saving(" + path("keep") + ", replace)"))
+             if (int rc = gph("open, saving(" + ztest::cmd_quote(path("keep")) + ", replace)"))
                  return rc;
              if (int rc = gph("line 0 0 23063 32000"))
                  return rc;
@@ -309,7 +315,7 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
     for (const bytes& good : {v1, v8}) {
         for (std::size_t n = 0; n <= good.size(); ++n) {
             write_file(path("f.gph"), bytes(good.begin(), good.begin() + static_cast<long>(n)));
-            graph_using(path("f"));
+            graph_using(ztest::cmd_quote(path("f")));
             EXPECT_FALSE(gph_state.open);
         }
         for (int k = 0; k < 300; ++k) {
@@ -318,7 +324,7 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
             for (int i = 0; i < flips; ++i)
                 b[4 + rng() % (b.size() - 4)] = static_cast<unsigned char>(rng());
             write_file(path("f.gph"), b);
-            graph_using(path("f"));
+            graph_using(ztest::cmd_quote(path("f")));
             EXPECT_FALSE(gph_state.open);
         }
     }
@@ -340,7 +346,7 @@ TEST_F(GphFileTest, PointsScaledToTheEndsOfTheRangeStayWithinIt)
         0x00, 0x00, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0x00, 0x36, 0x0f,
     };
     write_file(path("far.gph"), b);
-    graph_using(path("far"));
+    graph_using(ztest::cmd_quote(path("far")));
     EXPECT_FALSE(gph_state.open);
 }
 

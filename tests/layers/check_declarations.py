@@ -5,13 +5,13 @@
 
 The routines a header of src/include/zanto/<lib>/ declares at namespace scope
 are looked up among the routines each library's archive defines (nm on
-<build>/src/libzanto_<name>.a).  A header that declares routines of several
-libraries sits with the lowest of them: <lib> must define one of them, and
-every other library that defines one must use <lib>.  So a lower library
-never includes the declaration of a routine above it, which only the link
-would catch.  A routine no library defines (an inline one, a hook's type) is
-left alone; a name several libraries define (overloads) counts for <lib> when
-<lib> defines it.  Prints every offence and exits 1 when there is one.
+<build>/src/libzanto_<name>.a): each must be a routine of <lib>.  So a lower
+library never includes the declaration of a routine above it, which only the
+link would catch, and a routine is declared with the library that defines
+it, not in a header of a library below or beside it.  A routine no library
+defines (an inline one, a hook's type) is left alone; a name several
+libraries define (overloads) counts for <lib> when <lib> defines it.  Prints
+every offence and exits 1 when there is one.
 """
 import collections
 import os
@@ -105,8 +105,18 @@ if not defined_by:
     print(f"{archives}: no library archives (build first)")
     sys.exit(1)
 
+# Headers that still declare routines of libraries above them, to be moved
+# to the headers of the libraries that define them: their offences are
+# listed as notes, not failures, until then.  A header leaves this list when
+# it is mended; none joins it.
+PENDING = {
+    'src/include/zanto/data/parse.h',   # the standard parser's routines (lang)
+    'src/include/zanto/data/macros.h',  # the macro routines (lang, interp)
+}
+
 libs = library_uses(root)
 problems = []
+pending = []
 for lib in sorted(os.listdir(inc_root)):
     if lib not in libs:
         continue  # check_layers.py reports a header folder of no library
@@ -116,23 +126,28 @@ for lib in sorted(os.listdir(inc_root)):
                 continue
             path = os.path.join(dp, f)
             rel = os.path.relpath(path, root)
-            owners = {}  # library -> a routine of it the header declares
             for name in declared_routines(read(path)):
                 where = defined_by.get(name, set())
-                for owner in ({lib} if lib in where else where):
-                    owners.setdefault(owner, name)
-            if owners and lib not in owners:
-                for owner, name in sorted(owners.items()):
-                    problems.append(f"{rel}: declares {name}, a routine of {owner}, not of {lib}")
-                continue
-            for owner, name in sorted(owners.items()):
-                if owner != lib and lib not in libs[owner]['closure']:
-                    problems.append(f"{rel}: declares {name}, a routine of {owner}, which does not use {lib}")
+                if not where or lib in where:
+                    continue
+                for owner in sorted(where):
+                    if owner in libs and lib in libs[owner]['closure']:
+                        how = f"a library above {lib}"
+                    elif owner in libs and owner in libs[lib]['closure']:
+                        how = f"a library below {lib}"
+                    else:
+                        how = f"which does not use {lib}"
+                    offence = f"{rel}: declares {name}, a routine of {owner}, {how}, not of {lib}"
+                    (pending if rel in PENDING else problems).append(offence)
 
+if pending:
+    print(f"note: {len(pending)} declarations in {len(PENDING)} headers still to be moved:")
+    for p in pending:
+        print(f"  {p}")
 for p in problems:
     print(p)
 if problems:
     print(f"{len(problems)} declarations away from their library "
-          "(a header sits with the lowest library whose routines it declares)")
+          "(a shared header declares only routines of its own library)")
     sys.exit(1)
-print("declarations: every shared header sits with the lowest library whose routines it declares")
+print("declarations: every shared header declares only routines of its own library")

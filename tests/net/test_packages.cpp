@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/quoting.h"
 #include "support/scratch_dir.h"
 #include "zanto/core/fileio.h"
 #include "zanto/net/netstream.h"
@@ -230,8 +231,8 @@ TEST_F(Packages, FailingCopyLeavesNoEntryAndNoPartialFile)
     spit(site + "/keep.ado", "program define keep\nend\n");
     const std::string ado = path("ado");
     std::filesystem::create_directories(ado);
-    ASSERT_EQ(net("set ado " + ado), 0);
-    ASSERT_EQ(net("from " + site), 0);
+    ASSERT_EQ(net("set ado " + ztest::cmd_quote(ado)), 0);
+    ASSERT_EQ(net("from " + ztest::cmd_quote(site)), 0);
     ASSERT_EQ(net("install keep"), 0);
     const std::string before = slurp(ado + "/zanto.trk");
 
@@ -333,9 +334,9 @@ TEST_F(Packages, ViewerRequestsInstallOnlyAsContinuations)
     spit(site + "/one.ado", "program define one\nend\n");
     const std::string ado = path("vado");
     std::filesystem::create_directories(ado);
-    ASSERT_EQ(net("set ado " + ado), 0);
+    ASSERT_EQ(net("set ado " + ztest::cmd_quote(ado)), 0);
 
-    std::string text = "from " + site;
+    std::string text = "from " + ztest::cmd_quote(site);
     EXPECT_EQ(net_fromviewer(text, false), 2);  // the first page's slot
     // The same words as a new request only describe the package.
     text = "install one";

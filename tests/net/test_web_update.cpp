@@ -16,6 +16,7 @@
 #include "zanto/output/print.h"
 #include "zanto/core/sites.h"
 #include "zanto/net/update.h"
+#include "support/quoting.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(WebPages, RemoteHelpFollowsItsRedirection)
     spit(dir + "/first.hlp", ".h other\n");
     spit(dir + "/other.hlp", "the other topic\nsecond line\n");
     out_capture cap(255);
-    net_rnethelp((dir + "/first.hlp").c_str());
+    net_rnethelp(ztest::cmd_quote(dir + "/first.hlp").c_str());
     const std::string text = cap.text();
     EXPECT_NE(text.find(dir + "/first.hlp redirects to " + dir + "/other.hlp"), std::string::npos) << text;
     EXPECT_NE(text.find("the other topic\nsecond line\n"), std::string::npos) << text;
@@ -156,7 +157,7 @@ TEST_F(WebPages, RemoteHelpFollowsItsRedirection)
 TEST_F(WebPages, RemoteHelpThatIsMissingEndsWithItsCode)
 {
     out_capture cap(255);
-    net_rnethelp((dir + "/nosuch.hlp").c_str());
+    net_rnethelp(ztest::cmd_quote(dir + "/nosuch.hlp").c_str());
     const std::string text = cap.text();
     EXPECT_NE(text.find("r(601);"), std::string::npos) << text;
     EXPECT_EQ(text.find("(remote file ends)"), std::string::npos) << text;

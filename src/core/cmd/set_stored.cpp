@@ -6,6 +6,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/macros.h"
 #include "zanto/platform/settings.h"
+#include "zanto/core_cmd/setcmd.h"
 
 void set_loadstored()
 {

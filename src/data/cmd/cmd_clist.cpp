@@ -11,6 +11,7 @@
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/data_cmd/commands.h"
 
 constexpr prs_spec clist_syntax{.by = prs_allowed, .tsops = prs_allowed, .options = prs_allowed};
 

@@ -18,6 +18,7 @@
 #include "zanto/lang/results.h"
 #include "zanto/core/textwrap.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/data_cmd/commands.h"
 
 constexpr prs_spec describe_syntax{.if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/interp/by.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/data_cmd/dropkeep.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/data/dataset.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"

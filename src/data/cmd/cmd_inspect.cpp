@@ -19,6 +19,7 @@
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/data_cmd/commands.h"
 
 constexpr prs_spec inspect_syntax{.by = prs_allowed};
 

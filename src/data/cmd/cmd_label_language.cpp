@@ -13,6 +13,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/data_cmd/commands.h"
 
 constexpr prs_spec lang_command_syntax{
     .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};

@@ -19,6 +19,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
+#include "zanto/data_cmd/commands.h"
 #include "list_private.h"
 
 constexpr prs_spec list_syntax{.by = prs_allowed, .tsops = prs_allowed, .options = prs_allowed};

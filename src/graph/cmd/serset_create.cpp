@@ -7,6 +7,7 @@
 
 #include "graph_cmd.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"

@@ -19,6 +19,7 @@
 #include "zanto/data/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
+#include "zanto/matrix_cmd/matrix_cmd.h"
 
 // ---- matrix references -------------------------------------------------------------
 

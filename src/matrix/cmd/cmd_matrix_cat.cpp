@@ -12,6 +12,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
+#include "zanto/matrix_cmd/matrix_cmd.h"
 
 // ---- matrix cat -----------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
+#include "zanto/matrix_cmd/matrix_cmd.h"
 
 namespace {
 

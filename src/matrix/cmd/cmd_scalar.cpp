@@ -12,6 +12,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/matrix/matrix.h"
+#include "zanto/matrix_cmd/matrix_cmd.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"

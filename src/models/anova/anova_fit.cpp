@@ -17,6 +17,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/core/lex.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/expr/mathfn.h"

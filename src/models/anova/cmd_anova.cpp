@@ -12,6 +12,7 @@
 #include "anova_private.h"
 #include "manova_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/models_anova/install.h"

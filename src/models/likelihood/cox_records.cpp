@@ -8,6 +8,7 @@
 
 #include "cox_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/rc.h"

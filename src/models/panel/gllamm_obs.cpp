@@ -14,6 +14,7 @@
 #include "gllamm_private.h"
 #include "zanto/estimation/model_opts.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/macros.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"

@@ -13,6 +13,7 @@
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
+#include "zanto/output_cmd/logs.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

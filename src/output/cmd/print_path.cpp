@@ -10,6 +10,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
 #include "zanto/output/pager.h"
+#include "zanto/output_cmd/print_files.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

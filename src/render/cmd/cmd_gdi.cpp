@@ -11,6 +11,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/graph_cmd/scales_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/lex.h"

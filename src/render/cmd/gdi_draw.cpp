@@ -6,6 +6,7 @@
 
 #include "zanto/classes/classes.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/render/grwin.h"
 #include "zanto/core/nfmt.h"

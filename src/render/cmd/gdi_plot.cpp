@@ -13,6 +13,7 @@
 #include "zanto/classes/classes.h"
 #include "zanto/data/dataset.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/data/parse.h"

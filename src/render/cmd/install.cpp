@@ -5,6 +5,7 @@
 #include "zanto/classes/classes.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/render/gprefs.h"
 #include "zanto/render/grec.h"
 #include "zanto/render_cmd/install.h"

@@ -10,6 +10,7 @@
 
 #include "cluster_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec cluster_run_syntax{.options = prs_allowed};

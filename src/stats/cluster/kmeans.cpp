@@ -18,6 +18,7 @@
 #include "cluster_private.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/rc.h"
+#include "zanto/interp/interp.h"
 
 namespace {
 

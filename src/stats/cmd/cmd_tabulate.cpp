@@ -9,6 +9,7 @@
 
 #include "tab_cmd.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/dataset.h"

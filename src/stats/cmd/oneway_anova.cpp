@@ -16,6 +16,7 @@
 #include "zanto/core/nfmt.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "tab_cmd.h"
 #include "tab_engine.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/estimation/estimation.h"

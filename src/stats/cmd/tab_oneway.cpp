@@ -10,6 +10,7 @@
 
 #include "tab_cmd.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"

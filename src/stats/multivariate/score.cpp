@@ -5,6 +5,7 @@
 
 #include "mv_private.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/interp/interp.h"
 
 constexpr prs_spec score_syntax{.existing = false, .options = prs_allowed};
 

@@ -7,6 +7,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/settings.h"
+#include "zanto/core_cmd/setcmd.h"
 
 namespace {
 

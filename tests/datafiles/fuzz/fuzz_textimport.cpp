@@ -2,6 +2,7 @@
 // format text, infile of a dictionary), the rest is the file it reads.
 #include "fuzz_common.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
 
 int cmd_insheet(int);

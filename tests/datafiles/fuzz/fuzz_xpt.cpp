@@ -3,6 +3,7 @@
 // fdause read.  Whatever the bytes, the readers end with a return code.
 #include "fuzz_common.h"
 #include "zanto/data/datamgmt.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
 
 int cmd_fdause(int);

@@ -18,6 +18,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
+#include "zanto/output_cmd/logs.h"
 #include "zanto/output/qtx.h"
 #include "zanto/platform/settings.h"
 #include "support/data_memory.h"

@@ -14,6 +14,7 @@
 #include "support/scratch_dir.h"
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
+#include "zanto/output_cmd/logs.h"
 
 namespace {
 

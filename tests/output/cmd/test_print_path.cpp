@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zanto/output/pager.h"
+#include "zanto/output_cmd/print_files.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -17,6 +17,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gdi.h"
+#include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/render/install.h"
 #include "zanto/render_cmd/install.h"
 #include "zanto/core/interp_state.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/quoting.h"
 #include "support/scratch_dir.h"
 #include "zanto/render_export/imgexport.h"
 #include "zanto/platform/platform.h"
@@ -78,7 +79,7 @@ struct decoded {
 inline decoded pillow(const std::string& path)
 {
     decoded d;
-    const run_result r = run(std::string("/usr/bin/python3 ") + PICTURE_DECODER + " '" + path + "'");
+    const run_result r = run("/usr/bin/python3 " + ztest::sh_quote(PICTURE_DECODER) + " " + ztest::sh_quote(path));
     if (r.status != 0) {
         ADD_FAILURE() << "Pillow could not read " << path << ": " << r.out;
         return d;

@@ -19,6 +19,7 @@
 #include "zanto/platform/settings.h"
 #include "zanto/textwin/textwin.h"
 #include "zanto/viewer_window/viewer.h"
+#include "support/quoting.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST(ViewerWindow, NetPagesRememberTheSiteTheyShow)
     topics(d);
     d.step([&] { d.submit("whelp t1"); });
     d.step([&] {
-        enter("net from " + site);
+        enter("net from " + ztest::cmd_quote(site));
         EXPECT_TRUE(shows("the top site"));
         enter("net cd sub");
         EXPECT_TRUE(shows("the sub site"));

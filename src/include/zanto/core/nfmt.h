@@ -64,16 +64,6 @@ std::string nfmt_text(const char* fmt, double value);
 // as a number).
 std::string nfmt_bare(const char* fmt, double value, bool period = false);
 
-// The value's label from the table (when it labels the value) laid out with
-// the string format of the same width and justification, else nfmt_format.
-// A right-justified format of width 1 to 80 cuts the label to its width.
-void nfmt_formatlbl(const char* fmt, double value, const lbl_table* table);
-void nfmt_formatlblto(const char* fmt, double value, const lbl_table* table, std::string& out);
-int nfmt_printlbl(const char* fmt, double value, const lbl_table* table);
-// The label (cut to cellwidth) or the formatted value, right-justified in
-// cellwidth, printed.  Returns the Break code.
-int nfmt_printcell(const char* fmt, double value, const lbl_table* table, int cellwidth);
-
 // The string format "%Ns" with fmt's width: N = -width for mode -1, width for
 // any other non-zero mode, justification x width for mode 0 (so "%-Ns" for a
 // left-justified format and "%0s" for a centred one).  An invalid format gives
@@ -99,9 +89,6 @@ void nfmt_fitwidth(const char* a, const char* b, char* out);
 // Widens an e, f or g format (a NFMT_BUFLEN-byte slot) in place to width when
 // it is narrower, keeping decimals, the decimal comma and "c" (not "-").
 void nfmt_widen(char* fmt, int width);
-// Widens the display format of every numeric variable from first to last
-// (numbers from 1) that has a value label to its longest label.
-void nfmt_widenlabeled(int first, int last);
 // A plain print-style format for writing text files.  mode 5 also turns
 // time-series formats into "%9.0g" and daily formats into "%d".  out holds
 // NFMT_BUFLEN bytes.

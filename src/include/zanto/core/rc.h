@@ -7,6 +7,8 @@
 #include <string_view>
 #include <cstddef>
 
+#include "zanto/output/print.h"
+
 // Codes used across the system.  The whole vocabulary with its messages is the
 // table in src/core/return_codes.def.
 enum : int {
@@ -97,6 +99,15 @@ const char* err_msgtext(int code);
 char* err_fragment(char* buf, int n);
 char* err_text(char* buf, int n);
 const char* err_textptr(int n);  // phrase n, "" outside the table
+// out_text of phrase n of the general message table.
+int out_msg(int n);
+// Phrase n of the general message table in output class cls (the class stays
+// in force).
+inline int out_msgin(unsigned char cls, int n)
+{
+    out_class = cls;
+    return out_msg(n);
+}
 
 void err_cat(int n);                               // fragment n in the error class
 int err_catfmt(const char* arg, int n, int code);  // fragment n formatted with arg

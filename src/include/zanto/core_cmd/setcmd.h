@@ -32,3 +32,9 @@ int set_nothing_allowed();
 int set_parseonoff(bool* flag, bool strict);
 // With strict, set_nothing_allowed; otherwise 101 when a word follows.
 int set_endofcmd(bool strict);
+
+// The stored (permanent) settings, read at start-up by the program
+// (src/core/cmd/set_stored.cpp): the settings record's fields, then the
+// settings that need the dataset store (after the memory is laid out).
+void set_loadstored();
+void set_loadlevel();

@@ -2,16 +2,9 @@
 // observations, emptying the dataset, renaming, and the type-change report.
 #pragma once
 
-// Drops the variables of the parsed varlist (keep: all others).  0 or a code.
-int var_dropvarlist(bool keep);
-// Removes observations of the parsed range/if: mode 0 drop, 1 keep, 3 drop
-// those whose value of var equals its value in observation obs.
-int obs_dropkeep(int mode, int var, int obs);
 // Moves the observations whose mark (long variable markvar) is 0 to the
 // front, in their order; kept is their number.
 void obs_compactmarked(int markvar, int kept);
-// Empties the dataset; with labels also every value label.
-void ds_clear(bool labels);
 // The store's part of ds_clear: no variables, observations or
 // characteristics (and with labels, no value labels); the globals naming the
 // dataset's file stay (src/data).

@@ -98,3 +98,16 @@ lbl_table* lbl_fromblock(const char* name, const void* block, std::size_t size);
 // One entry per parsed-varlist element: its variable's table when `labels`
 // is set and the variable names one that exists.  0, 103 or 909.
 int lbl_varlisttables(bool labels, const lbl_table*** out);
+
+// The value's label from the table (when it labels the value) laid out with
+// the string format of the same width and justification, else nfmt_format.
+// A right-justified format of width 1 to 80 cuts the label to its width.
+void nfmt_formatlbl(const char* fmt, double value, const lbl_table* table);
+void nfmt_formatlblto(const char* fmt, double value, const lbl_table* table, std::string& out);
+int nfmt_printlbl(const char* fmt, double value, const lbl_table* table);
+// The label (cut to cellwidth) or the formatted value, right-justified in
+// cellwidth, printed.  Returns the Break code.
+int nfmt_printcell(const char* fmt, double value, const lbl_table* table, int cellwidth);
+// Widens the display format of every numeric variable from first to last
+// (numbers from 1) that has a value label to its longest label.
+void nfmt_widenlabeled(int first, int last);

@@ -17,9 +17,17 @@ int obs_cmpvarlist(int a, int b);
 // bookkeeping).  0 or the Break code.
 [[nodiscard]] int obs_qsort(int first, int last);
 // Sorts the parsed range (prs_cmd.in_first..in_last) by the parsed varlist;
-// records the sorted-by list when the range is the whole dataset.
+// records the sorted-by list when the range is the whole dataset (with
+// `stable`, all but the varlist's last variable, the caller's scratch key).
 [[nodiscard]] int obs_sortrange(bool stable);
-// obs_sortrange with the stable scratch key handled: 0, 103, or a code.
+// The sort engine: sorts observations first..last by the variables
+// keys[0..nkeys-1]; with `stable`, observations with equal keys keep their
+// order (a scratch key of observation numbers is added as the last key and
+// taken away again).  Records the keys as the sorted-by list when the range
+// is the whole dataset.  The parse record is neither read nor changed.
+// 0, 103 (no room for the scratch key), or a code.
+[[nodiscard]] int obs_sortkeys(const int* keys, int nkeys, int first, int last, bool stable);
+// obs_sortkeys over the parsed varlist and the parsed range.
 [[nodiscard]] int obs_sortvarlist(bool stable);
 // Sorts all observations by the parsed varlist with the named long index
 // variable as the last key.  0, 111 or the Break code.
@@ -33,7 +41,3 @@ inline int ds_ordervar(char* name) { return var_addobsno(name); }
 // hold observation numbers.  keys: 0-terminated list of variable numbers.
 [[nodiscard]] int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted);
 [[nodiscard]] int obs_sortidx1(int key, int idx, int first, int last);
-// Fills idx first..last with the observations that satisfy the parsed `if`
-// (and are not missing in optvar when it is not 0) from the front, the others
-// from the back, then sorts the marked part by key.
-[[nodiscard]] int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);

@@ -22,9 +22,6 @@ const char* var_labelobj(const char* name);
 // Removes variable v's label, then stores text when it is given and not empty.
 void var_setlabel(int v, const char* text);
 
-// The label command.
-int cmd_label(int);
-
 // ---- Label languages -------------------------------------------------------
 inline constexpr int LANG_MAX = 100;     // most languages
 inline constexpr int LANG_NAMEMAX = 24;  // longest language name
@@ -40,14 +37,8 @@ void lang_dropcopies(const char* lang);
 // True when some variable uses the value label now or, with two or more
 // languages, in another language's copy.
 bool lang_labelinuse(const char* lblname);
-// `label language ...` (the tokenizer stands after the word "language").
-int lang_command();
 
 // ---- describe, list, inspect, clist ----------------------------------------
-int cmd_describe(int);
-int cmd_list(int fast);
-int cmd_inspect(int);
-int cmd_clist(int);
 
 // Header lines of describe (also used when describing a dataset file).
 void ds_descline(const char* label, double value, bool showmax, double maxvalue, const char* note);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "zanto/render/grwin.h"
+#include "zanto/render/psw.h"
 #include "zanto/render_export/imgexport.h"
 #include "zanto/pal/pal.h"
 #include "zanto/raster/raster.h"
@@ -144,3 +145,11 @@ void trans_note_written(const char* output, const char* format);
 // after its message.
 int trans_run_png(const char* output, int flags);
 int trans_run_tif(const char* output, int flags);
+
+// Rebuilds the EPS file at path as a DOS EPS binary with a TIFF picture of
+// the Graph window when the context's preview is on; else 691.
+int psw_preview(grwin_graph* g, psw_ctx* ctx, const char* path);
+int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path);
+// Copies the source from its start to the destination in 1024-byte blocks;
+// true when a write failed.
+bool psw_copyfile(int source, int destination);

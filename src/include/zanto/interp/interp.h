@@ -119,3 +119,22 @@ std::uint32_t prog_linehash(const char* text);
 // do (kind 0), run (kind 1), a defined program (kind 3).
 [[nodiscard]] int cmd_do(int kind);
 int cmd_exit(int);
+
+// Fills idx first..last with the observations that satisfy the parsed `if`
+// (and are not missing in optvar when it is not 0) from the front, the others
+// from the back, then sorts the marked part by key.
+[[nodiscard]] int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);
+
+struct expr_code;
+// True when no `if` was given or the compiled `if` holds for observation obs.
+bool prs_ifobs(int obs);
+// The same test for any compiled expression (true when there is none).
+bool prs_condobs(expr_code* code, int obs);
+// The by-index variable (local `_byindex') and the current by-group number.
+int prs_byindex(int* var, int* group);
+// Sets a local of the running level (name without "_"); 0 or 950.
+int prs_syn_setlocal(const char* text, const char* name);
+// Splits the text at the tokenizer position into the locals 1, 2, ...
+int prs_tokenize_text(const char* parsechars);
+// Drops the locals 1, 2, ... of the current level.
+void prs_drop_positional();

@@ -41,20 +41,8 @@ int prs_numlist_result(const char* text, const char* macname, int mincount, int 
 [[nodiscard]] int prs_intlist(const char* text, int* count, int* out);
 
 // ---- Sample markers and if/in tests ---------------------------------------------
-// True when no `if` was given or the compiled `if` holds for observation obs.
-bool prs_ifobs(int obs);
-// The same test for any compiled expression (true when there is none).
-bool prs_condobs(expr_code* code, int obs);
-// The by-index variable (local `_byindex') and the current by-group number.
-int prs_byindex(int* var, int* group);
 
 // ---- syntax and parse -----------------------------------------------------------
-// Sets a local of the running level (name without "_"); 0 or 950.
-int prs_syn_setlocal(const char* text, const char* name);
-// Splits the text at the tokenizer position into the locals 1, 2, ...
-int prs_tokenize_text(const char* parsechars);
-// Drops the locals 1, 2, ... of the current level.
-void prs_drop_positional();
 
 // State of the syntax engine: set by `syntax` for the duration of the engine.
 struct prs_syn_state_t {
@@ -70,3 +58,6 @@ struct prs_syn_state_t {
     char first_id[40] = {};          // name shown in messages
 };
 extern prs_syn_state_t prs_syn_state;
+
+// Empties the dataset; with labels also every value label.
+void ds_clear(bool labels);

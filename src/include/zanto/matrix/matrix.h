@@ -386,9 +386,6 @@ int expr_scalartomat(const char* name, double value, char letter);
 // The matrix command family
 // ---------------------------------------------------------------------------
 
-// A matrix reference from the tokenizer into a tagged name (34 bytes).
-// mode 0 plain names only, 1 every class, 2 a target that will be written.
-int mat_parseref(char* tag, int mode);
 // `return matrix` (tag 1) and `ereturn matrix` (tag 2).
 int mat_return(int tag);
 // Runs one matrix opcode of an expression on its stacks (expr_hooks.matop).
@@ -396,15 +393,6 @@ struct expr_stacks;
 void mat_exprop(int op, int operand, expr_stacks& st);
 // Copies a user matrix into the estimation object objname ("Rr", "Cns").
 int mat_put_estobj(const char* objname, const char* source);
-int mat_print(const char* title, const char* format, const char* headref, const char* nameref, const mat_desc* d,
-              bool header, bool names, bool blank, bool half, bool dotz);
-int mat_fmtwidth(const mat_desc* d, const char* format);
-
-// Handlers of the built-in commands.
-int cmd_matrix(int);
-int cmd_mat_put_rr(int);
-int cmd_scalar(int);
-
 
 // ---------------------------------------------------------------------------
 // Scalars (namespace 15; count word 0 numeric, n > 0 a string of n bytes)

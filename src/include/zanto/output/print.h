@@ -86,8 +86,6 @@ int out_vbar();
 int out_sepline(int helpformat);
 int out_hilite(int helpformat, std::string_view text);
 int out_fmtbuf();
-// out_text of phrase n of the general message table.
-int out_msg(int n);
 int out_err(std::string_view text);
 int out_reset();
 int out_flush();
@@ -277,13 +275,6 @@ inline int out_flushin(unsigned char cls)
     out_class = cls;
     return out_flush();
 }
-// Phrase n of the general message table in output class cls (the class stays
-// in force).
-inline int out_msgin(unsigned char cls, int n)
-{
-    out_class = cls;
-    return out_msg(n);
-}
 // Text in the error class, the class in force put back; returns the pending
 // Break.
 inline int out_errline(std::string_view text)
@@ -328,22 +319,7 @@ struct log_state_t {
 };
 extern log_state_t log_state;
 
-// The `log` (cmdlog 0) and `cmdlog` (cmdlog 1) commands, reading the rest of
-// the command line from the tokenizer.
-int cmd_log(int cmdlog);
-// Records a command line read from the keyboard in the command log while it is
-// on, unless the output class is suppressed or the line's first word is
-// exactly "cmdlog".
-void log_cmdlogwrite(const char* line);
-// Closes the log and the command log as `log close` and `cmdlog close` do
-// (without the status block); for the end of the process.
-void log_closeall();
-
-// Renders a qtx file into another form: kind 0 plain text (log translate),
-// 1 TeX (texman), 2 HTML (html), 3 HTML with web links (webhtml).  Flags are
-// LOG_TR_* bits; linesize 40 to 255.  The output is opened new unless
-// LOG_TR_REPLACE.  Returns 0 after printing "(file ... written)", 1 after a
-// Break (output erased), 9813/9814, or a file code.
+// The kinds and flags of log_translate (zanto/output_cmd/logs.h).
 enum : int { LOG_TR_TEXT = 0, LOG_TR_TEX = 1, LOG_TR_HTML = 2, LOG_TR_WEBHTML = 3 };
 enum : unsigned {
     LOG_TR_REPLACE = 1,
@@ -352,4 +328,3 @@ enum : unsigned {
     LOG_TR_WHBF = 8,
     LOG_TR_LINKS = 16,
 };
-int log_translate(int kind, const char* input, const char* output, unsigned flags, int linesize);

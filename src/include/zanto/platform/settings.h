@@ -44,11 +44,6 @@ inline void set_storedignored(const char* word, long stored, long used)
                              " out of range; " + std::to_string(used) + " used)\n";
 }
 
-// The stored (permanent) settings, read at start-up by the program
-// (src/core/cmd/set_stored.cpp): the settings record's fields, then the
-// settings that need the dataset store (after the memory is laid out).
-void set_loadstored();
-void set_loadlevel();
 // The graph preferences back to their defaults, in the settings store too
 // (the front end's reset of preferences): scheme "s2color", printcolor and
 // copycolor automatic.
@@ -78,7 +73,6 @@ struct settings_hooks_t {
     void (*changed)(const char* word) = nullptr;
 };
 extern settings_hooks_t settings_hooks;
-
 
 // The proxy password stays in memory: a command line echoed to the screen,
 // a log or the command log shows the argument of `set httpproxypw` as stars.

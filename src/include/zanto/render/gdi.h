@@ -25,27 +25,8 @@ double gdi_topoints(double v);
 int gdi_unit(double v);
 
 // ---- Begin and end ----------------------------------------------------------------------
-// Begins a graph (mode 0 old-style, 1 gdi, 2 live): switches on, the live
-// marker cleared unless live, the graph object's device registered, the
-// recorder begun, every register reset.  The result is the device slot.
-int gdi_begin(double xsize, double ysize, int red, int green, int blue, int usepens, int mode);
-// Every register recorded at its default, with force on.
-void gdi_resetregs();
-// Update and end records, the device told, the slot released.
-void gdi_close();
-// The current graph is live: ._Gr_Global.current_graph is a non-empty string.
-bool gdi_curgraph();
-// gdi(name): the register's text into out (size bytes; empty for an unknown name).
-void gdi_value(const char* name, char* out, std::size_t size);
 
 // ---- Plotting of observations (variables 0-based) ---------------------------------------
-// Each keeps the current serset as it found it; a serset that cannot be made
-// current draws nothing.
-void grec_scatter(int serset, int xvar, int yvar);
-void grec_scatterline(int serset, int xvar, int yvar);
-void grec_scattervalue(int serset, int xvar, int yvar, int var, const char* format);
-void grec_scatterlabel(int serset, int xvar, int yvar, int var, unsigned object);
-void grec_scatterweight(int serset, int xvar, int yvar, int wvar, double scale);
 
 // The pieces that the scatter subcommands and the devices' observation
 // opcodes share: a graph coordinate truncated to an integer unit within 16
@@ -73,8 +54,6 @@ struct gdi_valuefmt {
 };
 bool gdi_valuefmtsetup(const grec_args_t& a, gdi_valuefmt* f);
 std::string gdi_valuetext(const grec_args_t& a, const gdi_valuefmt& f, int i);
-
-int cmd_gdi(int);
 
 // ---- The dash stroker (zanto/render/grwin.h's gdi_dashctx; the first axis u is y) --------------
 // Maps u from ua..ub and v from va..vb onto 0 ... 65000 dash units (scale 0

@@ -96,10 +96,3 @@ int psw_bboxupper(double v);
 void psw_rgb2cmyk(const double rgb[3], double cmyk[4]);
 
 // ---- The preview (src/graphwin/eps_preview.cpp) --------------------------------------------
-// Rebuilds the EPS file at path as a DOS EPS binary with a TIFF picture of
-// the Graph window when the context's preview is on; else 691.
-int psw_preview(grwin_graph* g, psw_ctx* ctx, const char* path);
-int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path);
-// Copies the source from its start to the destination in 1024-byte blocks;
-// true when a write failed.
-bool psw_copyfile(int source, int destination);

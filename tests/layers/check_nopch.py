@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Every file of the libraries is compiled once without the precompiled header.
+
+    check_nopch.py <source root> <build directory>
+    check_nopch.py <source root> <build directory> <file> <include>
+
+The test build shares one precompiled header of standard headers among the
+libraries, which hides a standard include a file lacks; every other build
+(./dev run's) then fails on it.  So each library has a twin that checks its
+files without the header.  The first form reads the build's
+compile_commands.json: every .cpp of src/ that is compiled with the shared
+header must also be compiled without it.  The second form shows that the
+twin catches a missing include: the file's command without the header passes
+on the file and fails on a copy of it without the include line, which the
+command with the header passes.  Prints every offence and exits 1 when there
+is one.
+"""
+import json
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+root, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+with open(os.path.join(build, 'compile_commands.json')) as f:
+    entries = json.load(f)
+src = os.path.join(root, 'src') + os.sep
+
+
+def uses_pch(entry):
+    return 'cmake_pch' in entry['command']
+
+
+commands = {}  # source file -> {True: with the header, False: without}
+for e in entries:
+    path = os.path.normpath(os.path.join(e['directory'], e['file']))
+    if path.startswith(src) and path.endswith('.cpp'):
+        commands.setdefault(path, {})[uses_pch(e)] = e
+
+
+def syntax_only(entry, source):
+    """The entry's command checking source, syntax only, writing nothing."""
+    words = shlex.split(entry['command'])
+    out, skip = [], False
+    for w in words:
+        if skip:
+            skip = False
+            continue
+        if w in ('-o', '-MF', '-MT', '-MQ'):
+            skip = True
+            continue
+        if w in ('-MD', '-MMD', '-c'):
+            continue
+        out.append(w)
+    original = os.path.normpath(os.path.join(entry['directory'], entry['file']))
+    out = [source if os.path.normpath(os.path.join(entry['directory'], w)) == original else w for w in out]
+    return subprocess.run(out + ['-fsyntax-only'], cwd=entry['directory'], capture_output=True, text=True)
+
+
+problems = []
+if len(sys.argv) == 3:
+    for path, by in sorted(commands.items()):
+        if True in by and False not in by:
+            problems.append(f"{os.path.relpath(path, root)}: compiled only with the precompiled header")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} files never compiled without the precompiled header")
+        sys.exit(1)
+    with_pch = sum(1 for by in commands.values() if True in by)
+    print(f"nopch: each of the {with_pch} files compiled with the precompiled header is also compiled without it")
+    sys.exit(0)
+
+path, include = os.path.normpath(os.path.join(root, sys.argv[3])), sys.argv[4]
+by = commands.get(path, {})
+if True not in by or False not in by:
+    print(f"{sys.argv[3]}: no command with and without the precompiled header in compile_commands.json")
+    sys.exit(1)
+with open(path) as f:
+    text = f.read()
+line = f"#include {include}\n"
+if line not in text:
+    print(f"{sys.argv[3]}: no line {line.strip()}")
+    sys.exit(1)
+with tempfile.TemporaryDirectory() as tmp:
+    copy = os.path.join(tmp, os.path.basename(path))
+    with open(copy, 'w') as f:
+        f.write(text.replace(line, '', 1))
+    checks = [('the file without the header', by[False], path, 0),
+              (f'the copy without {include}, without the header', by[False], copy, 1),
+              (f'the copy without {include}, with the header', by[True], copy, 0)]
+    for what, entry, source, want in checks:
+        r = syntax_only(entry, source)
+        if (r.returncode != 0) != bool(want):
+            problems.append(f"{what}: exit {r.returncode}, want {'a failure' if want else 0}\n{r.stderr[-2000:]}")
+for p in problems:
+    print(p)
+if problems:
+    sys.exit(1)
+print(f"nopch: {sys.argv[3]} without {include} fails the check without the precompiled header, "
+      "which the build with it lets through")
