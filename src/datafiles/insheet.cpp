@@ -414,9 +414,18 @@ struct sheet_reader {
             }
             any = true;
             if (inq) {
-                if (c == '"')
-                    inq = false;
-                else if (celllen < SHEET_CELLMAX)
+                if (c == '"') {
+                    // A doubled quote is one quote of the text, and the
+                    // quoted part goes on; a single one ends it.
+                    const int d = raw();
+                    if (d == '"') {
+                        if (celllen < SHEET_CELLMAX)
+                            cell[celllen++] = '"';
+                    } else {
+                        unraw(d);
+                        inq = false;
+                    }
+                } else if (celllen < SHEET_CELLMAX)
                     cell[celllen++] = c == '\n' ? ' ' : char(c);
                 continue;
             }

@@ -126,7 +126,7 @@ std::vector<std::string> names_of(int ns)
     std::vector<std::string> out;
     char name[40] = {};
     int len = 0;
-    for (void* p = nobj_firstfrom(ns, &len, name); p; p = nobj_next(p, name, ns, &len))
+    for (void* p = nobj_next(nullptr, name, ns, &len); p; p = nobj_next(p, name, ns, &len))
         out.emplace_back(name);
     return out;
 }
@@ -237,7 +237,8 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
     case source::constraint: {
         char name[40] = {};
         int len = 0;
-        for (void* p = nobj_firstfrom(NOBJ_CONSTRAINT, &len, name); p; p = nobj_next(p, name, NOBJ_CONSTRAINT, &len)) {
+        for (void* p = nobj_next(nullptr, name, NOBJ_CONSTRAINT, &len); p;
+             p = nobj_next(p, name, NOBJ_CONSTRAINT, &len)) {
             const std::string text = static_cast<const char*>(p);
             std::string shown = std::string(name) + ": " + text.substr(0, 33);
             if (text.size() > 33)

@@ -154,7 +154,8 @@ double math_hypot_mm(double a, double b)
         r = r * (s / u) * (s / u);
         t = 4 + r;
     }
-    return p;
+    // Two numbers near "." have a hypotenuse at or above it.
+    return p < MISS ? p : MISS;
 }
 
 double math_logit(double x)
@@ -247,7 +248,9 @@ double math_round(double x, double y)
         return MISS;
     if (miss(x))
         return x;
-    return y * std::floor(x / y + 0.5);
+    // A multiple of a huge y may pass ".": the result is then ".".
+    const double r = y * std::floor(x / y + 0.5);
+    return r < MISS ? r : MISS;
 }
 
 int32_t math_iround(double x)

@@ -121,13 +121,15 @@ double math_lngamma(double x)
     }
     if (x > 2.556348e+305)
         return MISS;
+    // From about 1.28e305 on ln|Gamma(x)| itself is at or above ".": fix()
+    // gives "." for it, as for any result there.
     double q = (x - 0.5) * std::log(x) - x + 0.9189385332046728;
     if (x > 100000000)
-        return q;
+        return fix(q);
     double p = 1 / (x * x);
     if (x >= 1000)
-        return q + ((0.0007936507936507937 * p - 0.002777777777777778) * p + 0.08333333333333333) / x;
-    return q + math_horner(p, A, 4) / x;
+        return fix(q + ((0.0007936507936507937 * p - 0.002777777777777778) * p + 0.08333333333333333) / x);
+    return fix(q + math_horner(p, A, 4) / x);
 }
 
 double math_gamma(double x)

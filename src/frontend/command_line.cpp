@@ -13,6 +13,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/macros.h"
+#include "zanto/platform/plat_locale.h"
 
 cmdline_t cmdline;
 
@@ -136,11 +137,13 @@ void cmdw_pushline(const std::string& text)
     con_pushkey(13);
 }
 
-void cmdline_recall(int delta) { cmdline_settext(cmdw_recalltext(cmdline.recall, delta)); }
+// The terminal's line is UTF-8, as the terminal types and shows it; the
+// system's lines (the history, the queue) are its own bytes (Latin-1).
+void cmdline_recall(int delta) { cmdline_settext(plat_latin1toutf8(cmdw_recalltext(cmdline.recall, delta))); }
 
 void cmdline_submit()
 {
-    cmdw_pushline(cmdline.text);
+    cmdw_pushline(plat_utf8tolatin1(cmdline.text));
     cmdline.text.clear();
     cmdline.caret = 0;
     cmdline.submitted = true;

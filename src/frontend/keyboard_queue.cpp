@@ -2,9 +2,12 @@
 // command reaches the interpreter.  The waits block in the window layer's
 // pump; in the console its poll set holds the terminal (standard input).
 // At a terminal its bytes go to the line editor, which pushes finished lines
-// into the queue; from a pipe they go into the queue as they arrive.
+// into the queue; from a pipe they go into the queue as they arrive, the
+// characters of the terminal's encoding as the system's bytes (Latin-1).
 #include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -17,6 +20,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/plat_child.h"
+#include "zanto/platform/plat_locale.h"
 #include "zanto/platform/platform.h"
 #include "zanto/core/rc.h"
 
@@ -34,6 +38,8 @@ struct keyio_t {
     bool tty = false;                                            // standard input is a terminal
     bool paused = false;                                         // another program reads the terminal now
     int watch = 0;                                               // the terminal's entry in the poll set
+    int utf8 = -1;                                               // the input is UTF-8 (-1 not known yet)
+    plat_utf8reader reader;                                      // its characters into the system's bytes
     std::function<bool(const unsigned char*, std::size_t)> tap;  // takes terminal bytes first
 };
 keyio_t keyio;
@@ -49,6 +55,24 @@ std::size_t keyio_room()
     return static_cast<std::size_t>(keyio_size() - 1 - used);
 }
 
+// What standard input sends is in the terminal's encoding: UTF-8 at a
+// terminal (the line editor and the output take it so too) and under a
+// UTF-8 locale; the system's bytes (Latin-1) otherwise.
+void push_input(const unsigned char* bytes, std::size_t n)
+{
+    if (keyio.utf8 < 0)
+        keyio.utf8 = keyio.tty || plat_localeutf8() ? 1 : 0;
+    if (keyio.utf8 == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            con_pushkey(bytes[i]);
+        return;
+    }
+    const std::string text =
+        bytes ? keyio.reader.feed(std::string_view(reinterpret_cast<const char*>(bytes), n)) : keyio.reader.finish();
+    for (const char c : text)
+        con_pushkey(static_cast<unsigned char>(c));
+}
+
 // Moves what the terminal has typed into the queue (or to the tap, while a
 // box on the terminal reads its answer).  No more is read than the queue
 // can hold: the rest waits in the terminal until the queue has room again,
@@ -56,7 +80,8 @@ std::size_t keyio_room()
 void terminal_ready(int fd, short revents)
 {
     const bool editor = !keyio.tap && term_takes_bytes();
-    std::size_t room = keyio.tap ? 4096 : editor ? term_room() : keyio_room();
+    // The queue keeps room for the bytes of a character cut by the last read.
+    std::size_t room = keyio.tap ? 4096 : editor ? term_room() : keyio_room() > 4 ? keyio_room() - 4 : 0;
     if (room == 0) {
         pal_setfdevents(keyio.watch, 0);
         return;
@@ -78,6 +103,8 @@ void terminal_ready(int fd, short revents)
     }
     if (n == 0 || (n < 0 && !plat_lasterr_interrupted() && (revents & (PAL_POLLHUP | PAL_POLLERR)))) {
         // What was read before the end is still to be run.
+        if (!keyio.tap)
+            push_input(nullptr, 0);
         keyio.eof_seen = true;
         pal_unwatchfd(keyio.watch);
         keyio.watch = 0;
@@ -93,8 +120,7 @@ void terminal_ready(int fd, short revents)
         term_feed(tmp, static_cast<std::size_t>(n));
         return;
     }
-    for (long i = 0; i < n; ++i)
-        con_pushkey(tmp[i]);
+    push_input(tmp, static_cast<std::size_t>(n));
 }
 
 // The terminal joins the poll set the first time a wait needs it, and is

@@ -26,6 +26,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
+#include "zanto/platform/plat_locale.h"
 #include "zanto/pal/pal.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
@@ -434,7 +435,7 @@ void edit_key(const key& k)
         return;
     case kc::tab: {
         bool refused = false;
-        const std::string add = cmdw_completion(cmdline.text, cmdline.caret, refused);
+        const std::string add = plat_latin1toutf8(cmdw_completion(cmdline.text, cmdline.caret, refused));
         if (refused)
             con_beep();
         else if (!add.empty())
@@ -469,7 +470,7 @@ void edit_key(const key& k)
     case kc::fkey: {
         if (k.fn < 1 || k.fn > 9)
             return;  // F10 and above have no macro here
-        std::string text = cmdw_fkeytext(k.fn);
+        std::string text = plat_latin1toutf8(cmdw_fkeytext(k.fn));
         if (!text.empty() && text.back() == '\r') {
             // A macro ending in ";" runs the whole line at once.
             text.pop_back();
@@ -600,8 +601,10 @@ term_result term_editline(const std::string& partial)
         cmdline.submitted = false;
     }
     if (!partial.empty()) {
-        cmdline.text.insert(0, partial);
-        cmdline.caret += partial.size();
+        // Typed ahead into the queue, in the system's bytes: shown in UTF-8.
+        const std::string shown = plat_latin1toutf8(partial);
+        cmdline.text.insert(0, shown);
+        cmdline.caret += shown.size();
     }
     ed.hscroll = 0;
     draw();

@@ -234,7 +234,10 @@ int run_onecall(bool rc0)
     by_state.call_mode = 1;
     by_state.call_index = 1;
     by_state.call_last = true;
+    const int localns = by_state.call_localns;
+    by_state.call_localns = interp_state.mac_localns + 1;  // the level the program runs at
     const int rc = prog_dispatch();
+    by_state.call_localns = localns;
     by_state.call_mode = 0;
     mac_drop(byname.c_str());
     return rc;
@@ -318,7 +321,10 @@ int run_recall(int mode, bool rc0)
         by_state.call_mode = mode;
         by_state.call_index = index;
         by_state.call_last = index == ngroups;
+        const int localns = by_state.call_localns;
+        by_state.call_localns = interp_state.mac_localns + 1;  // the level the program runs at
         int r = prog_dispatch();
+        by_state.call_localns = localns;
         if (r == 2000 || r == 2001)
             r = 0;
         if (rc0 && r > 1) {

@@ -22,6 +22,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/data/parse.h"
+#include "zanto/interp/by.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
@@ -818,8 +819,18 @@ int prs_syn_engine(char* buf)
                         .options = table.empty() ? prs_notallowed : prs_allowed};
     tok_setpos(start);
     const int nvar_before = ds_nvar();
-    if (int rc = prs_standard(spec))
-        return rc;
+    {
+        // A program that runs under by (the one the prefix called, not a
+        // program it calls) takes no `in` range: the parser refuses one
+        // while it reads the arguments (by-prefix state 3).
+        const int by_before = prs_cmd.by_state;
+        if (by_before == 0 && flow_by_active() && interp_state.mac_localns == by_state.call_localns)
+            prs_cmd.by_state = 3;
+        const int rc = prs_standard(spec);
+        prs_cmd.by_state = by_before;
+        if (rc)
+            return rc;
+    }
 
     // The variables, leaving out the auxiliary ones.
     std::vector<int> elems;

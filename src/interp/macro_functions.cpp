@@ -735,7 +735,7 @@ int fn_all(const result_buf& r)
     const std::size_t macrolen = mac_macrolen();
     char name[40] = {};
     int len = 0;
-    for (void* p = nobj_firstfrom(ns, &len, name); p; p = nobj_next(p, name, ns, &len)) {
+    for (void* p = nobj_next(nullptr, name, ns, &len); p; p = nobj_next(p, name, ns, &len)) {
         if (mode == 1 && len != 0)
             continue;
         if (mode == 2 && len == 0)
@@ -848,7 +848,8 @@ int fn_constraint(const result_buf& r)
         std::vector<int> nums;
         char name[40] = {};
         int len = 0;
-        for (void* p = nobj_firstfrom(NOBJ_CONSTRAINT, &len, name); p; p = nobj_next(p, name, NOBJ_CONSTRAINT, &len)) {
+        for (void* p = nobj_next(nullptr, name, NOBJ_CONSTRAINT, &len); p;
+             p = nobj_next(p, name, NOBJ_CONSTRAINT, &len)) {
             int n = 0;
             if (lex_atoi(name, &n) == 0)
                 nums.push_back(n);

@@ -255,6 +255,8 @@ int prs_in_range()
     prs_cmdline& c = prs_cmd;
     if (c.spec_in == prs_notallowed)
         return err_notallowed("in range");
+    // Under the by prefix, and (state 3) while the syntax engine reads the
+    // arguments of a program that runs under by.
     if (c.by_state != 0) {
         err_print("'in' may not be combined with 'by'");
         return 190;
@@ -425,7 +427,7 @@ int prs_standard_scan()
     if (c.spec_if == 2)
         c.spec_if = 0;
 
-    if (c.by_state != 0) {
+    if (c.by_state == 1 || c.by_state == 2) {
         if (c.spec_by == prs_notallowed)
             return err_msg(190);
         c.in_given = 1;

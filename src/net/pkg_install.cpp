@@ -513,15 +513,21 @@ int trk_entries(const std::string& trk, std::vector<net_pkg>& out)
     return rc;
 }
 
-// A stored path that uninstalling may erase: letter, "\", plain name.
-bool storedform(const std::string& path)
+// A stored path that uninstalling may erase: one folder of the ado folder
+// and a plain file name, separated by "\" (or "/"); rel gets it with "/".
+// A path that could leave the ado folder ("..", an absolute path, a drive)
+// or names no folder is refused.
+bool storedform(const std::string& path, std::string& rel)
 {
-    if (path.size() < 3 || path[1] != '\\')
+    const std::size_t sep = path.find_first_of("/\\");
+    if (sep == std::string::npos)
         return false;
-    const std::string name = path.substr(2);
-    if (name.find_first_of("/\\:") != std::string::npos || !net_safename(name))
-        return false;
-    return path[0] == name[0] && path[0] != '.';
+    const std::string folder = path.substr(0, sep), name = path.substr(sep + 1);
+    for (const std::string& part : {folder, name})
+        if (part.find_first_of("/\\:") != std::string::npos || !net_safename(part))
+            return false;
+    rel = folder + "/" + name;
+    return true;
 }
 
 }  // namespace
@@ -586,16 +592,19 @@ int trk_remove(const std::string& adodir, const net_pkg& pkg)
         if (int rc = trk_entries(trk, entries))
             return rc;
     for (const net_pkgfile& f : pkg.files) {
-        if (!storedform(f.local))
+        std::string rel;
+        if (!storedform(f.local, rel))
             continue;
         bool shared = false;
         for (const net_pkg& other : entries) {
             if (other.position == pkg.position)
                 continue;
-            for (const net_pkgfile& g : other.files)
-                shared = shared || sameicase(g.local, f.local);
+            for (const net_pkgfile& g : other.files) {
+                std::string grel;
+                shared = shared || sameicase(storedform(g.local, grel) ? grel : g.local, rel);
+            }
         }
-        const std::string path = adodir + f.local[0] + "/" + f.local.substr(2);
+        const std::string path = adodir + rel;
         if (!shared && exists(path))
             fio_eraseregular(path.c_str());
     }

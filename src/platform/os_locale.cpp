@@ -1,6 +1,7 @@
 // The encoding of the user's terminal: asked of a locale object made from
 // the environment, so that the process's own locale (the "C" locale its
-// number formatting and character classes rely on) stays untouched.
+// number formatting and character classes rely on) stays untouched.  And
+// the conversions of typed UTF-8 text to the system's Latin-1 bytes and back.
 #include "zanto/platform/plat_locale.h"
 
 #include <cstring>
@@ -16,4 +17,89 @@ bool plat_localeutf8()
     const bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     ::freelocale(loc);
     return utf8;
+}
+
+namespace {
+
+// The second byte of a character may be narrower than 0x80..0xBF: no
+// overlong forms, no surrogates, nothing past U+10FFFF.
+bool second_ok(unsigned char lead, unsigned char b)
+{
+    switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return b >= 0x80 && b <= 0xBF;
+    }
+}
+
+}  // namespace
+
+std::string plat_utf8reader::feed(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (need_ > 0) {
+            const bool ok = nheld_ == 1 ? second_ok(held_[0], b) : (b >= 0x80 && b <= 0xBF);
+            if (ok) {
+                held_[nheld_++] = b;
+                if (--need_ == 0) {
+                    unsigned long cp = held_[0] & (nheld_ == 2 ? 0x1F : nheld_ == 3 ? 0x0F : 0x07);
+                    for (int i = 1; i < nheld_; ++i)
+                        cp = (cp << 6) | (held_[i] & 0x3F);
+                    out += cp < 0x100 ? static_cast<char>(cp) : '?';
+                    nheld_ = 0;
+                }
+                continue;
+            }
+            // Not a character after all: its bytes as they are, and this
+            // byte starts afresh.
+            out.append(reinterpret_cast<const char*>(held_), static_cast<std::size_t>(nheld_));
+            nheld_ = need_ = 0;
+        }
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if (b >= 0xC2 && b <= 0xF4) {
+            held_[0] = b;
+            nheld_ = 1;
+            need_ = b <= 0xDF ? 1 : b <= 0xEF ? 2 : 3;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+std::string plat_utf8reader::finish()
+{
+    std::string out(reinterpret_cast<const char*>(held_), static_cast<std::size_t>(nheld_));
+    nheld_ = need_ = 0;
+    return out;
+}
+
+std::string plat_utf8tolatin1(std::string_view text)
+{
+    plat_utf8reader r;
+    std::string out = r.feed(text);
+    out += r.finish();
+    return out;
+}
+
+std::string plat_latin1toutf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
 }

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page_text.h"
 #include "ws_protocol.h"
+#include "zanto/platform/plat_locale.h"
 
 namespace {
 
@@ -109,6 +111,9 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.kind = page_kind::edit;
         out.text = r.str("text");
         out.s0 = r.num("s0", 0, static_cast<long>(TEXTCAP)), out.s1 = r.num("s1", 0, static_cast<long>(TEXTCAP));
+        // The selection counts bytes of the page's UTF-8: as bytes of the
+        // program's text below.
+        out.s0 = web_latin1pos(out.text, out.s0), out.s1 = web_latin1pos(out.text, out.s1);
     } else if (t == "rect") {
         out.kind = page_kind::rect;
         out.x = r.num("x", -POSMAX, POSMAX), out.y = r.num("y", -POSMAX, POSMAX);
@@ -198,5 +203,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         why = "unknown message kind";
         return false;
     }
+    // The page's text in the program's bytes.
+    out.text = plat_utf8tolatin1(out.text);
     return r.ok;
 }

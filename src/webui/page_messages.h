@@ -4,6 +4,8 @@
 // rectangles from drags, toolbar clicks, its size); never command text of
 // its own.  Takes a byte buffer so a fuzzer can call it directly; anything
 // malformed is refused with a reason, and the server closes that connection.
+// Its texts come in the program's bytes (page_text.h); a character's code
+// point stays as the page sent it.
 #pragma once
 #include <cstdint>
 #include <string>

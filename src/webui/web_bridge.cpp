@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "page_text.h"
 #include "web_controls.h"
 #include "web_graph.h"
 #include "web_requests.h"
@@ -29,7 +30,7 @@ using json = nlohmann::json;
 // The height of the page's menu bar above the frame's client area.
 constexpr int PAGE_MENUBAR = 20;
 
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string dump(const json& j) { return web_dump(j); }
 
 // The rows of one text pane as the page holds them.
 struct pane_state {
@@ -399,7 +400,12 @@ void flush_edit(void (*send)(const std::string&))
     pal_sendmessage(edit, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
     if (!br.whole && edit == br.edit && text == br.text && s0 == br.s0 && s1 == br.s1 && br.seq == br.seqsent)
         return;
-    send(dump(json{{"t", "edit"}, {"w", edit}, {"text", text}, {"s0", s0}, {"s1", s1}, {"seq", br.seq}}));
+    send(dump(json{{"t", "edit"},
+                   {"w", edit},
+                   {"text", text},
+                   {"s0", web_utf8pos(text, s0)},
+                   {"s1", web_utf8pos(text, s1)},
+                   {"seq", br.seq}}));
     br.edit = edit, br.text = text, br.s0 = s0, br.s1 = s1, br.seqsent = br.seq;
 }
 
@@ -559,20 +565,10 @@ bool web_bridge_apply(const page_msg& m)
     case page_kind::chr: {
         if (w == cmdw_edit())
             br.seq = std::max(br.seq, m.seq);
-        // WM_CHAR per byte of the character's UTF-8 form.
-        std::string u;
+        // WM_CHAR with the character's byte in the program's text (Latin-1);
+        // a character beyond it is "?".
         const unsigned long c = static_cast<unsigned long>(m.ch);
-        if (c < 0x80)
-            u += static_cast<char>(c);
-        else if (c < 0x800)
-            u += static_cast<char>(0xC0 | (c >> 6)), u += static_cast<char>(0x80 | (c & 63));
-        else if (c < 0x10000)
-            u += static_cast<char>(0xE0 | (c >> 12)), u += static_cast<char>(0x80 | ((c >> 6) & 63)),
-                u += static_cast<char>(0x80 | (c & 63));
-        else
-            u += static_cast<char>(0xF0 | (c >> 18)), u += static_cast<char>(0x80 | ((c >> 12) & 63)),
-                u += static_cast<char>(0x80 | ((c >> 6) & 63)), u += static_cast<char>(0x80 | (c & 63));
-        pal_user_type(w, u);
+        pal_user_type(w, std::string(1, c < 0x100 ? static_cast<char>(c) : '?'));
         break;
     }
     case page_kind::edit:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "page_text.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_canvas.h"
@@ -122,7 +123,9 @@ json web_control(pal_hwnd h, pal_point origin)
                     u += t[i];
             j["t"] = u;
         }
-        j["s0"] = s0, j["s1"] = s1;
+        // The page counts the bytes of the text's UTF-8 form.
+        const std::string& shown = j["t"].get_ref<const std::string&>();
+        j["s0"] = web_utf8pos(shown, s0), j["s1"] = web_utf8pos(shown, s1);
         j["q"] = static_cast<std::uint64_t>(pal_getprop(h, EDIT_PAGESEQ));
         j["pw"] = (style & ES_PASSWORD) != 0;
         j["ml"] = (style & ES_MULTILINE) != 0;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page_text.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
@@ -103,7 +104,7 @@ void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
                     {"font", {tm.height, tm.avecharwidth}},
                     // the keys are the grid's while it or the frame has the focus
                     {"keys", focus == grid || focus == frame}};
-    std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string msg = web_dump(m);
     if (!whole && frame == dv.frame && msg == dv.last)
         return;
     send(msg);

@@ -6,8 +6,10 @@
 // pal control shown by the one renderer; the rules stay in src/doeditor.
 #include "web_doedit.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "page_text.h"
 #include "web_requests.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
@@ -65,6 +67,11 @@ void web_doedit_flush(void (*send)(const std::string& msg), bool whole)
     if (text) {
         pal_sendmessage(text, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
         len = static_cast<long>(pal_sendmessage(text, EM_GETTEXTLENGTHEX, 0));
+        // The page counts the bytes of the text's UTF-8 form, its line
+        // breaks as one byte as the positions do.
+        std::string t = pal_getwindowtext(text);
+        t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+        s0 = web_utf8pos(t, s0), s1 = web_utf8pos(t, s1), len = web_utf8pos(t, len);
     }
     // The selection with the length of the text it belongs to: the page
     // shows it when its field holds a text of that length.
@@ -75,7 +82,7 @@ void web_doedit_flush(void (*send)(const std::string& msg), bool whole)
                     {"tabs", text ? pal_getprop(text, "ntabs") : 0},
                     {"sel", {s0, s1}},
                     {"len", len}};
-    std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string msg = web_dump(m);
     if (!whole && w == dv.window && msg == dv.last)
         return;
     send(msg);

@@ -11,6 +11,7 @@
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"
+#include "page_text.h"
 #include "web_filedlg.h"
 #include "ws_protocol.h"
 
@@ -231,8 +232,7 @@ std::string web_menubar_message()
         init_popups();
     const pal_hwnd f = win_state.frame;
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
-    return json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}}.dump(-1, ' ', false,
-                                                                                json::error_handler_t::replace);
+    return web_dump(json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}});
 }
 
 std::string web_requests_message()
@@ -241,7 +241,7 @@ std::string web_requests_message()
     for (const pal_request* r : pal_openrequests())
         if (!r->answered)
             list.push_back(request_json(*r));
-    return json{{"t", "requests"}, {"list", list}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    return web_dump(json{{"t", "requests"}, {"list", list}});
 }
 
 std::vector<std::string> web_requests_takeurls() { return std::exchange(urls, {}); }
@@ -271,7 +271,7 @@ std::string web_clipboard_message(bool whole)
     json j = {{"t", "clip"}, {"text", text}};
     if (!html.empty())
         j["html"] = html;
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    return web_dump(j);
 }
 
 bool web_requests_apply(const page_msg& m)

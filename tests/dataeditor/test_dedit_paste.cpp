@@ -77,6 +77,20 @@ TEST_F(Paste, IntoAnEmptyDatasetWithNames)
     EXPECT_EQ(paste(1, 1), 0);  // nothing to paste
 }
 
+TEST_F(Paste, DoubledQuotesInsideQuotedCells)
+{
+    open(DEDIT_MODE_CHANGE | DEDIT_MODE_DROP | DEDIT_MODE_SORT);
+    clip_settext("id\tq\n1\t\"say \"\"hi\"\" now\"\n2\t\"a\"\"b\"\n");
+    ASSERT_EQ(paste(1, 1), 0);
+    ASSERT_EQ(ds_nvar(), 2);
+    EXPECT_STREQ(var_name(2), "q");
+    EXPECT_EQ(ds_nobs(), 2);
+    // The whole cell arrives; the editor's cell update drops the quote
+    // characters of a text, as it does for a typed one.
+    EXPECT_EQ(str("q", 1), "say hi now");
+    EXPECT_EQ(str("q", 2), "ab");
+}
+
 TEST_F(Paste, TwoCellsFromTheCurrentCell)
 {
     numvar("a", DS_BYTE, {1, 2});

@@ -94,6 +94,25 @@ TEST_F(Insheet, CellsAndDelimiters)
     EXPECT_EQ(num("y", 2), 4);
 }
 
+// Inside a quoted part a doubled quote stands for one quote and the quoted
+// part goes on; a quote outside quotes still starts a quoted part.
+TEST_F(Insheet, DoubledQuotesInsideQuotes)
+{
+    ASSERT_EQ(sheet("id,q\n1,\"say \"\"hi\"\" now\"\n2,\"a\"\"b\"\n3,plain\n"), 0);
+    EXPECT_EQ(output, "(2 vars, 3 obs)\n");
+    EXPECT_EQ(var_type(2), 12);  // as wide as say "hi" now
+    const char* want[] = {"say \"hi\" now", "a\"b", "plain"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(str("q", i + 1), want[i]) << i + 1;
+    // A doubled quote at the end of a quoted part, a quoted part that is only
+    // a quote, an empty quoted part, and a tab-delimited file.
+    ASSERT_EQ(sheet("a\tb\n\"x\"\"\"\t\"\"\"\"\n\"\"\t1\n", "names"), 0);
+    EXPECT_EQ(str("a", 1), "x\"");
+    EXPECT_EQ(str("b", 1), "\"");
+    EXPECT_EQ(str("a", 2), "");
+    EXPECT_EQ(str("b", 2), "1");
+}
+
 TEST(PasteCell, WhatIsOneCell)
 {
     const struct {

@@ -125,6 +125,20 @@ TEST_F(ListTest, NamedThingsOfTheSystem)
     EXPECT_EQ(lists("ereturn 1x").rc, 198);
 }
 
+// A kind of which there is none lists nothing, whatever the other stores hold.
+TEST_F(ListTest, NoneOfAKindListsNothing)
+{
+    exec("scalar drop _all");
+    exec("label drop _all");
+    ASSERT_EQ(exec("global g_two hello"), 0);
+    ASSERT_EQ(ds_charset("_dta", "words", "u v w"), 0);
+    ASSERT_EQ(res_e_scalar("N", 10), 0);
+    EXPECT_EQ(lists("scalar").shown, list{});
+    EXPECT_EQ(lists("valuelabels").shown, list{});
+    EXPECT_EQ(lists("constraint").shown, list{});
+    ds_chardrop("_dta");
+}
+
 TEST_F(ListTest, HeldEstimatesInSlotOrder)
 {
     ASSERT_EQ(exec("set obs 10"), 0);

@@ -61,12 +61,12 @@ def mixture(r, term, tol=mp.mpf(10) ** -30):
 
 # ---- gamma family
 for x in [0.001, 0.3, 0.5, 0.75, 1.0005, 1.3, 1.9, 2.0001, 2.7, 3.5, 7.25, 12.9, 13.5, 50.5, 999.5, 1e4, 1e9,
-          -0.5, -2.5, -35.5, -100.25]:
+          -0.5, -2.5, -35.5, -100.25, 1e300, 1.2e305, 1.27e305]:
     add("lngamma", [x], mp.log(abs(mp.gamma(mp.mpf(x)))))
 for x in [0.001, 0.3, 0.75, 0.9995, 1.3, 1.6, 2.2, 3.5, 7.25, 10.0, 10.5, 100.0, -0.5, -2.5]:
     add("digamma", [x], mp.digamma(mp.mpf(x)))
     add("trigamma", [x], mp.psi(1, mp.mpf(x)))
-for n in [1, 5, 20, 100, 170, 500]:
+for n in [1, 5, 20, 100, 170, 500, 1e300]:
     add("lnfactorial", [n], mp.log(mp.factorial(n)))
 for n, k in [(52, 5), (10, 3), (100, 50), (1000, 500), (60, 30)]:
     add("comb", [n, k], mp.binomial(n, k))

@@ -43,6 +43,11 @@ TEST(SpecialFunctions, GammaFamily)
         {"lngamma(0)", MISS, 0},
         {"lngamma(-1)", MISS, 0},
         {"lngamma(-2147483649)", MISS, 0},
+        // Above about 1.28e305 ln|Gamma| passes ".": the result is "." itself.
+        {"lngamma(1.3e305)", MISS, 0},
+        {"lngamma(2.5e305)", MISS, 0},
+        {"lngamma(2.556348e305)", MISS, 0},
+        {"lnfactorial(2e305)", MISS, 0},
         {"lngamma(.a)", MISS, 0},
         {"lngamma(-2.5)", std::log(8 * std::sqrt(PI) / 15), 1e-13},  // |Gamma(-2.5)| = 8 sqrt(pi)/15
         {"lngamma(0.5)", std::log(std::sqrt(PI)), 1e-14},

@@ -238,8 +238,38 @@ TEST(ConsoleTerminal, Utf8CharactersEditAsOne)
     ASSERT_TRUE(z.edit(k::left + k::left + "ü", "display length(\"xüab\")")) << z.dump();
     z.mark();
     z.type("\r");
-    ASSERT_TRUE(z.wait_line("5")) << z.dump();
+    ASSERT_TRUE(z.wait_line("4")) << z.dump();  // ü reaches the command as one byte
     ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    z.type("exit\r");
+    EXPECT_EQ(z.wait_exit(), 0);
+}
+
+// Letters typed at the terminal come as UTF-8 and reach commands as the
+// system's single bytes (Latin-1); one that Latin-1 lacks becomes "?".  What
+// is shown goes back in UTF-8: the output, the recalled line.
+TEST(ConsoleTerminal, TypedLettersReachCommandsAsLatin1)
+{
+    START(z);
+    ASSERT_TRUE(z.run("cmdlog using typed.txt")) << z.dump();
+    z.mark();
+    z.type("display length(\"é\") (\"é\"==char(233)) length(\"€\")\r");
+    ASSERT_TRUE(z.wait_line("111")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    z.mark();
+    z.type("display \"café €\"\r");
+    ASSERT_TRUE(z.wait_line("café ?")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    // The line comes back from the history as it ran, é intact.
+    ASSERT_TRUE(z.edit(k::up, "display \"café ?\"")) << z.dump();
+    ASSERT_TRUE(z.edit(k::left + k::left + k::left + k::bs, "display \"caf ?\"")) << z.dump();
+    z.mark();
+    z.type("\r");
+    ASSERT_TRUE(z.wait_line("caf ?")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    ASSERT_TRUE(z.run("cmdlog close")) << z.dump();
+    EXPECT_EQ(z.file("typed.txt"), "display length(\"\xe9\") (\"\xe9\"==char(233)) length(\"?\")\n"
+                                   "display \"caf\xe9 ?\"\n"
+                                   "display \"caf ?\"\n");
     z.type("exit\r");
     EXPECT_EQ(z.wait_exit(), 0);
 }

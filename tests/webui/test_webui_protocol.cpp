@@ -286,6 +286,35 @@ TEST(WebPageMessages, DecoderTable)
     EXPECT_FALSE(page_decode(long_text, m, why));
 }
 
+// The page types UTF-8; the program's text is its own bytes (Latin-1): a
+// letter becomes its byte, a character beyond Latin-1 "?", and an edit's
+// selection, counted in the page's bytes, counts the program's.
+TEST(WebPageMessages, TextsComeInTheProgramsBytes)
+{
+    page_msg m;
+    std::string why;
+    ASSERT_TRUE(page_decode("{\"t\":\"edit\",\"w\":5,\"text\":\"di \\\"caf\xc3\xa9 \xe2\x82\xac\\\"\",\"s0\":9,"
+                            "\"s1\":14}",
+                            m, why))
+        << why;
+    EXPECT_EQ(m.text, "di \"caf\xe9 ?\"");
+    EXPECT_EQ(m.s0, 8);   // after the e acute
+    EXPECT_EQ(m.s1, 11);  // after the closing quote
+    const struct {
+        const char* json;
+        const char* text;
+    } cases[] = {
+        {"{\"t\":\"paste\",\"w\":5,\"text\":\"display \\\"\xc3\xbc\\\"\"}", "display \"\xfc\""},
+        {"{\"t\":\"answer\",\"w\":3,\"code\":1,\"text\":\"\xc3\x89t\xc3\xa9\"}", "\xc9t\xe9"},
+        {"{\"t\":\"filedlg\",\"w\":3,\"a\":\"ok\",\"text\":\"caf\xc3\xa9.dta\"}", "caf\xe9.dta"},
+        {"{\"t\":\"paste\",\"w\":5,\"text\":\"\\u00e9\\u4e2d\"}", "\xe9?"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(page_decode(c.json, m, why)) << c.json << " " << why;
+        EXPECT_EQ(m.text, c.text) << c.json;
+    }
+}
+
 // Damaged input of every kind through both parsers: nothing may crash, hang
 // or read out of bounds (the sanitizers watch).
 TEST(WebPageMessages, MutatedInputNeverCrashes)

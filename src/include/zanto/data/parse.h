@@ -117,7 +117,7 @@ struct prs_cmdline {
     int coef_ns = 5;                  // namespace of coefficient references
 
     // --- the by prefix (set by the by-prefix loop) ---
-    int by_state = 0;                              // 0 outside by, 1 first group, 2 later groups
+    int by_state = 0;  // 0 outside by, 1 first group, 2 later groups, 3 a by-program's own arguments (no `in`)
     bool& by_lastgroup = interp_state.last_group;  // the current group is the last one
 
     // --- results: varlist ---

@@ -22,6 +22,7 @@ struct by_state_t {
     bool group_running = false;            // a recall program runs its groups
     bool autoload = false;                 // an ado-file is being loaded for `by`
     int depth = 0;                         // nesting of byable programs (at most 100)
+    int call_localns = 0;                  // local namespace of the program the by prefix calls
     int sort_depth = 0;                    // nesting of sortpreserve programs
     std::vector<by_sortorder> sort_saves;  // one per open sortpreserve program
 };
