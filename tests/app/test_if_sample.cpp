@@ -43,7 +43,8 @@ const char* const conditions[] = {
 // The do-file: the data, then every command family with every condition.
 std::string script()
 {
-    std::string t = "set obs 3000\n"
+    std::string t = "drop _all\n"
+                    "set obs 3000\n"
                     "set seed 12345\n"
                     "generate double x = uniform()\n"
                     "replace x = . if mod(_n, 17) == 0\n"
@@ -55,7 +56,7 @@ std::string script()
                     "sort g, stable\n";
     for (const char* c : conditions) {
         const std::string C = c;
-        for (const std::string& line : {
+        for (const std::string& line : std::vector<std::string>{
                  "count if " + C,
                  "count if " + C + " in 100/2500",
                  "by g: count if " + C,
@@ -117,13 +118,12 @@ TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
             prs_ifahead::enabled = m.ahead;
             plat_setworkers(m.workers);
             expr_threadgrain = m.grain;
-            d.submit("clear");
             d.submit("do \"" + d.work_dir() + "/families.do\"");
         });
         d.step([&, m] {
             const std::vector<std::string>& r = d.results();
             std::vector<std::string> out(r.begin() + std::ptrdiff_t(mark), r.end());
-            EXPECT_GT(out.size(), 2000u) << m.name;
+            EXPECT_GT(out.size(), 2000u) << m.name << "\n" << (out.size() < 50 ? d.results_text() : "");
             EXPECT_EQ(std::count(out.begin(), out.end(), "done"), 1)
                 << m.name << ": the do-file did not run to its end";
             outputs.push_back(out);
