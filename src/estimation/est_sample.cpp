@@ -105,6 +105,9 @@ int est_marktouse(bool usee, int kind, int offset, int second, int third)
     expr_code* wexp = weighted ? &prs_expcode() : nullptr;
     long count = 0;
     double isum = 0;
+    // The `if` test evaluated ahead; a condition that reads a variable this
+    // loop writes, at another observation, runs one observation at a time.
+    prs_ifahead ahead{es.touse, es.wvar, es.ycode};
     for (int i = first; i <= last; ++i) {
         if (int rc = brk_poll())
             return rc;

@@ -43,6 +43,11 @@ bool prs_ifobs(int obs)
 {
     if (!prs_cmd.if_given)
         return true;
+    if (prs_ifahead* ahead = prs_ifahead::current()) {
+        const int mark = ahead->test(obs);
+        if (mark >= 0)
+            return mark != 0;
+    }
     return expr_evalnum(&prs_ifcode(), obs) != 0;
 }
 
@@ -101,6 +106,9 @@ int cmd_mark(int)
     }
     const int wtype = prs_cmd.wgt_typeeff;
     const int nobs = ds_nobs();
+    // The `if` test evaluated ahead (the condition cannot name the marker:
+    // it is compiled with the variables the command started with).
+    prs_ifahead ahead;
     for (int i = 1; i <= nobs; ++i) {
         int m = 0;
         if (i >= prs_cmd.in_first && i <= prs_cmd.in_last) {

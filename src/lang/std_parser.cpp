@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
@@ -25,6 +26,8 @@
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 
+
+unsigned prs_if_serial = 0;
 
 namespace {
 
@@ -61,6 +64,7 @@ int compile_if()
     int saved_limit = prs_cmd.exp_varlimit;
     if (prs_cmd.spec_in == prs_in_unbounded)
         prs_cmd.exp_varlimit = ds_nvar();
+    ++prs_if_serial;  // marks evaluated ahead for the old condition no longer hold
     int rc = compile_into(prs_ifcode(), EXPR_KIND_NUM, false, prs_cmd.spec_if == prs_if_syntaxonly);
     prs_cmd.exp_varlimit = saved_limit;
     return rc;

@@ -106,6 +106,38 @@ int stat_values(const stat_column& col, int first, int last, Body body)
     });
 }
 
+// The same for the observations first..last whose mark (marks[i - first])
+// is set: the `if` test evaluated ahead.
+template <int Type, typename Body>
+inline void stat_strided_marked(const unsigned char* p, std::size_t stride, const unsigned char* m, int n, Body& body)
+{
+    for (int j = 0; j < n; ++j, p += stride)
+        if (m[j])
+            body(ds_loadnum(Type, p));
+}
+template <typename Body>
+int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body body)
+{
+    return brk_runs(first, last, [&](int i, int end) {
+        const int n = end - i + 1;
+        const unsigned char* m = marks + (i - first);
+        if (ds_records_in_order(i, n)) {
+            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+            switch (col.type) {
+            case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
+            case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
+            case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
+            case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
+            case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
+            default: break;
+            }
+        }
+        for (int j = 0; j < n; ++j)
+            if (m[j])
+                body(col(i + j));
+    });
+}
+
 // The first pass over the sample of variable v, shared by summarize, its
 // detailed block and _pctile: for every observation of the range that
 // passes the `if` condition, has a usable weight and a non-missing value,
@@ -122,6 +154,16 @@ int stat_firstpass(int v, Use use)
             if (!stat_missing(x))
                 use(x, 1.0);
         });
+    if (!weighted && prs_ifahead::current()) {
+        // The `if` marks evaluated ahead: the same observations in the same
+        // order, without a call per observation.
+        const int first = prs_cmd.in_first;
+        if (const unsigned char* m = prs_ifahead::current()->marks(first, prs_cmd.in_last))
+            return stat_values_marked(col, first, prs_cmd.in_last, m, [&](double x) {
+                if (!stat_missing(x))
+                    use(x, 1.0);
+            });
+    }
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (int rc = brk_poll())
             return rc;

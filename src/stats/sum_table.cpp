@@ -10,6 +10,7 @@
 #include <string>
 
 #include "stats_private.h"
+#include "zanto/interp/interp.h"
 #include "zanto/estimation/estimation.h"
 #include "zanto/expr/expr.h"
 #include "zanto/stats/stats.h"
@@ -231,6 +232,8 @@ int sum_varlist(bool format, bool meanonly, int separator)
 
 int cmd_summarize(int)
 {
+    // The sample's `if` test, evaluated ahead once for every pass and variable.
+    prs_ifahead ahead;
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
     if (int rc = prs_standard(summarize_syntax))

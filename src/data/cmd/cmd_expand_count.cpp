@@ -132,14 +132,12 @@ int cmd_count(int)
     int rc = prs_standard(count_syntax);
     if (rc)
         return rc;
+    // Without `if` the range answers; with it the condition is counted by
+    // blocks (on worker threads where it allows).
     long n = 0;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (brk_poll()) {
-            res_r_clear();
-            return break_rc;
-        }
-        if (prs_ifobs(i))
-            ++n;
+    if (prs_ifcount(prs_cmd.in_first, prs_cmd.in_last, &n)) {
+        res_r_clear();
+        return break_rc;
     }
     res_rclass_begin();
     res_r_scalar("N", static_cast<double>(n));

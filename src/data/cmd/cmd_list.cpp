@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zanto/interp/interp.h"
+#include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
@@ -199,7 +201,7 @@ double list_value(const list_col& col, int obs)
     return ds_getnum(col.var, obs);
 }
 
-bool list_selected(int obs) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), obs) != 0; }
+bool list_selected(int obs) { return prs_ifobs(obs); }
 
 std::string list_obscell(const list_opts& o, const list_ctx& c, int kind, int obs)
 {
@@ -239,6 +241,7 @@ std::string list_footcell(const list_opts& o, const list_ctx& c, int colidx, int
 
 int cmd_list(int fast_default)
 {
+    prs_ifahead ahead;  // the `if` test evaluated ahead (list changes no data)
     if (int rc = prs_standard(list_syntax))
         return rc;
     // Later by-groups reuse the first group's parse: read the options again.

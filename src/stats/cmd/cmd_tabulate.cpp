@@ -103,6 +103,9 @@ int tab_dispatch(tab_call& call, int oneway)
 // tabulate (0) and oneway (1).
 int cmd_tabulate(int oneway)
 {
+    // The `if` test evaluated ahead: the variables of generate() are added
+    // after the condition is compiled, so it cannot read them.
+    prs_ifahead ahead;
     tab_call call;
     const int rc = tab_dispatch(call, oneway);
     if (call.rpending)

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 // ---- Life cycle -------------------------------------------------------------
 // (Start-up and the main loop are the program's: src/app/startup.cpp.)
@@ -127,7 +129,55 @@ int cmd_exit(int);
 
 struct expr_code;
 // True when no `if` was given or the compiled `if` holds for observation obs.
+// Inside a prs_ifahead scope, read from the marks it evaluated ahead.
 bool prs_ifobs(int obs);
+// The number of observations first..last (in the command's range) that pass
+// the `if` condition: counted by blocks, on worker threads where the
+// condition allows, else one observation at a time.  0 or the Break code.
+int prs_ifcount(int first, int last, long* count);
+
+
+// While one lives, the `if` test of the observations of the command's range
+// (prs_cmd.in_first..in_last) is evaluated ahead, a stretch at a time, by the
+// block evaluator and on worker threads where the condition allows (as
+// generate's condition is); prs_ifobs then reads the marks.  A condition
+// that cannot run by blocks, or that reads one of the variables `written`
+// at another observation, runs one observation at a time as before.  For a
+// command that, while the scope lives, writes no other data the condition
+// reads; the marks are evaluated anew when the condition is compiled again,
+// the range or the by-group bounds change.  Scopes nest.
+class prs_ifahead {
+public:
+    explicit prs_ifahead(std::initializer_list<int> written = {});
+    ~prs_ifahead();
+    prs_ifahead(const prs_ifahead&) = delete;
+    prs_ifahead& operator=(const prs_ifahead&) = delete;
+    // The marks (1 passes, 0 not) of observations first..last of the range,
+    // at [obs - first], evaluated now where not yet; null without `if` or
+    // when the condition runs one observation at a time.
+    const unsigned char* marks(int first, int last);
+    // The innermost live scope, or null.
+    static prs_ifahead* current() { return current_; }
+    // The test of observation obs when this scope answers it: 1 passes, 0
+    // not, -1 when prs_ifobs must evaluate it itself.
+    int test(int obs);
+    // Off, every scope leaves each test to the one-observation loop (tests
+    // compare the two).
+    static bool enabled;
+
+private:
+    bool current_key() const;
+    void start();
+    void fill_to(int obs);
+    static prs_ifahead* current_;
+    prs_ifahead* outer_;
+    std::vector<int> written_;
+    bool started_ = false, ahead_ = false, threads_ = false;
+    unsigned serial_ = 0;
+    std::int64_t bounds_[4] = {};
+    int first_ = 1, last_ = 0, filled_ = 0;  // marks of first_..first_ + filled_ - 1 are set
+    std::vector<unsigned char> marks_;
+};
 // The same test for any compiled expression (true when there is none).
 bool prs_condobs(expr_code* code, int obs);
 // The by-index variable (local `_byindex') and the current by-group number.

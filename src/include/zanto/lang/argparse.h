@@ -41,6 +41,8 @@ int prs_numlist_result(const char* text, const char* macname, int mincount, int 
 [[nodiscard]] int prs_intlist(const char* text, int* count, int* out);
 
 // ---- Sample markers and if/in tests ---------------------------------------------
+// Changes at every compilation of the `if` record (the standard parser's).
+extern unsigned prs_if_serial;
 
 // ---- syntax and parse -----------------------------------------------------------
 

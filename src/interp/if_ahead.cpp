@@ -1,0 +1,227 @@
+// The `if` test of a command's sample evaluated ahead: the marks of a
+// stretch of observations at once through the block evaluator, on worker
+// threads where the condition allows (prs_ifahead), and the count of the
+// observations that pass (prs_ifcount).  A condition whose value for an
+// observation depends on that observation alone (and on cells of others
+// through subscripts, which a command that writes none of them leaves as
+// they are) has the same value whenever it is evaluated, so the marks are
+// those the one-observation loop finds.
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "zanto/interp/interp.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/expr/expr.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/workers.h"
+
+prs_ifahead* prs_ifahead::current_ = nullptr;
+bool prs_ifahead::enabled = true;
+
+namespace {
+
+// Observations evaluated ahead at a time: enough for every worker to take
+// several pieces, little enough that the marks of a stretch stay in cache
+// while the command reads them.
+constexpr int ahead_stretch = 1 << 20;
+
+// How the condition runs: 0 one observation at a time, 1 by blocks on the
+// calling thread, 2 by blocks on worker threads too.  A condition reading
+// one of `written` at another observation runs one at a time.
+int condition_mode(const expr_code* rec, const std::vector<int>& written)
+{
+    if (!prs_ifahead::enabled)
+        return 0;
+    bool threads = true;
+    if (written.empty()) {
+        if (!expr_blockable(rec, 0))
+            return 0;
+        threads = expr_blockable_mt(rec, 0);
+    }
+    for (int v : written) {
+        if (!expr_blockable(rec, v))
+            return 0;
+        threads = threads && expr_blockable_mt(rec, v);
+    }
+    return threads ? 2 : 1;
+}
+
+// Observations b..e-1 on any thread: the mark of each (a value other than 0,
+// "." included, passes), and the number that pass.
+void block_marks(const expr_code* rec, int b, int e, unsigned char* out)
+{
+    double v[EXPR_BLOCK];
+    for (int i = b; i < e;) {
+        const int n = std::min(EXPR_BLOCK, e - i);
+        expr_evalblock_mt(rec, i, n, v);
+        for (int j = 0; j < n; ++j)
+            out[j] = v[j] != 0;
+        out += n;
+        i += n;
+    }
+}
+
+long block_count(const expr_code* rec, int b, int e)
+{
+    double v[EXPR_BLOCK];
+    long count = 0;
+    for (int i = b; i < e;) {
+        const int n = std::min(EXPR_BLOCK, e - i);
+        expr_evalblock_mt(rec, i, n, v);
+        for (int j = 0; j < n; ++j)
+            count += v[j] != 0;
+        i += n;
+    }
+    return count;
+}
+
+// Runs piece(b, e) over the observations lo..end-1 in pieces of
+// expr_threadgrain on worker threads.  The calling thread polls between its
+// pieces; a Break does not stop the run (the command's own loop sees it).
+template <class Piece>
+void run_pieces(int lo, int end, const Piece& piece)
+{
+    const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
+    plat_parallel(
+        std::size_t(end - lo), grain, [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
+        [&] {
+            brk_pollcount += int(std::min<std::size_t>(grain, INT_MAX / 2)) - 1;
+            brk_poll();
+            return false;
+        });
+}
+
+bool worth_threads(int first, int last)
+{
+    return plat_workers() > 1 && std::int64_t(last) - first + 1 >= 2 * std::int64_t(std::max(expr_threadgrain, 1));
+}
+
+}  // namespace
+
+prs_ifahead::prs_ifahead(std::initializer_list<int> written) : outer_(current_), written_(written) { current_ = this; }
+
+prs_ifahead::~prs_ifahead() { current_ = outer_; }
+
+bool prs_ifahead::current_key() const
+{
+    return serial_ == prs_if_serial && first_ == prs_cmd.in_first && last_ == prs_cmd.in_last &&
+           bounds_[0] == expr_bounds.sumfirst && bounds_[1] == expr_bounds.sumlast &&
+           bounds_[2] == expr_bounds.subfirst && bounds_[3] == expr_bounds.sublast;
+}
+
+void prs_ifahead::start()
+{
+    started_ = true;
+    serial_ = prs_if_serial;
+    first_ = prs_cmd.in_first;
+    last_ = prs_cmd.in_last;
+    bounds_[0] = expr_bounds.sumfirst;
+    bounds_[1] = expr_bounds.sumlast;
+    bounds_[2] = expr_bounds.subfirst;
+    bounds_[3] = expr_bounds.sublast;
+    filled_ = 0;
+    const int mode = prs_cmd.if_given && last_ >= first_ && last_ <= ds_nobs() && first_ >= 1
+                         ? condition_mode(&prs_ifcode(), written_)
+                         : 0;
+    ahead_ = mode > 0;
+    threads_ = mode == 2;
+    marks_.clear();
+    if (ahead_)
+        marks_.resize(std::size_t(last_ - first_ + 1));
+}
+
+void prs_ifahead::fill_to(int obs)
+{
+    const int b = first_ + filled_;
+    const int e = std::min(last_, std::max(obs, b + ahead_stretch - 1)) + 1;
+    unsigned char* out = marks_.data() + filled_;
+    const expr_code* rec = &prs_ifcode();
+    if (threads_ && worth_threads(b, e - 1)) {
+        run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, pb, pe, out + (pb - b)); });
+    } else if (threads_) {
+        block_marks(rec, b, e, out);
+    } else {
+        // Blocks on the calling thread (the condition asks what only it may read).
+        double v[EXPR_BLOCK];
+        for (int i = b; i < e;) {
+            const int n = std::min(EXPR_BLOCK, e - i);
+            expr_evalblock(&prs_ifcode(), i, n, v);
+            for (int j = 0; j < n; ++j)
+                out[i - b + j] = v[j] != 0;
+            i += n;
+        }
+    }
+    filled_ = e - first_;
+}
+
+int prs_ifahead::test(int obs)
+{
+    if (!started_ || !current_key())
+        start();
+    if (!ahead_ || obs < first_ || obs > last_)
+        return -1;
+    if (obs >= first_ + filled_)
+        fill_to(obs);
+    return marks_[std::size_t(obs - first_)];
+}
+
+const unsigned char* prs_ifahead::marks(int first, int last)
+{
+    if (!started_ || !current_key())
+        start();
+    if (!ahead_ || first < first_ || last > last_ || first > last)
+        return nullptr;
+    if (last >= first_ + filled_)
+        fill_to(last);
+    return marks_.data() + (first - first_);
+}
+
+int prs_ifcount(int first, int last, long* count)
+{
+    *count = 0;
+    if (last < first)
+        return 0;
+    if (!prs_cmd.if_given) {
+        *count = long(last) - first + 1;
+        return 0;
+    }
+    const expr_code* rec = &prs_ifcode();
+    const int mode = last <= ds_nobs() && first >= 1 ? condition_mode(rec, {}) : 0;
+    if (mode == 2 && worth_threads(first, last)) {
+        std::atomic<long> total{0};
+        run_pieces(first, last + 1,
+                   [&](int b, int e) { total.fetch_add(block_count(rec, b, e), std::memory_order_relaxed); });
+        *count = total.load();
+        return break_rc;
+    }
+    if (mode > 0) {
+        double v[EXPR_BLOCK];
+        long n = 0;
+        for (int i = first; i <= last;) {
+            const int k = std::min(EXPR_BLOCK, last - i + 1);
+            if (int rc = brk_poll(k))
+                return rc;
+            expr_evalblock(&prs_ifcode(), i, k, v);
+            for (int j = 0; j < k; ++j)
+                n += v[j] != 0;
+            i += k;
+        }
+        *count = n;
+        return 0;
+    }
+    long n = 0;
+    for (int i = first; i <= last; ++i) {
+        if (int rc = brk_poll())
+            return rc;
+        if (expr_evalnum(&prs_ifcode(), i) != 0)
+            ++n;
+    }
+    *count = n;
+    return 0;
+}
