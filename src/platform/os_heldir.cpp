@@ -3,6 +3,7 @@
 // what is removed lies in the folder that was opened and checked, whatever
 // someone who may write to the folder above puts in its place meanwhile
 // (a link to a folder of somebody else's).
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/plat_listen.h"
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "support/scratch_dir.h"
 
