@@ -242,14 +242,15 @@ killed)
     ;;
 storelink)
     mkdir -m 700 "$work/cfg" "$work/real"
-    printf 'set_w\tlevel\t90\n' >"$work/real/settings"
+    printf 'set_w\ttimeout2\t444\n' >"$work/real/settings"
     ln -s "$work/real/settings" "$work/cfg/settings"
     mkdir "$work/run"
-    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" 'display "level " c(level)
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" 'display "timeout2 " c(timeout2)
 set timeout1 77, permanently'
-    grep -q "^level 90" "$work/run/t.log" || bad "the store was not read through the link: $(cat "$work/run/t.log")"
+    grep -q "^timeout2 444" "$work/run/t.log" || bad "the store was not read through the link: $(cat "$work/run/t.log")"
     [ -L "$work/cfg/settings" ] || bad "the link was replaced"
-    grep -q "^set_w${tab}timeout1${tab}77\$" "$work/real/settings" && grep -q "^set_w${tab}level${tab}90\$" "$work/real/settings" ||
+    grep -q "^set_w${tab}timeout1${tab}77\$" "$work/real/settings" &&
+        grep -q "^set_w${tab}timeout2${tab}444\$" "$work/real/settings" ||
         bad "the file the link leads to lacks the values: $(cat "$work/real/settings")"
     ;;
 unrecorded)
