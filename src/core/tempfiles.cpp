@@ -6,6 +6,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/paths.h"
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 
 paths_state_t paths_state;
@@ -14,31 +15,9 @@ namespace {
 
 constexpr int TMP_MAXINSTANCE = 998;
 
-
 // This copy's private folder inside the shared one: "ZA_", the instance's two
 // digits, "-" and six random characters.
 constexpr std::size_t SESSION_NAMELEN = 12;
-
-bool open_session();
-
-// Tries the directory dir (ending in "/") for an instance,
-// and makes this copy's private folder there.
-bool claim_in(const std::string& dir)
-{
-    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX))
-        return false;
-    paths_state.claimdir.clear();
-    paths_state.tmpdir = dir;
-    if (tmp_claiminstance()) {
-        if (open_session())
-            return true;
-        tmp_erasemarker();
-    }
-    paths_state.tmpdir.clear();
-    paths_state.claimdir.clear();
-    paths_state.instance = -1;
-    return false;
-}
 
 // An environment value as a temporary directory: leading and trailing blanks
 // removed, at most 497 characters, a final "/" added.
@@ -101,14 +80,38 @@ struct held_shared {
     held_shared& operator=(const held_shared&) = delete;
 };
 
-bool open_session()
+// Makes this copy's private folder in the shared one, under a name no one
+// can know in advance, and checks it on its descriptor (this user's alone).
+bool open_session(const held_shared& shared)
 {
-    std::string session = paths_state.tmpdir + "ZA_" + instance_digits() + "-XXXXXX";
-    if (plat_mkdtemp(session) != 0)
+    std::string name;
+    plat_heldir* session = plat_heldclaim(shared.h, ("ZA_" + instance_digits() + "-").c_str(), name);
+    if (session == nullptr)
         return false;
+    plat_releasedir(session);
     paths_state.claimdir = paths_state.tmpdir;
-    paths_state.tmpdir = session + "/";
+    paths_state.tmpdir += name + "/";
     return true;
+}
+
+// Tries the directory dir (ending in "/") for an instance,
+// and makes this copy's private folder there.
+bool claim_in(const std::string& dir)
+{
+    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX))
+        return false;
+    paths_state.claimdir.clear();
+    paths_state.tmpdir = dir;
+    if (tmp_claiminstance()) {
+        const held_shared shared;
+        if (open_session(shared))
+            return true;
+        tmp_erasemarker();
+    }
+    paths_state.tmpdir.clear();
+    paths_state.claimdir.clear();
+    paths_state.instance = -1;
+    return false;
 }
 
 }  // namespace
@@ -127,10 +130,16 @@ bool tmp_init()
     std::string shared;
     if (!dir_from_env(plat_getenv("TMPDIR"), shared))
         shared = "/tmp/";
+    // A folder of that name that another user made first (or anything else
+    // standing there) is not used: the current directory comes next.
     const std::string mine = shared + "zanto-" + std::to_string(plat_getuid());
-    if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_privatedir(mine.c_str()) == 0 &&
-        claim_in(mine + "/"))
-        return true;
+    if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX)) {
+        plat_heldir* own = plat_holdprivate(mine.c_str(), true);
+        const bool usable = own != nullptr;
+        plat_releasedir(own);
+        if (usable && claim_in(mine + "/"))
+            return true;
+    }
     // The current directory, made absolute once: the marker and the private
     // folder are found there at exit whatever `cd` did meanwhile.
     std::string here;
@@ -156,22 +165,19 @@ std::string marker_path()
 
 // The process id written in a marker; 0 when it holds none (a marker being
 // written, one of a copy that wrote no id, or anything but a regular file:
-// a FIFO or a link under the name is opened without waiting and refused).
-int marker_pid(const std::string& path)
+// a link, FIFO or device under the name is never opened).
+int marker_pid(plat_heldir* shared, const std::string& name)
 {
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY | PLAT_NONBLOCK | PLAT_NOFOLLOW);
-    if (fd < 0)
+    std::string text;
+    if (!plat_heldread(shared, name.c_str(), 15, text, false) || text.empty())
         return 0;
-    char buf[16] = {};
-    const long n = plat_fdkind(fd) == PLAT_FILE ? plat_read(fd, buf, sizeof buf - 1) : 0;
-    plat_close(fd);
     long pid = 0;
-    for (long k = 0; k < n; ++k) {
-        if (buf[k] < '0' || buf[k] > '9')
+    for (char c : text) {
+        if (c < '0' || c > '9')
             return 0;
-        pid = pid * 10 + (buf[k] - '0');
+        pid = pid * 10 + (c - '0');
     }
-    return n > 0 && pid < 100000000 ? int(pid) : 0;
+    return pid < 100000000 ? int(pid) : 0;
 }
 
 // Erases the temporary files of the current instance number ("ZA" + kind +
@@ -197,38 +203,43 @@ void sweep_instance()
 
 bool tmp_claiminstance()
 {
+    // Every name is taken inside the shared folder as opened here.
+    const held_shared shared;
+    if (shared.h == nullptr) {
+        paths_state.instance = -1;
+        return false;
+    }
     // Copies starting at once claim one after the other, so that a copy that
     // clears a dead instance never clears one another copy has just taken.
     // The lock file goes with the claim.  A lock that cannot be had (held
     // too long, or a file someone else put under the name) never stops the
     // claim: it goes on without clearing dead instances.
-    const std::string lockname = marker_dir() + "ZAlock.tmp";
-    char lockabs[PATH_BUFSIZE];
-    lex_copyn(lockabs, lockname.c_str(), sizeof lockabs);
-    make_absolute(lockabs);
-    const int lock = plat_lock(lockabs);
+    static constexpr char lockname[] = "ZAlock.tmp";
+    const int lock = plat_heldlock(shared.h, lockname);
     struct unlocker {
+        plat_heldir* h;
         int fd;
-        const char* path;
-        ~unlocker() { plat_unlockremove(fd, path); }
-    } unlock_at_end{lock, lockabs};
+        ~unlocker() { plat_heldunlockremove(h, fd, lockname); }
+    } unlock_at_end{shared.h, lock};
     for (int i = 0; i <= TMP_MAXINSTANCE; ++i) {
         paths_state.instance = i;
-        const std::string m = marker_path();
-        if (tmp_markerexists()) {
+        const std::string name = marker_name();
+        // Whatever stands under the name (a link, a FIFO, a device) counts
+        // as taken and is never opened.
+        if (plat_heldkind(shared.h, name.c_str()) != PLAT_NONE) {
             // The marker of a process that has ended: its files are left
             // overs, and the instance is free again.
-            const int pid = lock >= 0 ? marker_pid(m) : 0;
+            const int pid = lock >= 0 ? marker_pid(shared.h, name) : 0;
             if (pid == 0 || plat_pidalive(pid))
                 continue;
             sweep_instance();
         }
         // Created exclusively, so two copies starting at once never share
         // an instance.
-        const int fd = plat_open(m.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL);
+        const int fd = plat_heldcreate(shared.h, name.c_str());
         if (fd < 0) {
-            if (plat_lkind(m.c_str()) != PLAT_NONE)
-                continue;  // another copy took it meanwhile, or a link stands there
+            if (plat_heldkind(shared.h, name.c_str()) != PLAT_NONE)
+                continue;  // another copy took it meanwhile, or something stands there
             paths_state.instance = -1;
             return false;
         }
@@ -236,12 +247,12 @@ bool tmp_claiminstance()
         const bool written = plat_write(fd, pid.data(), pid.size()) == long(pid.size());
         const bool closed = plat_close(fd) == 0;
         if (!written || !closed) {
-            plat_unlink(m.c_str());
+            plat_heldunlink(shared.h, name.c_str());
             paths_state.instance = -1;
             return false;
         }
         paths_state.marker = true;
-        paths_state.marker_cleanup = plat_cleanup_add(m.c_str());
+        paths_state.marker_cleanup = plat_cleanup_add(marker_path().c_str());
         return true;
     }
     paths_state.instance = -1;
@@ -250,21 +261,20 @@ bool tmp_claiminstance()
 
 bool tmp_markerexists()
 {
-    const std::string m = marker_path();
-    const char* buf = m.c_str();
-    // Without waiting: a FIFO under the name opens at once.
-    const int fd = plat_open(buf, PLAT_RDONLY | PLAT_NONBLOCK);
-    if (fd < 0)
-        return plat_lkind(buf) != PLAT_NONE;  // present but unreadable (or a dangling link) still counts as taken
-    plat_close(fd);
-    return true;
+    // Looked at without opening it: a link, FIFO or device under the name
+    // counts as present, and nothing it names is touched.
+    const held_shared shared;
+    return plat_heldkind(shared.h, marker_name().c_str()) != PLAT_NONE;
 }
 
 void tmp_erasemarker()
 {
     if (!paths_state.marker)
         return;
-    fio_erase(marker_path().c_str());
+    {
+        const held_shared shared;
+        plat_heldunlink(shared.h, marker_name().c_str());
+    }
     paths_state.marker = false;
     plat_cleanup_remove(paths_state.marker_cleanup);
     paths_state.marker_cleanup = -1;

@@ -15,6 +15,7 @@
 
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 
 namespace {
@@ -89,7 +90,8 @@ bool read_key(secret& key)
     const std::string path = key_path();
     if (path.empty())
         return false;
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    // Without waiting: a FIFO under the name opens at once and reads nothing.
+    const int fd = plat_open(path.c_str(), PLAT_RDONLY | PLAT_NONBLOCK);
     if (fd < 0)
         return false;
     key.b.assign(KEY_BYTES + 1, 0);
@@ -112,20 +114,27 @@ bool get_key(secret& key, bool create)
         return true;
     if (!create || !win_regdir_make())
         return false;
-    const std::string path = key_path();
     secret fresh;
     fresh.b.assign(KEY_BYTES, 0);
     if (RAND_bytes(fresh.b.data(), static_cast<int>(KEY_BYTES)) != 1)
         return false;
-    const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
-    if (fd < 0)
+    // Made only in a store folder no other user can write to, and never
+    // through whatever stands under the name.
+    plat_heldir* dir = plat_holdowned(win_regdir().c_str());
+    if (dir == nullptr)
+        return false;
+    const int fd = plat_heldcreate(dir, "key");
+    if (fd < 0) {
+        plat_releasedir(dir);
         return read_key(key);  // another copy made it meanwhile
+    }
     const bool ok = plat_write(fd, fresh.b.data(), KEY_BYTES) == static_cast<long>(KEY_BYTES) && plat_fsync(fd) == 0;
     plat_close(fd);
-    if (!ok) {
-        plat_unlink(path.c_str());
+    if (!ok)
+        plat_heldunlink(dir, "key");
+    plat_releasedir(dir);
+    if (!ok)
         return false;
-    }
     key.b = fresh.b;
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/paths.h"
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/settings.h"
 
@@ -228,12 +229,23 @@ std::string win_choosetitle(const std::vector<std::string>& others)
 // process has ended is a copy that no longer runs.
 namespace {
 
-std::string title_file(int instance)
+// The name of an instance's title file, in the shared temporary folder.
+std::string title_name(int instance)
 {
     char inst[7];
     tmp_base34(static_cast<std::uint32_t>(instance < 0 ? 0 : instance), inst);
-    return tmp_shareddir() + "ZAT" + std::string(inst + 4) + "title.tmp";
+    return "ZAT" + std::string(inst + 4) + "title.tmp";
 }
+
+// The shared temporary folder held open while its title files are made,
+// read or removed: names are taken inside it, a link is never followed.
+struct held_titles {
+    plat_heldir* h = plat_holddir(tmp_shareddir().c_str());
+    ~held_titles() { plat_releasedir(h); }
+    held_titles() = default;
+    held_titles(const held_titles&) = delete;
+    held_titles& operator=(const held_titles&) = delete;
+};
 
 std::string published;  // the file this copy wrote
 
@@ -243,66 +255,57 @@ void win_publishtitle(const std::string& title)
 {
     if (paths_state.instance < 0)
         return;
-    const std::string path = title_file(paths_state.instance);
-    // The shared folder: whatever stands under the name (a link someone put
-    // there) is removed, and the file is made afresh, never written through.
-    plat_unlink(path.c_str());
-    const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
+    const std::string name = title_name(paths_state.instance);
+    // The shared folder: an old file of this user's under the name is
+    // removed, and the file is made afresh, never written through whatever
+    // else stands there.
+    const held_titles shared;
+    plat_heldunlink(shared.h, name.c_str());
+    const int fd = plat_heldcreate(shared.h, name.c_str());
     if (fd < 0)
         return;
     const std::string text = std::to_string(plat_getpid()) + "\n" + title + "\n";
     plat_write(fd, text.data(), text.size());
     plat_close(fd);
-    published = path;
+    published = name;
 }
 
 void win_unpublishtitle()
 {
     if (published.empty())
         return;
-    plat_unlink(published.c_str());
+    const held_titles shared;
+    plat_heldunlink(shared.h, published.c_str());
     published.clear();
 }
 
 std::vector<std::string> win_runningtitles()
 {
     std::vector<std::string> titles;
-    const std::string dir = tmp_shareddir().empty() ? std::string(".") : tmp_shareddir();
-    plat_dir* d = plat_opendir(dir.c_str());
-    if (!d)
+    const held_titles shared;
+    if (shared.h == nullptr)
         return titles;
-    std::string name;
-    plat_kind kind;
-    const std::string mine = paths_state.instance >= 0 ? title_file(paths_state.instance) : std::string();
-    while (plat_readdir(d, name, kind)) {
-        if (kind != PLAT_FILE || name.size() != 3 + 2 + 9 || name.compare(0, 3, "ZAT") != 0 ||
-            name.compare(5, 9, "title.tmp") != 0)
+    const std::string mine = paths_state.instance >= 0 ? title_name(paths_state.instance) : std::string();
+    for (const std::string& name : plat_heldnames(shared.h)) {
+        if (name.size() != 3 + 2 + 9 || name.compare(0, 3, "ZAT") != 0 || name.compare(5, 9, "title.tmp") != 0 ||
+            name == mine)
             continue;
-        const std::string path = tmp_shareddir() + name;
-        if (path == mine)
+        // Only a regular file is read: a link, FIFO or device under the name
+        // is never opened.
+        std::string text;
+        if (!plat_heldread(shared.h, name.c_str(), 599, text, false) || text.empty())
             continue;
-        const int fd = plat_open(path.c_str(), PLAT_RDONLY);
-        if (fd < 0)
+        const std::size_t nl = text.find('\n');
+        if (nl == std::string::npos)
             continue;
-        char buf[600];
-        const long n = plat_read(fd, buf, sizeof buf - 1);
-        plat_close(fd);
-        if (n <= 0)
-            continue;
-        buf[n] = '\0';
-        char* nl = std::strchr(buf, '\n');
-        if (!nl)
-            continue;
-        *nl = '\0';
-        const int pid = std::atoi(buf);
+        const int pid = std::atoi(text.substr(0, nl).c_str());
         if (pid <= 0 || !plat_pidalive(pid))
             continue;
-        std::string title(nl + 1);
+        std::string title = text.substr(nl + 1);
         if (!title.empty() && title.back() == '\n')
             title.pop_back();
         titles.push_back(title);
     }
-    plat_closedir(d);
     return titles;
 }
 

@@ -8,7 +8,10 @@
 // Several copies of the program may share one store.  As in the registry,
 // values under different names never overwrite each other: a write holds a
 // lock on the store's directory while it reads the file as it is now, puts
-// in only the values this copy set, and renames the result into place.
+// in only the values this copy set, and renames the result into place only
+// while the store is still the one it read.  The store's folder must be one
+// no other user can write to; the files in it are made through the
+// held-folder routines of the platform layer, never through a planted link.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,7 +19,9 @@
 
 #include "zanto/platform/frontend_services.h"
 #include <cstring>
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/settings_store.h"
 
 namespace {
 
@@ -69,16 +74,10 @@ std::string store_path()
     return dir.empty() ? std::string() : dir + "/settings";
 }
 
-// Reads the whole store.  A missing or unreadable file is an empty store,
-// and so is one that is not a regular file (a FIFO, a link to a device) or
-// is larger than any store: it is never waited for nor read without end.
-store_map store_read_file()
+// Parses the store's text.
+store_map store_parse(const std::string& data)
 {
     store_map m;
-    const std::string path = store_path();
-    std::string data;
-    if (path.empty() || !plat_readregular(path.c_str(), store_max_bytes, data))
-        return m;
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t end = data.find('\n', pos);
@@ -97,6 +96,18 @@ store_map store_read_file()
     return m;
 }
 
+// Reads the whole store.  A missing or unreadable file is an empty store,
+// and so is one that is not a regular file (a FIFO, a link to a device) or
+// is larger than any store: it is never waited for nor read without end.
+store_map store_read_file()
+{
+    const std::string path = store_path();
+    std::string data;
+    if (path.empty() || !plat_readregular(path.c_str(), store_max_bytes, data))
+        return {};
+    return store_parse(data);
+}
+
 // Creates the directory and its parents as needed; the store's own
 // directory is the user's alone.
 void make_dirs(const std::string& dir)
@@ -112,44 +123,57 @@ void make_dirs(const std::string& dir)
         plat_privatedir(dir.c_str());
 }
 
-void store_write(const store_map& m)
+std::string store_text(const store_map& m)
 {
-    const std::string path = store_path();
     std::string data;
     for (const auto& [key, value] : m)
         data += escape(key.first) + '\t' + escape(key.second) + '\t' + escape(value) + '\n';
-    // A private temporary name beside the store: the rename is atomic only
-    // within one file system.
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%d", plat_getpid());
-    std::string tmp = path + suffix;
-    // The store may hold the proxy password: the file is the user's alone.
-    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC | PLAT_PRIVATE);
-    if (fd < 0)
-        return;
-    const bool ok = plat_write(fd, data.data(), data.size()) == static_cast<long>(data.size()) && plat_fsync(fd) == 0;
-    const bool closed = plat_close(fd) == 0;
-    if (!ok || !closed || plat_rename(tmp.c_str(), path.c_str()) != 0)
-        plat_unlink(tmp.c_str());
+    return data;
 }
 
+// The most rounds of reading and writing again when another copy wrote the
+// store between this copy's read and its write.
+constexpr int store_rounds = 50;
+
 // Writes this copy's changed values into the store as it is now, keeping
-// every value another copy wrote meanwhile.  The lock on the directory keeps
-// two copies from reading the same old store and each renaming its own
-// version over the other's.  When the lock does not come in time (a copy
-// stopped in the middle of a write) the values are written all the same.
-void store_merge(const store_map& changes)
+// every value another copy wrote meanwhile; true when they are in the store.
+// The lock on the directory keeps two copies from reading the same old store
+// and each renaming its own version over the other's.  When the lock does
+// not come in time (a copy stopped in the middle of a write) the values are
+// written all the same, and then the check before the rename keeps the
+// copies from losing each other's: a store that is no longer the one read
+// is read and merged again.  A directory others can write to is refused:
+// the store is never written there.
+bool store_merge(const store_map& changes)
 {
     const std::string dir = win_regdir();
-    if (dir.empty() || changes.empty())
-        return;
+    if (dir.empty())
+        return false;
+    if (changes.empty())
+        return true;
     make_dirs(dir);
-    const int lock = plat_lockdir(dir.c_str(), store_lock_ms);
-    store_map m = store_read_file();
-    for (const auto& [key, value] : changes)
-        m[key] = value;
-    store_write(m);
-    plat_unlock(lock);
+    plat_heldir* held = plat_holdowned(dir.c_str());
+    if (held == nullptr)
+        return false;
+    const bool locked = plat_heldlockself(held, store_lock_ms);
+    bool done = false;
+    for (int round = 0; round < store_rounds && !done; ++round) {
+        std::string data;
+        plat_heldstamp read;
+        store_map m;
+        if (plat_heldread(held, "settings", store_max_bytes, data, true, &read))
+            m = store_parse(data);
+        for (const auto& [key, value] : changes)
+            m[key] = value;
+        const plat_putresult r = plat_heldreplace(held, "settings", store_text(m), &read);
+        if (r == PLAT_PUT_FAILED)
+            break;
+        done = r == PLAT_PUT_OK;
+    }
+    if (locked)
+        plat_heldunlockself(held);
+    plat_releasedir(held);
+    return done;
 }
 
 bool store_get(const char* section, const char* name, std::string& value)
@@ -251,16 +275,16 @@ unsigned win_reggetuint(const char* section, const char* name, unsigned dflt)
     return std::sscanf(buf, "%u", &v) == 1 ? v : dflt;
 }
 
-void win_regput(const char* section, const char* name, const char* text)
+bool win_regstore(const char* section, const char* name, const char* text)
 {
     const store_map::key_type key{section ? section : "", name ? name : ""};
     const std::string value = text ? text : "";
     if (batch_depth > 0) {
         batch_map[key] = value;
         batch_changes[key] = value;
-        return;
+        return true;
     }
-    store_merge({{key, value}});
+    return store_merge({{key, value}});
 }
 
 void win_regbatch_begin()
@@ -275,7 +299,7 @@ void win_regbatch_end()
 {
     if (batch_depth == 0 || --batch_depth > 0)
         return;
-    store_merge(batch_changes);
+    (void)store_merge(batch_changes);
     batch_map.clear();
     batch_changes.clear();
 }
@@ -289,12 +313,16 @@ bool win_regdir_make()
     return plat_stat(dir.c_str()) == PLAT_DIR;
 }
 
-void win_regputint(const char* section, const char* name, int value)
+void win_regput(const char* section, const char* name, const char* text) { (void)win_regstore(section, name, text); }
+
+bool win_regstoreint(const char* section, const char* name, int value)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d", value);
-    win_regput(section, name, buf);
+    return win_regstore(section, name, buf);
 }
+
+void win_regputint(const char* section, const char* name, int value) { (void)win_regstoreint(section, name, value); }
 
 void win_regputuint(const char* section, const char* name, unsigned value)
 {

@@ -10,6 +10,7 @@
 #include "zanto/core/class_hooks.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
+#include "zanto/platform/settings_store.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
@@ -548,8 +549,8 @@ int h_matsize(const set_row&)
     }
     settings.matsize = static_cast<int>(v);
     if (perm) {
-        win_regputint("mem_pl_w", "matsize", static_cast<int>(v));
-        set_recorded("matsize");
+        const bool stored = win_regstoreint("mem_pl_w", "matsize", static_cast<int>(v));
+        set_note("matsize", stored ? "preference recorded" : "preference not recorded");
     }
     return 0;
 }
@@ -656,8 +657,8 @@ int h_memory(const set_row&)
     if (perm) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%llu", size);
-        win_regput("mem_pl_w", "memory", buf);
-        set_recorded("memory");
+        const bool stored = win_regstore("mem_pl_w", "memory", buf);
+        set_note("memory", stored ? "preference recorded" : "preference not recorded");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "set_private.h"
 #include "zanto/platform/frontend_services.h"
+#include "zanto/platform/settings_store.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
@@ -111,16 +112,18 @@ void set_recordint(long value, const char* keyword, bool perm)
 {
     if (!perm)
         return;
-    win_regputint("set_w", keyword, static_cast<int>(value));
-    preference_note(keyword, "preference recorded");
+    // A store that cannot be written (a read-only folder, a full device)
+    // is said so: the setting holds for this session only.
+    const bool stored = win_regstoreint("set_w", keyword, static_cast<int>(value));
+    preference_note(keyword, stored ? "preference recorded" : "preference not recorded");
 }
 
 void set_recordtext(const char* text, const char* keyword, bool perm)
 {
     if (!perm)
         return;
-    win_regput("set_w", keyword, text);
-    preference_note(keyword, "preference recorded");
+    const bool stored = win_regstore("set_w", keyword, text);
+    preference_note(keyword, stored ? "preference recorded" : "preference not recorded");
 }
 
 void set_recorded(const char* keyword) { preference_note(keyword, "preference recorded"); }

@@ -1,0 +1,342 @@
+// The kit through which the system makes its own files inside a held
+// folder: what another user can plant under a name where the kit creates,
+// replaces, locks or removes a file is refused or stepped around, and
+// nothing outside the held folder is touched.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zanto/platform/held_files.h"
+#include "zanto/platform/platform.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+constexpr uid_t other_uid = 65534;  // the user nobody
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What stands under a name, a link not followed: kind, owner, identity.
+struct entry_state {
+    bool exists = false;
+    mode_t type = 0;
+    uid_t uid = 0;
+    ino_t ino = 0;
+    bool operator==(const entry_state&) const = default;
+};
+
+entry_state state_of(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_mode & S_IFMT, st.st_uid, st.st_ino};
+}
+
+// One thing another user can plant under the name "n" in the held folder.
+struct plant {
+    const char* what;
+    bool needs_root;  // made as another user's entry
+    std::function<void(const std::string& held, const std::string& outside)> make;
+};
+
+bool as_root() { return ::getuid() == 0; }
+
+// As root every plant belongs to the other user, as another user would have
+// made it; otherwise they are this user's (the kit must still never write
+// through them).
+void give_away(const std::string& path)
+{
+    if (as_root())
+        (void)::lchown(path.c_str(), other_uid, other_uid);
+}
+
+const std::vector<plant>& plants()
+{
+    static const std::vector<plant> table = {
+        {"a link to a file", false,
+         [](const std::string& d, const std::string& o) {
+             ASSERT_EQ(::symlink((o + "/victim").c_str(), (d + "/n").c_str()), 0);
+             give_away(d + "/n");
+         }},
+        {"a link to a folder", false,
+         [](const std::string& d, const std::string& o) {
+             ASSERT_EQ(::symlink((o + "/vdir").c_str(), (d + "/n").c_str()), 0);
+             give_away(d + "/n");
+         }},
+        {"a link to a device", false,
+         [](const std::string& d, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/null", (d + "/n").c_str()), 0);
+             give_away(d + "/n");
+         }},
+        {"a link to a FIFO", false,
+         [](const std::string& d, const std::string& o) {
+             ASSERT_EQ(::symlink((o + "/fifo").c_str(), (d + "/n").c_str()), 0);
+             give_away(d + "/n");
+         }},
+        {"a dangling link", false,
+         [](const std::string& d, const std::string& o) {
+             ASSERT_EQ(::symlink((o + "/made-through-link").c_str(), (d + "/n").c_str()), 0);
+             give_away(d + "/n");
+         }},
+        {"a FIFO", false,
+         [](const std::string& d, const std::string&) {
+             ASSERT_EQ(::mkfifo((d + "/n").c_str(), 0666), 0);
+             give_away(d + "/n");
+         }},
+        {"a folder", false,
+         [](const std::string& d, const std::string&) {
+             ASSERT_EQ(::mkdir((d + "/n").c_str(), 0777), 0);
+             std::ofstream(d + "/n/inside") << "inside";
+             give_away(d + "/n");
+         }},
+        {"a file of another user's", true,
+         [](const std::string& d, const std::string&) {
+             std::ofstream(d + "/n") << "theirs";
+             give_away(d + "/n");
+         }},
+    };
+    return table;
+}
+
+// A held folder with one plant, and the things outside it that a write
+// through the plant would reach: a file, a folder and a FIFO.
+class HeldPlant : public ::testing::Test {
+protected:
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "heldkit_"};
+    std::string held, outside;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(scratch.path().empty());
+        held = scratch.path() + "/held";
+        outside = scratch.path() + "/outside";
+        ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+        std::ofstream(outside + "/victim") << "victim";
+        ASSERT_EQ(::mkdir((outside + "/vdir").c_str(), 0700), 0);
+        ASSERT_EQ(::mkfifo((outside + "/fifo").c_str(), 0600), 0);
+        if (as_root()) {
+            // The other user's victims: nothing of theirs may change.
+            (void)::chown((outside + "/victim").c_str(), other_uid, other_uid);
+            (void)::chown((outside + "/vdir").c_str(), other_uid, other_uid);
+        }
+    }
+
+    // Nothing outside the held folder changed: the victim's text, an empty
+    // folder, the FIFO still a FIFO, no file made through a dangling link.
+    void expect_outside_untouched(const std::string& context)
+    {
+        EXPECT_EQ(slurp(outside + "/victim"), "victim") << context;
+        EXPECT_EQ(::rmdir((outside + "/vdir").c_str()), 0) << context << ": something was made in the folder";
+        ::mkdir((outside + "/vdir").c_str(), 0700);
+        EXPECT_NE(::access((outside + "/made-through-link").c_str(), F_OK), 0) << context;
+        struct stat st;
+        EXPECT_EQ(::lstat((outside + "/fifo").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << context;
+    }
+};
+
+// Every operation of the kit on every plant: creating, reading, locking and
+// removing refuse; replacing refuses another user's entry and otherwise puts
+// a new file in place of the entry itself, never writing through it, except
+// that a link of this user's to a file of this user's is followed.
+TEST_F(HeldPlant, EveryPlantIsRefusedOrSteppedAround)
+{
+    for (const plant& p : plants()) {
+        if (p.needs_root && !as_root())
+            continue;
+        for (const char* op : {"create", "read", "lock", "remove", "replace", "kind"}) {
+            const std::string context = std::string(p.what) + ", " + op;
+            std::filesystem::remove_all(held + "/n");
+            p.make(held, outside);
+            const entry_state before = state_of(held + "/n");
+            ASSERT_TRUE(before.exists) << context;
+            plat_heldir* h = plat_holddir(held.c_str());
+            ASSERT_NE(h, nullptr);
+            const std::string o = op;
+            bool entry_kept = true;
+            if (o == "create") {
+                EXPECT_EQ(plat_heldcreate(h, "n"), -1) << context;
+            } else if (o == "read") {
+                std::string text;
+                const bool got = plat_heldread(h, "n", 1000, text, false);
+                // A regular file in the folder is read; nothing else is.
+                EXPECT_EQ(got, std::string(p.what) == "a file of another user's") << context;
+                EXPECT_NE(text, "victim") << context;
+            } else if (o == "lock") {
+                EXPECT_EQ(plat_heldlock(h, "n", 0), -1) << context;
+            } else if (o == "remove") {
+                EXPECT_EQ(plat_heldunlink(h, "n"), -1) << context;
+            } else if (o == "kind") {
+                // Present, and only a regular file counts as a file.
+                const plat_kind k = plat_heldkind(h, "n");
+                EXPECT_NE(k, PLAT_NONE) << context;
+                EXPECT_EQ(k == PLAT_FILE, std::string(p.what) == "a file of another user's") << context;
+            } else {
+                const plat_putresult r = plat_heldreplace(h, "n", "new text");
+                const bool folder = std::string(p.what) == "a folder";
+                if (as_root() || folder) {
+                    EXPECT_EQ(r, PLAT_PUT_FAILED) << context;
+                } else if (std::string(p.what) == "a link to a file") {
+                    // This user's own link to this user's own file: the link
+                    // stays, the file it leads to gets the text.
+                    EXPECT_EQ(r, PLAT_PUT_OK) << context;
+                    EXPECT_EQ(slurp(outside + "/victim"), "new text") << context;
+                    std::ofstream(outside + "/victim") << "victim";
+                } else {
+                    // The entry itself is replaced by a new file.
+                    EXPECT_EQ(r, PLAT_PUT_OK) << context;
+                    EXPECT_EQ(slurp(held + "/n"), "new text") << context;
+                    entry_kept = false;
+                }
+            }
+            plat_releasedir(h);
+            if (entry_kept) {
+                EXPECT_EQ(state_of(held + "/n"), before) << context << ": the plant changed";
+            }
+            expect_outside_untouched(context);
+            // No temporary is left in the folder.
+            for (const auto& e : std::filesystem::directory_iterator(held))
+                EXPECT_EQ(e.path().filename().string(), "n") << context;
+        }
+    }
+}
+
+// Holding a folder: a folder others may write to is refused for the store,
+// a link under the name and a folder open to others or of another owner
+// are refused as a private folder; a claimed folder inside a folder open to
+// all is this user's alone under a name that differs every time.
+TEST_F(HeldPlant, HoldingAndClaimingFolders)
+{
+    const std::string open = scratch.path() + "/open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+    EXPECT_EQ(plat_holdowned(open.c_str()), nullptr);
+    EXPECT_EQ(plat_holdprivate(open.c_str(), false), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0775), 0);  // the group may write
+    EXPECT_EQ(plat_holdowned(open.c_str()), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    plat_heldir* h = plat_holdowned(open.c_str());
+    EXPECT_NE(h, nullptr);  // closed to others' writes: a store may live there
+    plat_releasedir(h);
+    EXPECT_EQ(plat_holdprivate(open.c_str(), false), nullptr);  // others may enter
+
+    const std::string link = scratch.path() + "/link";
+    ASSERT_EQ(::symlink(held.c_str(), link.c_str()), 0);
+    EXPECT_EQ(plat_holdprivate(link.c_str(), true), nullptr);
+    h = plat_holdprivate(held.c_str(), false);
+    EXPECT_NE(h, nullptr);
+    plat_releasedir(h);
+    const std::string made = scratch.path() + "/made";
+    h = plat_holdprivate(made.c_str(), true);
+    ASSERT_NE(h, nullptr);
+    plat_releasedir(h);
+    struct stat st;
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (as_root()) {
+        ASSERT_EQ(::chown(held.c_str(), other_uid, other_uid), 0);
+        EXPECT_EQ(plat_holdprivate(held.c_str(), true), nullptr);  // squatted
+        EXPECT_EQ(plat_holdowned(held.c_str()), nullptr);
+        ASSERT_EQ(::chown(held.c_str(), 0, 0), 0);
+    }
+
+    ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+    h = plat_holddir(open.c_str());
+    ASSERT_NE(h, nullptr);
+    std::string first, second;
+    plat_heldir* a = plat_heldclaim(h, "ZA_00-", first);
+    plat_heldir* b = plat_heldclaim(h, "ZA_00-", second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.size(), 12u);
+    EXPECT_EQ(first.compare(0, 6, "ZA_00-"), 0);
+    ASSERT_EQ(::lstat((open + "/" + first).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A file made inside the claimed folder lies in it.
+    const int fd = plat_heldcreate(a, "f");
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(::access((open + "/" + first + "/f").c_str(), F_OK), 0);
+    EXPECT_EQ(plat_heldclaim(h, "a/b", first), nullptr);  // a single name only
+    plat_releasedir(a);
+    plat_releasedir(b);
+    plat_releasedir(h);
+}
+
+// A replace against what was read: a store another copy wrote meanwhile is
+// not replaced unseen (nothing written), and one still as read is.
+TEST_F(HeldPlant, ReplaceOnlyWhatWasRead)
+{
+    plat_heldir* h = plat_holddir(held.c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(plat_heldreplace(h, "store", "one"), PLAT_PUT_OK);
+    std::string text;
+    plat_heldstamp read;
+    ASSERT_TRUE(plat_heldread(h, "store", 100, text, true, &read));
+    EXPECT_EQ(text, "one");
+    ASSERT_EQ(plat_heldreplace(h, "store", "two"), PLAT_PUT_OK);  // another copy's write
+    EXPECT_EQ(plat_heldreplace(h, "store", "stale", &read), PLAT_PUT_CHANGED);
+    EXPECT_EQ(slurp(held + "/store"), "two");
+    ASSERT_TRUE(plat_heldread(h, "store", 100, text, true, &read));
+    EXPECT_EQ(plat_heldreplace(h, "store", "three", &read), PLAT_PUT_OK);
+    EXPECT_EQ(slurp(held + "/store"), "three");
+    // A store that did not exist when it was read, and was made meanwhile.
+    ASSERT_FALSE(plat_heldread(h, "fresh", 100, text, true, &read));
+    ASSERT_EQ(plat_heldreplace(h, "fresh", "first"), PLAT_PUT_OK);
+    EXPECT_EQ(plat_heldreplace(h, "fresh", "second", &read), PLAT_PUT_CHANGED);
+    EXPECT_EQ(slurp(held + "/fresh"), "first");
+    struct stat st;
+    ASSERT_EQ(::stat((held + "/store").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    plat_releasedir(h);
+}
+
+// The temporaries that killed copies left beside an entry go with the next
+// replace; a live process's stay, and so do other names and links.
+TEST_F(HeldPlant, DeadCopiesTemporariesAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // a process id that has ended
+    const std::string dead = held + "/store.tmp" + std::to_string(child);
+    const std::string live = held + "/store.tmp1";  // process 1 always runs
+    std::ofstream(dead) << "old";
+    std::ofstream(live) << "old";
+    std::ofstream(held + "/store.tmpx") << "other";
+    const std::string deadlink = held + "/store.tmp" + std::to_string(child + 1000000);
+    ASSERT_EQ(::symlink((outside + "/victim").c_str(), deadlink.c_str()), 0);
+    plat_heldir* h = plat_holddir(held.c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(plat_heldreplace(h, "store", "text"), PLAT_PUT_OK);
+    plat_releasedir(h);
+    EXPECT_NE(::access(dead.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(live.c_str(), F_OK), 0);
+    EXPECT_EQ(::access((held + "/store.tmpx").c_str(), F_OK), 0);
+    EXPECT_TRUE(state_of(deadlink).exists);  // a link is never removed
+    EXPECT_EQ(slurp(outside + "/victim"), "victim");
+}
+
+}  // namespace
