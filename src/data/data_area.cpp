@@ -83,9 +83,133 @@ int obs_packindex(int used)
     return 0;
 }
 
+// Copies len bytes (a few words): eight at a time, then the rest, without
+// a call per record; a long record with the library's copy.
+inline void copy_bytes(unsigned char* dst, const unsigned char* src, std::size_t len)
+{
+    if (len > 64) {
+        std::memcpy(dst, src, len);
+        return;
+    }
+    std::size_t w = 0;
+    for (; w + 8 <= len; w += 8)
+        std::memcpy(dst + w, src + w, 8);
+    for (; w < len; ++w)
+        dst[w] = src[w];
+}
+
+// Below this many records a round of the widening move is not worth the
+// threads: the rest moves one record at a time.
+constexpr std::int64_t move_round = 4096;
+
+// Moves the first len bytes of records 0..nobs-1 to a wider layout (neww
+// greater than the old width) in rounds on worker threads.  A record moves
+// up when its new place lies above its old one: those are the records from
+// some k0 on, the others move down.  The records that move up go from the
+// top in rounds whose new places all lie above the old places of the
+// round's own records and of every record below it, so that no record of a
+// round overwrites one that has yet to move and the round's records can
+// move in any order; the ones that move down go from the bottom alike.
+// Near k0, where records move by less than a round's width, they move one
+// at a time in the order of the one-thread move.  Each record is written
+// once, from its old bytes: the result is that of the one-thread move.
+// Fresh pages of the new layout are first touched (and cleared by the
+// system) by the threads, not by one.
+void move_wider(unsigned char* oldbase, unsigned char* newbase, std::int64_t nobs, std::size_t ow, std::size_t nw,
+                std::size_t len)
+{
+    const std::int64_t gap = std::int64_t(addr(oldbase)) - std::int64_t(addr(newbase));  // old - new
+    const std::int64_t o = std::int64_t(ow), w = std::int64_t(nw), l = std::int64_t(len);
+    // First record that moves up: newbase + k w > oldbase + k o.
+    std::int64_t k0 = gap < 0 ? 0 : gap / (w - o) + 1;
+    k0 = std::min(k0, nobs);
+    auto src = [=](std::int64_t k) { return oldbase + std::size_t(k) * ow; };
+    auto dst = [=](std::int64_t k) { return newbase + std::size_t(k) * nw; };
+    auto round = [&](std::int64_t lo, std::int64_t hi) {
+        plat_parallel(std::size_t(hi - lo), std::size_t(1) << 16, [=](std::size_t b, std::size_t e) {
+            for (std::size_t j = b; j < e; ++j)
+                copy_bytes(dst(lo + std::int64_t(j)), src(lo + std::int64_t(j)), len);
+        });
+    };
+    // Up, from the top: records lo..hi-1 once newbase + lo w reaches above
+    // the old place of record hi - 1 (len bytes).
+    for (std::int64_t hi = nobs; hi > k0;) {
+        const std::int64_t need = gap + (hi - 1) * o + l;
+        const std::int64_t lo = std::max(k0, need <= 0 ? 0 : (need + w - 1) / w);
+        if (hi - lo < move_round) {
+            for (std::int64_t k = hi - 1; k >= k0; --k)
+                std::memmove(dst(k), src(k), len);
+            break;
+        }
+        round(lo, hi);
+        hi = lo;
+    }
+    // Down, from the bottom: records lo..hi-1 once the new place of record
+    // hi - 1 ends below the old place of record lo.
+    for (std::int64_t lo = 0; lo < k0;) {
+        const std::int64_t room = gap + lo * o - l;
+        const std::int64_t hi = std::min(k0, room < 0 ? lo : room / w + 1);
+        if (hi - lo < move_round) {
+            for (std::int64_t k = lo; k < k0; ++k)
+                std::memmove(dst(k), src(k), len);
+            break;
+        }
+        round(lo, hi);
+        lo = hi;
+    }
+}
+
+// Moves the first len bytes of records 0..nobs-1 to a narrower layout (neww
+// less than the old width) a chunk at a time through a buffer, on worker
+// threads: a chunk's records are copied out, then written to their new
+// places.  The records that move up (the first ones) go in chunks from the
+// top, those that move down in chunks from the bottom: a chunk's new places
+// then hold no record that has yet to move except the chunk's own, which
+// are in the buffer.  The result is that of the one-thread move.  False
+// when no buffer could be had (nothing moved).
+bool move_narrower(unsigned char* oldbase, unsigned char* newbase, std::int64_t nobs, std::size_t ow, std::size_t nw,
+                   std::size_t len)
+{
+    const std::int64_t rise = std::int64_t(addr(newbase)) - std::int64_t(addr(oldbase));  // new - old
+    const std::int64_t shrink = std::int64_t(ow - nw);
+    // Records 0..k1-1 move up: newbase + k nw > oldbase + k ow.
+    const std::int64_t k1 = rise <= 0 ? 0 : std::min(nobs, (rise + shrink - 1) / shrink);
+    const std::int64_t chunk = std::max<std::int64_t>(1, std::int64_t((std::size_t(16) << 20) / len));
+    big_ptr<unsigned char> buf;
+    try {
+        buf = big_new<unsigned char>(std::size_t(std::min(chunk, nobs)) * len);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    unsigned char* const b = buf.get();
+    auto move = [=](std::int64_t lo, std::int64_t hi) {
+        const std::size_t grain = std::size_t(1) << 16;
+        plat_parallel(std::size_t(hi - lo), grain, [=](std::size_t first, std::size_t end) {
+            for (std::size_t j = first; j < end; ++j)
+                copy_bytes(b + j * len, oldbase + (std::size_t(lo) + j) * ow, len);
+        });
+        plat_parallel(std::size_t(hi - lo), grain, [=](std::size_t first, std::size_t end) {
+            for (std::size_t j = first; j < end; ++j)
+                copy_bytes(newbase + (std::size_t(lo) + j) * nw, b + j * len, len);
+        });
+    };
+    for (std::int64_t hi = k1; hi > 0;) {
+        const std::int64_t lo = std::max<std::int64_t>(0, hi - chunk);
+        move(lo, hi);
+        hi = lo;
+    }
+    for (std::int64_t lo = k1; lo < nobs;) {
+        const std::int64_t hi = std::min(nobs, lo + chunk);
+        move(lo, hi);
+        lo = hi;
+    }
+    return true;
+}
+
 // Moves records 0..nobs-1 from the old layout to the new one.  Records that
 // move up are done from the top down, then the ones that move down from the
-// bottom up, so that no record is overwritten before it has moved.
+// bottom up, so that no record is overwritten before it has moved; on worker
+// threads with many records (move_wider, move_narrower).
 int ds_moverecords(unsigned char* newbase, std::int32_t neww)
 {
     ds_obsarea_t& a = ds_obsarea;
@@ -98,6 +222,12 @@ int ds_moverecords(unsigned char* newbase, std::int32_t neww)
     const std::size_t n = std::min<std::size_t>({std::size_t(used) + 32, std::size_t(a.lrecl), std::size_t(neww)});
     unsigned char* const oldbase = a.xtraptr;
     const std::size_t ow = std::size_t(a.lrecl), nw = std::size_t(neww);
+    if (nw > ow) {
+        move_wider(oldbase, newbase, a.nobs, ow, nw, n);
+        return 0;
+    }
+    if (nw < ow && a.nobs >= move_round && move_narrower(oldbase, newbase, a.nobs, ow, nw, n))
+        return 0;
     auto up = [&](std::int64_t k) { return newbase + k * nw > oldbase + k * ow; };
     for (std::int64_t k = a.nobs - 1; k >= 0; --k)
         if (up(k))
@@ -126,17 +256,6 @@ void fill_index(std::int64_t from, std::int64_t to)
 // through its buffer, so that the buffer never holds more than this many
 // bytes per observation (less than the sort's own arrays).
 constexpr int relayout_slice = 32;
-
-// Copies len bytes (a few words): eight at a time, then the rest, without
-// a call per record.
-inline void copy_bytes(unsigned char* dst, const unsigned char* src, std::size_t len)
-{
-    std::size_t w = 0;
-    for (; w + 8 <= len; w += 8)
-        std::memcpy(dst + w, src + w, 8);
-    for (; w < len; ++w)
-        dst[w] = src[w];
-}
 
 // Record lowest + k, for every place k of the range, gets the bytes
 // [off, off+len) of record idx[k]: gathered into buf on worker threads,

@@ -368,6 +368,30 @@ const unsigned char* mrg_nextrec(mrg_using& u, int* rc)
     return u.buf.data() + (u.pos++) * u.width;
 }
 
+void mrg_bigchunks(mrg_using& u, std::size_t bytes)
+{
+    if (u.width == 0 || u.consumed != 0)
+        return;
+    u.chunk = std::max(u.chunk, bytes / u.width);
+    u.buf.assign(u.chunk * u.width + 2, 0);
+}
+
+const unsigned char* mrg_nextrecs(mrg_using& u, int* rc, std::size_t* k)
+{
+    *k = 0;
+    if (!mrg_nextrec(u, rc))
+        return nullptr;
+    // mrg_nextrec handed out the first; the rest of its chunk follows.
+    const std::size_t left = u.width == 0 ? std::size_t(u.h.nobs - u.consumed) : u.inbuf - u.pos;
+    *k = 1 + left;
+    u.consumed += std::int64_t(left);
+    if (u.width == 0)
+        return u.buf.data();
+    const unsigned char* first = u.buf.data() + (u.pos - 1) * u.width;
+    u.pos = u.inbuf;
+    return first;
+}
+
 double mrg_value(const mrg_using& u, int uv, const unsigned char* rec)
 {
     const int t = u.types[std::size_t(uv - 1)];

@@ -52,6 +52,13 @@ int mrg_openusing(mrg_using& u, const std::string& keep);
 // The next using record, or null after the last (or when the file is short:
 // *rc then holds 688).
 const unsigned char* mrg_nextrec(mrg_using& u, int* rc);
+// Reads the using records in chunks of about `bytes` bytes (at least the
+// usual ones); before the first record only.
+void mrg_bigchunks(mrg_using& u, std::size_t bytes);
+// The rest of the current chunk of using records (the next chunk read when
+// it is used up): *k records, u.width bytes apart, from the one returned;
+// null after the last (or when the file is short: *rc then holds 688).
+const unsigned char* mrg_nextrecs(mrg_using& u, int* rc, std::size_t* k);
 double mrg_value(const mrg_using& u, int uv, const unsigned char* rec);
 int mrg_storecell(mrg_using& u, int uv, int mv, int obs, const unsigned char* rec);
 int mrg_addusingobs(int obs, mrg_using& u, const unsigned char* rec);

@@ -2,10 +2,13 @@
 // observations (every value kept, the index packed), growth, set memory.
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data_fixture.h"
 #include "zanto/core/nobj.h"
+#include "zanto/platform/workers.h"
 
 namespace {
 
@@ -126,6 +129,70 @@ TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue)
     }
     for (bool s : seen)
         EXPECT_TRUE(s);
+}
+
+// A wider record moves the records in rounds on worker threads, a narrower
+// one in chunks through a buffer: every observation keeps the bytes of its
+// used width, on one thread and on four, with few observations (moved one
+// at a time) and with many (rounds and chunks moving up and down), the
+// records in their made order or some above nobs.
+TEST_F(DataStore, WideningOnWorkerThreadsKeepsEveryRecord)
+{
+    struct wcase {
+        int nobs;
+        bool scrambled;
+    };
+    for (const wcase c : {wcase{1000, false}, wcase{300000, false}, wcase{300000, true}})
+        for (unsigned workers : {1u, 4u}) {
+            const std::string what = std::to_string(c.nobs) + (c.scrambled ? " scrambled" : "") + ", " +
+                                     std::to_string(workers) + " workers";
+            ds_freearea();
+            ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+            plat_setworkers(workers);
+            // Records as narrow as the observations make them.
+            ASSERT_EQ(var_add("a", DS_DOUBLE), 0);
+            ASSERT_EQ(var_add("b", DS_INT), 0);
+            ASSERT_EQ(var_add("c", DS_BYTE), 0);
+            set_obs(c.nobs);
+            std::mt19937 mix(7);
+            for (int i = 1; i <= c.nobs; ++i) {
+                unsigned char* p = ds_celladdr(1, i);
+                for (int k = 0; k < ds_usedwidth(); ++k)
+                    p[k] = static_cast<unsigned char>(mix());
+            }
+            if (c.scrambled) {
+                // Observation 1 onto a spare record, then some swapped.
+                std::uint32_t* idx = ds_obsarea.index;
+                const std::size_t w = std::size_t(ds_obsarea.lrecl);
+                std::memcpy(ds_obsarea.xtraptr + idx[c.nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
+                ds_index_changed();
+                std::swap(idx[0], idx[c.nobs + 3]);
+                for (int k = 0; k < c.nobs / 10; ++k)
+                    obs_swap(1 + int(mix() % unsigned(c.nobs)), 1 + int(mix() % unsigned(c.nobs)));
+            }
+            const int used = ds_usedwidth();
+            std::vector<std::string> before;
+            for (int i = 1; i <= c.nobs; ++i)
+                before.emplace_back(reinterpret_cast<const char*>(ds_celladdr(1, i)), std::size_t(used));
+            const int lrecl = ds_obsarea.lrecl;
+            const int moves = ds_obsarea.n_shift;
+            ASSERT_EQ(ds_growwidth(8), 0) << what;
+            EXPECT_GT(ds_obsarea.lrecl, lrecl) << what;
+            EXPECT_EQ(ds_obsarea.n_shift, moves + 1) << what;
+            int differ = 0;
+            for (int i = 1; i <= c.nobs; ++i)
+                differ += std::memcmp(before[std::size_t(i - 1)].data(), ds_celladdr(1, i), std::size_t(used)) != 0;
+            EXPECT_EQ(differ, 0) << what;
+            // Room for more observations narrows the record again.
+            const int wide = ds_obsarea.lrecl;
+            ASSERT_EQ(ds_growobs(2 * c.nobs), 0) << what;
+            EXPECT_LT(ds_obsarea.lrecl, wide) << what;
+            differ = 0;
+            for (int i = 1; i <= c.nobs; ++i)
+                differ += std::memcmp(before[std::size_t(i - 1)].data(), ds_celladdr(1, i), std::size_t(used)) != 0;
+            EXPECT_EQ(differ, 0) << what << ", narrowed";
+            plat_setworkers(0);
+        }
 }
 
 TEST_F(DataStore, GrowingObservationsKeepsEveryValue)

@@ -15,6 +15,7 @@
 #include "dta_fixture.h"
 #include "dta_private.h"
 #include "dta_snapshot.h"
+#include "mrg_using.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
@@ -23,6 +24,7 @@
 #include "support/quoting.h"
 int cmd_use(int);
 int cmd_save(int);
+int cmd_append(int);
 
 namespace {
 
@@ -356,6 +358,142 @@ TEST_F(DtaRecords, PipeIsReadInOrder)
     const int rc = read_pipe(file);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(records(), expect);
+}
+
+// append as it was: every using record through mrg_addobs and
+// mrg_addusingobs in turn.
+int append_by_record(const std::string& path)
+{
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+    mrg_using u;
+    const int nobs0 = ds_nobs();
+    int rc = mrg_openusing(u, "");
+    while (rc == 0) {
+        const unsigned char* rec = mrg_nextrec(u, &rc);
+        if (!rec)
+            break;
+        if ((rc = mrg_addobs()))
+            break;
+        rc = mrg_addusingobs(ds_nobs(), u, rec);
+    }
+    if (rc == 0)
+        rc = mrg_readlabels(u);
+    if (rc) {
+        mrg_undo(u, nobs0);
+        return rc;
+    }
+    ds_obsarea.nvar_committed = ds_nvar();
+    return 0;
+}
+
+std::vector<int> types()
+{
+    std::vector<int> t;
+    for (int v = 1; v <= ds_nvar(); ++v)
+        t.push_back(var_type(v));
+    return t;
+}
+
+// append on 1 and 4 worker threads against the record-by-record loop: the
+// same variables, types and bytes of every record, in both byte orders of
+// the using file, onto a master read from a file and onto one whose types
+// are narrower (a variable widened half-way through a chunk, a shorter
+// string, a variable the using file lacks), over several chunks.
+TEST_F(DtaRecords, AppendInChunksGivesTheRecordByRecordBytes)
+{
+    ds_freearea();
+    ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+    for (int byteorder : {1, 2}) {
+        const std::string path = scratch("using" + std::to_string(byteorder) + ".dta");
+        eraser gone{path};
+        write_file(path, make_file(byteorder, 300000));
+        for (int master : {0, 1}) {
+            auto setup = [&] {
+                ds_obsarea.nvar = 0;
+                ds_obsarea.nobs = 0;
+                if (master == 0) {
+                    ASSERT_EQ(read_mem(make_file(2, 1000)), 0);
+                    return;
+                }
+                ASSERT_EQ(var_add("b", DS_BYTE), 0);
+                ASSERT_EQ(var_add("i", DS_BYTE), 0);
+                ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+                ASSERT_EQ(var_add("s", 3), 0);
+                set_obs(5);
+                for (int i = 1; i <= 5; ++i) {
+                    ds_putnum(1, i, i);
+                    ds_putnum(2, i, -i);
+                    ds_putnum(3, i, i * 0.5);
+                    ds_putstrz(4, i, "abc");
+                }
+                ds_obsarea.nvar_committed = ds_nvar();
+            };
+            const std::string what = "byte order " + std::to_string(byteorder) + ", master " + std::to_string(master);
+            setup();
+            ASSERT_EQ(append_by_record(path), 0) << what;
+            const auto want = records();
+            const auto want_types = types();
+            const int want_nobs = ds_nobs();
+            for (unsigned n : {1u, 4u}) {
+                workers_guard g(n);
+                setup();
+                ASSERT_EQ(run(cmd_append, "using \"" + path + "\""), 0) << what << ", " << n << " workers";
+                EXPECT_EQ(ds_nobs(), want_nobs) << what << ", " << n << " workers";
+                EXPECT_EQ(types(), want_types) << what << ", " << n << " workers";
+                EXPECT_TRUE(records() == want) << what << ", " << n << " workers";
+            }
+        }
+    }
+}
+
+// save on 1 and 4 worker threads: the data section of the file holds every
+// record in observation order with zeros after each text, from records out
+// of their made order in a wider record area (gathered block by block), at
+// counts around the block's size.
+TEST_F(DtaRecords, SaveWritesEveryRecordInOrder)
+{
+    ds_freearea();
+    ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+    const std::string path = scratch("blocks.dta");
+    eraser gone{path};
+    const int per_block = int(dta_detail::dta_ioblock / std::size_t(kWidth));
+    for (int nobs : {1, 2, per_block - 1, per_block, per_block + 1, 2 * per_block + 7})
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            ds_obsarea.nvar = 0;
+            ds_obsarea.nobs = 0;
+            ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
+            ASSERT_EQ(ds_growwidth(6), 0);
+            for (int k = 0; k < nobs / 3; ++k)
+                obs_swap(1 + int(std::int64_t(k) * 7919 % nobs), 1 + int(std::int64_t(k) * 104729 % nobs));
+            // Old bytes after the texts' ends, which the file must not carry.
+            const int s = ds_nvar();
+            for (int i = 1; i <= nobs; i += 3) {
+                unsigned char* p = ds_celladdr(s, i);
+                const std::size_t len = strnlen(reinterpret_cast<const char*>(p), 7);
+                for (std::size_t k = len + 1; k < 7; ++k)
+                    p[k] = 'z';
+            }
+            std::vector<unsigned char> want(std::size_t(nobs) * kWidth);
+            for (int i = 1; i <= nobs; ++i) {
+                unsigned char* rec = want.data() + std::size_t(i - 1) * kWidth;
+                ds_getrecord(rec, i, kWidth);
+                unsigned char* text = rec + kWidth - 7;
+                const std::size_t len = strnlen(reinterpret_cast<const char*>(text), 7);
+                std::memset(text + len, 0, 7 - len);
+            }
+            ASSERT_EQ(run(cmd_save, "\"" + path + "\", replace"), 0) << nobs << ' ' << n;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, 0, SEEK_END);
+            const long size = std::ftell(f);
+            ASSERT_GE(size, long(want.size()));
+            std::vector<unsigned char> got(want.size());
+            std::fseek(f, size - long(want.size()), SEEK_SET);
+            ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+            std::fclose(f);
+            EXPECT_TRUE(got == want) << nobs << ' ' << n;
+        }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     int find(int obs) const;
     int count() const { return int(first_.size()); }
     int var() const { return var_; }
+    // The number of distinct values the table may hold.
+    int limit() const { return limit_; }
     bool is_string() const { return str_; }
     int firstobs(int k) const { return first_[std::size_t(k)]; }
     double number(int k) const { return num_[std::size_t(k)]; }
@@ -167,14 +170,32 @@ int tab_columnrun(const tab_column& c, int i, int end, Step& step)
     return 0;
 }
 
+// The counting pass on worker threads (tab_pieces.cpp) for a pass without
+// an `if` condition over numeric variables: done is set when it decided the
+// pass (the return code is then the pass's), left clear when the pass must
+// run on one thread (too few observations, strings, weights that are not
+// whole numbers or that fail, too many values in a piece), vals untouched.
+// add(indices, weight, observations) is called once for each cell of each
+// piece, in the order of the pieces.
+int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
+                     const std::function<void(const int*, double, long long)>& add, bool& done);
+
 // The counting pass of the one- and two-way tables over the in range: each
 // observation that counts (tab_obsweight) has its value found in every one of
 // vals (new values added) and, unless the subpopulation variable subpop
-// (0: none) is zero there, add(indices, weight) is called.  0, or the return
-// code of the first failure.
+// (0: none) is zero there, add(indices, weight, 1) is called; on worker
+// threads, add(indices, total weight, observations) once per cell and piece
+// (the weights summed exactly, see tab_tally_pieces).  0, or the return code
+// of the first failure.
 template <std::size_t N, class Add>
 int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&& add)
 {
+    {
+        bool done = false;
+        const int rc = tab_tally_pieces(allow_missing, subpop, vals, int(N), add, done);
+        if (done)
+            return rc;
+    }
     std::vector<tab_direct> direct;
     bool plain = prs_cmd.if_given == 0 && prs_cmd.exp_given == 0 && prs_cmd.vl_count == int(N);
     for (std::size_t v = 0; v < N; ++v) {
@@ -236,7 +257,7 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             }
             if (subpop && ds_getnum(subpop, i) == 0)
                 return 0;
-            add(static_cast<const int*>(k), 1.0);
+            add(static_cast<const int*>(k), 1.0, 1LL);
             return 0;
         };
         // A Break already pending stops the pass before its first run.
@@ -264,7 +285,7 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             return rc;
         if (subpop && ds_getnum(subpop, i) == 0)
             continue;
-        add(static_cast<const int*>(k), w);
+        add(static_cast<const int*>(k), w, 1LL);
     }
     return 0;
 }

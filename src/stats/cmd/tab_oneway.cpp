@@ -234,8 +234,8 @@ int tab_oneway(tab_call& call)
     // off the sums' chain of additions).
     long long tallied_obs = 0;
     tab_values* const tallied[] = {&vals};
-    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
-            ++tallied_obs;
+    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w, long long obs) {
+            tallied_obs += obs;
             freq[std::size_t(k[0])] += w;
         }))
         return rc;

@@ -328,9 +328,9 @@ int tab_twoway(tab_call& call)
     // The observations counted, kept whole while the pass runs.
     long long tallied_obs = 0;
     tab_values* const tallied[] = {&rows, &cols};
-    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
+    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w, long long obs) {
             cell[std::size_t(k[0]) * (max_cols + 1) + std::size_t(k[1])] += w;
-            ++tallied_obs;
+            tallied_obs += obs;
         }))
         return rc;
     const double counted = double(tallied_obs);

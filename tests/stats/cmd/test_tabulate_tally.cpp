@@ -5,6 +5,8 @@
 // if and in, the subpopulation and the limit on values.
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tab_fixture.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/lex.h"
+#include "zanto/platform/workers.h"
 
 namespace {
 
@@ -187,7 +190,7 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
                             if (pass == 0)
                                 r.rc = lookup_tally(allow_missing, subpop, vals, r.calls);
                             else
-                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w) {
+                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w, long long) {
                                     r.calls.push_back({{k[0], -1}, w});
                                 });
                             collect(r, vals);
@@ -197,7 +200,7 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
                             if (pass == 0)
                                 r.rc = lookup_tally(allow_missing, subpop, vals, r.calls);
                             else
-                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w) {
+                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w, long long) {
                                     r.calls.push_back({{k[0], k[1]}, w});
                                 });
                             collect(r, vals);
@@ -213,6 +216,139 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
     settings.pollrate = saved_rate;
 }
 
+// The pass as tables: the weight and the observations of each cell, the
+// distinct values in discovery order, the return code and the output.
+struct tally_table {
+    int rc = 0;
+    std::map<std::pair<int, int>, std::pair<double, long long>> cells;
+    long long calls = 0, obs = 0;
+    std::vector<double> values;
+    std::vector<int> first;
+    std::string output;
+};
+
+bool same(const tally_table& a, const tally_table& b)
+{
+    if (a.rc != b.rc || a.obs != b.obs || a.values.size() != b.values.size() || a.first != b.first ||
+        a.output != b.output || a.cells.size() != b.cells.size())
+        return false;
+    if (!a.values.empty() && std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) != 0)
+        return false;
+    for (auto i = a.cells.begin(), j = b.cells.begin(); i != a.cells.end(); ++i, ++j)
+        if (i->first != j->first || i->second.second != j->second.second ||
+            std::memcmp(&i->second.first, &j->second.first, sizeof(double)) != 0)
+            return false;
+    return true;
+}
+
+// Worker threads and the observations of a piece for the life of the guard.
+struct threads_guard {
+    threads_guard(unsigned workers, int grain)
+    {
+        plat_setworkers(workers);
+        expr_threadgrain = grain;
+    }
+    ~threads_guard()
+    {
+        plat_setworkers(0);
+        expr_threadgrain = saved;
+    }
+    int saved = expr_threadgrain;
+};
+
+// The pass in pieces on 1 and 4 worker threads against the pass on one
+// thread (pieces too large for the data): the same cells with the same
+// weights bit for bit, the same values in the same order, the same failure
+// and message.  Weights that are not whole numbers, strings and `if` keep
+// the one-thread pass (a call of add for each observation); the others run
+// in pieces (fewer calls than observations, where the pieces share cells).
+TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
+{
+    enum { one_thread, pieces, either };  // how the pass runs, as the calls of add tell
+    struct tcase {
+        const char* line;
+        int limit;
+        int path;
+    };
+    const tcase cases[] = {
+        {"b", 3000, pieces},
+        {"b in 10/2900", 3000, pieces},
+        {"i", 12000, either},  // nearly every value its own: a call each
+        {"i", 50, pieces},     // too many values: 134
+        {"l", 3000, pieces},
+        {"lh", 3000, pieces},
+        {"f", 3000, pieces},
+        {"d", 3000, pieces},
+        {"d2", 3000, pieces},
+        {"d", 40, pieces},
+        {"b [fw=w]", 3000, pieces},
+        {"b [iw=w]", 3000, pieces},
+        {"d2 [aw=w]", 3000, pieces},
+        {"b [aw=wa]", 3000, one_thread},  // fractional weights keep the order
+        {"b [iw=wa]", 3000, one_thread},
+        {"b [iw=d]", 3000, one_thread},       // negative weights: 402
+        {"b [fw=f]", 3000, one_thread},       // fractional frequency weights: 401
+        {"b [fw=w*1e15]", 3000, one_thread},  // a total past 2^53
+        {"d l [fw=w]", 3000, either},
+        {"lh d2 in 2/2999", 3000, either},
+        {"f b", 300, either},
+        {"b i", 12000, one_thread},  // too many cells for the pieces
+        {"s", 3000, one_thread},
+        {"f s", 3000, one_thread},
+        {"b if i > 0", 3000, one_thread},
+    };
+    for (const tcase& c : cases)
+        for (bool allow_missing : {false, true})
+            for (int subpop : {0, 10}) {
+                tally_table want;
+                for (int pass = 0; pass < 3; ++pass) {
+                    threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
+                    tally_table r;
+                    ASSERT_EQ(parse(c.line), 0) << c.line;
+                    clear_output();
+                    tab_values a(prs_vl_var(0), c.limit);
+                    auto add = [&](const int* k, double w, long long obs) {
+                        auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
+                        cell.first += w;
+                        cell.second += obs;
+                        r.obs += obs;
+                        ++r.calls;
+                    };
+                    auto keep = [&](const tab_values& v) {
+                        for (int k = 0; k < v.count(); ++k) {
+                            r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
+                            r.first.push_back(v.firstobs(k));
+                        }
+                    };
+                    if (prs_cmd.vl_count == 1) {
+                        tab_values* const vals[] = {&a};
+                        r.rc = tab_tally(allow_missing, subpop, vals, add);
+                        keep(a);
+                    } else {
+                        tab_values b(prs_vl_var(1), c.limit);
+                        tab_values* const vals[] = {&a, &b};
+                        r.rc = tab_tally(allow_missing, subpop, vals, add);
+                        keep(a);
+                        keep(b);
+                    }
+                    r.output = output();
+                    const std::string what = std::string(c.line) + ", limit " + std::to_string(c.limit) +
+                                             (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "") +
+                                             ", pass " + std::to_string(pass);
+                    if (pass == 0) {
+                        want = r;
+                        continue;
+                    }
+                    EXPECT_TRUE(same(want, r))
+                        << what << ": rc " << want.rc << "/" << r.rc << ", obs " << want.obs << "/" << r.obs
+                        << ", cells " << want.cells.size() << "/" << r.cells.size();
+                    if (r.rc == 0 && r.obs > 0 && c.path != either) {
+                        EXPECT_EQ(r.calls < r.obs, c.path == pieces) << what;
+                    }
+                }
+            }
+}
+
 // Whole tables through the cached lookup: the rows of a byte variable in
 // value order with the missing codes last under `missing`, and a value that
 // is not whole among whole ones.
@@ -224,7 +360,7 @@ TEST_F(TabulateTally, APendingBreakStopsThePassBeforeAnyObservation)
         tab_values* const vals[] = {&a};
         int calls = 0;
         break_rc = 1;
-        const int rc = tab_tally(false, 0, vals, [&](const int*, double) { ++calls; });
+        const int rc = tab_tally(false, 0, vals, [&](const int*, double, long long) { ++calls; });
         break_rc = 0;
         EXPECT_EQ(rc, 1) << line;
         EXPECT_EQ(calls, 0) << line;
