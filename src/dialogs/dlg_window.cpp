@@ -318,14 +318,16 @@ pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             pal_setfocus(last);
             return 0;
         }
+        // Children are listed top first, which is their tab order (a
+        // control is created below the ones before it).
         const std::vector<pal_hwnd> kids = pal_children(h);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (pal_getwindowlong(*it, GWL_STYLE) & WS_TABSTOP) {
-                pal_setfocus(*it);
+        for (const pal_hwnd k : kids)
+            if ((pal_getwindowlong(k, GWL_STYLE) & WS_TABSTOP) && pal_iswindowvisible(k) && pal_iswindowenabled(k)) {
+                pal_setfocus(k);
                 return 0;
             }
         if (!kids.empty())
-            pal_setfocus(kids.back());
+            pal_setfocus(kids.front());
         return 0;
     }
     case WM_LBUTTONDOWN:

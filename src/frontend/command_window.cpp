@@ -430,6 +430,8 @@ void cmdw_show()
         cmdw_place(1);
     if (!cw.frame)
         return;
+    if (pal_isiconic(cw.frame))
+        pal_showwindow(cw.frame, SW_RESTORE);
     pal_bringwindowtotop(cw.frame);
     if (edit_alive())
         pal_setfocus(cw.edit);

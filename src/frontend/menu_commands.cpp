@@ -39,7 +39,8 @@ void raise(pal_hwnd h)
 {
     if (!h)
         return;
-    pal_showwindow(h, SW_SHOW);
+    // A minimised window comes back to its size (a maximised one stays so).
+    pal_showwindow(h, pal_isiconic(h) ? SW_RESTORE : SW_SHOW);
     pal_bringwindowtotop(h);
     pal_setfocus(h);
 }

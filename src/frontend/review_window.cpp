@@ -347,6 +347,8 @@ void revw_show()
 {
     if (!rw.frame || !pal_iswindow(rw.frame))
         revw_place(1);
+    if (rw.frame && pal_isiconic(rw.frame))
+        pal_showwindow(rw.frame, SW_RESTORE);
     focus_frame();
 }
 

@@ -469,6 +469,8 @@ void varw_show()
 {
     if (!vw.frame || !pal_iswindow(vw.frame))
         varw_place(1);
+    if (vw.frame && pal_isiconic(vw.frame))
+        pal_showwindow(vw.frame, SW_RESTORE);
     focus_frame();
 }
 

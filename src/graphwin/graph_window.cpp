@@ -304,7 +304,13 @@ int grwin_show(grwin_graph* g)
     return 1;
 }
 
-void grwin_showgraph() { grwin_show(grwin_current); }
+// The Graph button and menu item: a minimised Graph window comes back too.
+void grwin_showgraph()
+{
+    if (const pal_hwnd h = window_of(grwin_current); h && pal_isiconic(h))
+        pal_showwindow(h, SW_RESTORE);
+    grwin_show(grwin_current);
+}
 
 void grwin_destroy()
 {

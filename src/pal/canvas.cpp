@@ -208,12 +208,21 @@ std::vector<std::string> pal_fixedfaces()
     return std::vector<std::string>(std::begin(fixed_faces), std::end(fixed_faces));
 }
 
+// The letters of a bitmap face's smallest size, in pixels.
+constexpr int BITMAP_SMALLEST = 11;
+
 pal_textmetric pal_fontmetrics(const pal_logfont& font)
 {
     pal_textmetric tm;
     // A height of 0 is the font's natural size: the cell.  Character heights
     // (negative) and cell heights (positive) are treated alike.
-    const int h = font.height == 0 ? pal_st.cell_h : static_cast<int>(std::labs(font.height));
+    int h = font.height == 0 ? pal_st.cell_h : static_cast<int>(std::labs(font.height));
+    // "MS Sans Serif" is a bitmap face: it comes in fixed sizes, the smallest
+    // with 11-pixel letters (the size of dialog text), and cannot be drawn
+    // smaller or narrower; a request below that size gets it.
+    const bool bitmap = font.face == "MS Sans Serif";
+    if (bitmap)
+        h = std::max(h, BITMAP_SMALLEST);
     tm.height = std::max(1, h);
     tm.descent = std::max(1, tm.height / 5);
     tm.ascent = tm.height - tm.descent;
@@ -223,7 +232,8 @@ pal_textmetric pal_fontmetrics(const pal_logfont& font)
     else
         tm.avecharwidth = std::max(1, (tm.height + 1) / 2);
     if (font.width > 0)
-        tm.avecharwidth = static_cast<int>(font.width);
+        tm.avecharwidth =
+            bitmap ? std::max(tm.avecharwidth, static_cast<int>(font.width)) : static_cast<int>(font.width);
     tm.maxcharwidth = tm.fixedpitch ? tm.avecharwidth : tm.avecharwidth * 2;
     return tm;
 }

@@ -601,7 +601,8 @@ void view_raise(view_window* w)
     const pal_hwnd f = w->frame ? w->frame : w->pane;
     if (!f || !pal_iswindow(f))
         return;
-    pal_showwindow(f, SW_SHOW);
+    // A minimised window comes back to its size (a maximised one stays so).
+    pal_showwindow(f, pal_isiconic(f) ? SW_RESTORE : SW_SHOW);
     pal_bringwindowtotop(f);
     pal_setfocus(f);
 }

@@ -18,6 +18,10 @@
 // browser sends its request whole; a newcomer that sent nothing may not
 // close that one), never one that has shown a secret in its grace (a
 // WebSocket waiting to send its key, an answer on its way), never the page.
+// The cookie is no secret from local programs (other local web servers
+// receive it), so an upgraded WebSocket's grace is short: a browser sends
+// the key as soon as the upgrade is answered, and one that has not proved
+// it by then counts as unproven and gives way.
 // When nothing can give way, newcomers wait in the system's queue until a
 // grace ends or a connection closes.
 #include "web_server.h"
@@ -41,8 +45,12 @@ namespace {
 // long a closing connection may take to let its last output go.
 constexpr std::uint32_t PENDING_MS = 5000;
 // How long a connection keeps its place against newcomers: time enough for
-// a browser to send its request after its connect, or its key after the upgrade.
-constexpr std::uint32_t GRACE_MS = 3000;
+// a browser to send its request after its connect; and for an upgraded
+// WebSocket to send the key, which a browser does as soon as it reads the
+// upgrade's answer.  A flood of upgrades that never send it then turns its
+// places over quickly enough for the connections queued behind it (a
+// sign-in among them) to be served within a fraction of a second.
+constexpr std::uint32_t GRACE_MS = 3000, KEY_MS = 250;
 // The sweep of overdue connections, and the pause after running out of descriptors.
 constexpr unsigned SWEEP_MS = 1000, FULL_PAUSE_MS = 250;
 // Connections at most, and descriptors kept for the session's own files.
@@ -160,13 +168,16 @@ enum class hold {
     page,     // the page, or a page being replaced: never pushed out
 };
 
+// A connection's grace: a WebSocket's for its key, else a request's.
+std::uint32_t grace_of(const connection& c) { return c.websocket && !c.closing ? KEY_MS : GRACE_MS; }
+
 hold standing(const connection& c, std::uint32_t now)
 {
     if (c.keyed)
         return hold::page;
     if (c.spent)
         return hold::spent;
-    if (now - c.since >= GRACE_MS)
+    if (now - c.since >= grace_of(c))
         return hold::expired;
     return c.websocket || c.closing ? hold::proven : hold::pending;
 }
@@ -196,8 +207,8 @@ unsigned until_grace_ends()
     const std::uint32_t now = plat_ticks();
     std::uint32_t wait = FULL_PAUSE_MS;
     for (const auto& c : srv.conns)
-        if (!c->dead && !c->keyed && now - c->since < GRACE_MS)
-            wait = std::min(wait, GRACE_MS - (now - c->since));
+        if (!c->dead && !c->keyed && now - c->since < grace_of(*c))
+            wait = std::min(wait, grace_of(*c) - (now - c->since));
     return std::max<unsigned>(wait, 1);
 }
 
@@ -321,7 +332,7 @@ void serve_request(connection& c, const http_request& req)
                  ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
         // Not the page yet: its first message must hold the key (take_key),
         // within the time any connection has to become the page.  A browser
-        // sends it as soon as it reads this answer: a new grace for that.
+        // sends it as soon as it reads this answer: a new, short grace for that.
         c.websocket = true;
         c.since = plat_ticks();
         return;
@@ -433,6 +444,25 @@ void on_connection(connection* c, short revents)
     send_now(*c);
 }
 
+// Closes the connection that gives way to a newcomer, holding its place no
+// more firmly than most, when there is one.  A WebSocket past its grace may
+// have sent the key since the poll last looked: what it sent is read first,
+// and one that proves the key keeps its place.
+void make_room(hold most)
+{
+    while (connection* out = giving_way(most)) {
+        if (out->websocket && !out->keyed && !out->closing) {
+            on_readable(*out);
+            if (out->dead)
+                return;  // its peer had closed it: a place is free
+            if (out->keyed || out->closing)
+                continue;
+        }
+        kill(*out);
+        return;
+    }
+}
+
 void on_listen(int, short)
 {
     // A bounded batch: the poll comes back for the rest.
@@ -477,8 +507,7 @@ void on_listen(int, short)
         // Over the cap, room is made by one holding its place no more firmly
         // than the newcomer (which is one of them) nor than an incomplete request.
         if (!raw->dead && live_connections() > srv.cap)
-            if (connection* out = giving_way(std::min(standing(*raw, plat_ticks()), hold::pending)))
-                kill(*out);
+            make_room(std::min(standing(*raw, plat_ticks()), hold::pending));
     }
 }
 

@@ -424,6 +424,16 @@ TEST_F(PalTest, CanvasesAreKeptPerWindow)
     f.pitchandfamily = 0x22;
     f.height = -12;
     EXPECT_EQ(pal_fontmetrics(f).avecharwidth, 6);
+    // A bitmap face is drawn no smaller nor narrower than its smallest size
+    // (the letters of dialog text); a scalable face is drawn as asked.
+    f.height = -8;
+    f.width = 4;
+    EXPECT_EQ(pal_fontmetrics(f).height, 11);
+    EXPECT_EQ(pal_fontmetrics(f).avecharwidth, 6);
+    EXPECT_EQ(pal_textwidth(f, "Command:"), 48);
+    f.face = "Arial";
+    EXPECT_EQ(pal_fontmetrics(f).height, 8);
+    EXPECT_EQ(pal_fontmetrics(f).avecharwidth, 4);
 }
 
 }  // namespace

@@ -742,9 +742,10 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway)
 // each opened again as soon as the server closes it: sockets that send
 // nothing, a slowloris (a request head a line at a time), complete requests
 // without the cookie, and WebSockets upgraded with the cookie that never send
-// the key.  The caps hold, yet a person with the address still signs in: a
-// sign-in sent 100 ms after its connect is answered, a new page loads and
-// runs a command, and the open page is never pushed out.
+// the key, each kind from 66 sockets (just over the server's cap) and from
+// 200.  The caps hold, yet a person with the address still signs in: a
+// sign-in sent 100 ms after its connect is answered within a second, a new
+// page loads and runs a command, and the open page is never pushed out.
 enum class flood_kind { idle, slowloris, cookieless_get, cookie_upgrade };
 
 struct flood_case {
@@ -863,10 +864,22 @@ TEST_P(WebServerUnderFlood, APersonWithTheAddressStillSignsIn)
     // The cap holds: 64 connections (one more while a newcomer makes room) and the listening socket.
     for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50)))
         EXPECT_LE(open_sockets(), 66);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(status_line(request("GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n", 100)),
-                  "HTTP/1.1 303 See Other")
-            << "sign-in " << i;
+    // Each sign-in is answered within a second of its request.
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connect_port(port);
+        ASSERT_GE(fd, 0) << "sign-in " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto sent = std::chrono::steady_clock::now();
+        send_all(fd, "GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n");
+        std::string answer;
+        while (answer.find("\r\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < sent + std::chrono::seconds(5) && read_some(fd, answer, 100)) {}
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        ::close(fd);
+        EXPECT_EQ(status_line(answer), "HTTP/1.1 303 See Other") << "sign-in " << i;
+        EXPECT_LT(ms, 1000) << "sign-in " << i;
+    }
     // The open page is never pushed out.
     p->type_line("display 6*7");
     EXPECT_TRUE(p->wait([&] { return p->has_row("42"); }, 20000)) << p->closed;
@@ -886,7 +899,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WebServerUnderFlood,
                                            flood_case{"ManyIdle", flood_kind::idle, 200},
                                            flood_case{"Slowloris", flood_kind::slowloris, 66},
                                            flood_case{"CookielessRequests", flood_kind::cookieless_get, 66},
-                                           flood_case{"CookieOnlyUpgrades", flood_kind::cookie_upgrade, 66}),
+                                           flood_case{"CookieOnlyUpgrades", flood_kind::cookie_upgrade, 66},
+                                           flood_case{"ManySlowloris", flood_kind::slowloris, 200},
+                                           flood_case{"ManyCookielessRequests", flood_kind::cookieless_get, 200},
+                                           flood_case{"ManyCookieOnlyUpgrades", flood_kind::cookie_upgrade, 200}),
                          [](const ::testing::TestParamInfo<flood_case>& info) { return info.param.name; });
 
 // --more-- waits for the page: its state is shown, and a character in the

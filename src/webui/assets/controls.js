@@ -65,7 +65,10 @@ on('controls', (m) => {
 
 // Texts drawn into a box the program measured for them, narrowed to fit it
 // where the page's face is wider than the program counts, and made smaller
-// where it is taller (the bottom of the letters stays in the box).
+// where its letters are larger than the box is high (the bottom of the
+// letters stays in the box).  The letters' size is the font's, as the
+// program counts a font's height, not the line's, which adds the face's
+// room above and below them.
 const probe = document.createElement('canvas').getContext('2d');
 function fitTexts(box) {
   for (const s of box.querySelectorAll('.dtext[data-room]')) {
@@ -75,13 +78,23 @@ function fitTexts(box) {
     // Trailing blanks pad a text; they may run out of its box.
     const text = s.textContent.replace(/\s+$/, '');
     if (!text) continue;
-    probe.font = getComputedStyle(s).font;
+    const cs = getComputedStyle(s);
+    probe.font = cs.font;
     const w = probe.measureText(text).width;
-    const range = document.createRange();
-    range.selectNodeContents(s);
-    const h = range.getBoundingClientRect().height;
+    const h = parseFloat(cs.fontSize);
     const across = w > room + 0.5 ? room / w : 1;
     const down = high > 0 && h > high + 0.5 ? high / h : 1;
+    // Letters that fit keep their size; the face's room above and below
+    // them (a pixel or so) is let out of the box rather than cut off.
+    const range = document.createRange();
+    range.selectNodeContents(s);
+    const over = range.getBoundingClientRect().height - high;
+    if (down === 1 && high > 0 && over > 0) {
+      const clip = s.parentNode;
+      clip.style.top = `${parseFloat(clip.style.top) - over / 2}px`;
+      clip.style.height = `${parseFloat(clip.style.height) + over}px`;
+      s.style.top = `${parseFloat(s.style.top) + over / 2}px`;
+    }
     if (down < 1) {
       s.style.transformOrigin = '0 0';
       s.style.transform = `scale(${Math.min(across, down)})`;
