@@ -2,7 +2,11 @@
 """The tree checks catch what they are for: each runs on a small tree of two
 libraries, passes on it as it is and fails on each deliberately bad change.
 
-    test_checks.py <source root>
+    test_checks.py <source root> [<node_modules>]
+
+The page's module check runs when <node_modules> holds prettier and eslint
+(./dev test installs them into the build tree); otherwise its cases are
+skipped.
 """
 import os
 import shutil
@@ -11,7 +15,10 @@ import sys
 import tempfile
 
 root = os.path.abspath(sys.argv[1])
+node_modules = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
 layers_dir = os.path.join(root, 'tests', 'layers')
+have_js_tools = node_modules is not None and all(
+    os.access(os.path.join(node_modules, '.bin', tool), os.X_OK) for tool in ('prettier', 'eslint'))
 
 # low <- high (high uses low); side uses low; low_cmd (low/cmd) uses low.
 TREE = {
@@ -31,6 +38,7 @@ TREE = {
     'tests/support/helper.h': 'inline int helper() { return 0; }\n',
     'tests/low/test_low.cpp': '#include "../support/helper.h"\n#include "zanto/low/low.h"\n',
     'tests/CMakeLists.txt': 'zanto_unit_tests(low low)\n',
+    'src/webui/assets/page.js': "import { on } from './core.js';\n\nexport function show(text) {\n  on('x', () => text);\n}\n",
 }
 
 # (name, check, file, text appended, a phrase the report must hold); None: the tree as it is.
@@ -57,6 +65,13 @@ CASES = [
      'src/include/zanto/high/high.h', 'int side_fn(int);\n', 'a routine of side, which does not use high'),
     ('format pass', 'format', None, None, 'in the style of .clang-format'),
     ('an unformatted line', 'format', 'src/low/low.cpp', 'int  f( ) {return 1;}\n', 'src/low/low.cpp: not in the style'),
+    ('page modules pass', 'js', None, None, 'every module of src/webui/assets'),
+    ('an unformatted line of a page module', 'js', 'src/webui/assets/page.js', 'export const  a=1\n',
+     'src/webui/assets/page.js: not in the style of prettier'),
+    ('a page module using an undefined name', 'js', 'src/webui/assets/page.js',
+     'export const b = undefinedName;\n', "'undefinedName' is not defined"),
+    ('a page module with a variable never used', 'js', 'src/webui/assets/page.js',
+     'export function f() {\n  const unused = 1;\n}\n', "'unused' is assigned a value but never used"),
 ]
 
 
@@ -91,6 +106,8 @@ def build_archives(base):
 def run_check(check, base):
     if check == 'layers':
         cmd = [sys.executable, os.path.join(layers_dir, 'check_layers.py'), base]
+    elif check == 'js':
+        cmd = [os.path.join(root, 'tests', 'webui', 'check_js.sh'), base, node_modules]
     elif check == 'declarations':
         build_archives(base)
         cmd = [sys.executable, os.path.join(layers_dir, 'check_declarations.py'), base, os.path.join(base, 'build')]
@@ -102,6 +119,9 @@ def run_check(check, base):
 
 failures = 0
 for name, check, rel, text, phrase in CASES:
+    if check == 'js' and not have_js_tools:
+        print(f"skip {name}: prettier and eslint are not installed (./dev test installs them)")
+        continue
     with tempfile.TemporaryDirectory() as base:
         make_tree(base)
         if rel is not None:
