@@ -4,7 +4,7 @@
 // globals the page may use are listed here.
 const browserGlobals = Object.fromEntries(
   [
-    'Blob', 'ClipboardItem', 'CustomEvent', 'DOMParser', 'Event', 'FileReader', 'FocusEvent',
+    'Blob', 'ClipboardEvent', 'ClipboardItem', 'CustomEvent', 'DataTransfer', 'DOMParser', 'Event', 'FileReader', 'FocusEvent',
     'HTMLButtonElement', 'HTMLElement', 'HTMLInputElement', 'HTMLSelectElement', 'HTMLTextAreaElement',
     'Image', 'InputEvent', 'KeyboardEvent', 'MouseEvent', 'MutationObserver', 'ResizeObserver',
     'TextDecoder', 'TextEncoder', 'URL', 'URLSearchParams', 'WebSocket', 'cancelAnimationFrame',

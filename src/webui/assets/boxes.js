@@ -10,13 +10,16 @@ import { fileDialog } from './filedlg.js';
 const layer = el('div', 'requests hidden');
 layer.id = 'requests';
 document.body.append(layer);
-const shown = new Map();   // request id -> node
+const shown = new Map(); // request id -> node
 
 const ICONS = { stop: '\u00d7', question: '?', exclamation: '!', information: 'i' };
-const IDCANCEL = 2, IDOK = 1;
+const IDCANCEL = 2,
+  IDOK = 1;
 const FILE_KINDS = new Set(['open', 'save', 'print', 'folder']);
 
-function answer(id, code, extra = {}) { send({ t: 'answer', w: id, code, ...extra }); }
+function answer(id, code, extra = {}) {
+  send({ t: 'answer', w: id, code, ...extra });
+}
 
 function msgbox(r) {
   const box = el('div', 'msgbox');
@@ -33,14 +36,19 @@ function msgbox(r) {
     const b = el('button', 'boxbutton', label.replace('&', ''));
     b.dataset.id = id;
     b.addEventListener('click', () => answer(r.id, id));
-    if (id === r.def) { b.classList.add('def'); def = b; }
+    if (id === r.def) {
+      b.classList.add('def');
+      def = b;
+    }
     buttons.append(b);
   }
   box.append(cap, body, buttons);
   box.tabIndex = -1;
   box.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter') { ev.preventDefault(); answer(r.id, r.def); }
-    else if (ev.key === 'Escape') {
+    if (ev.key === 'Enter') {
+      ev.preventDefault();
+      answer(r.id, r.def);
+    } else if (ev.key === 'Escape') {
       ev.preventDefault();
       const ids = r.buttons.map((b) => b[0]);
       if (ids.includes(IDCANCEL)) answer(r.id, IDCANCEL);
@@ -61,10 +69,13 @@ function colourDialog(r) {
   (r.custom || []).forEach((c) => {
     const s = el('button', 'swatch');
     s.style.background = hex(c);
-    s.addEventListener('click', () => { input.value = hex(c); });
+    s.addEventListener('click', () => {
+      input.value = hex(c);
+    });
     customs.append(s);
   });
-  const ok = el('button', 'boxbutton def', 'OK'), cancel = el('button', 'boxbutton', 'Cancel');
+  const ok = el('button', 'boxbutton def', 'OK'),
+    cancel = el('button', 'boxbutton', 'Cancel');
   ok.addEventListener('click', () => answer(r.id, 1, { rgb: parseInt(input.value.slice(1), 16) }));
   cancel.addEventListener('click', () => answer(r.id, 0));
   const buttons = el('div', 'buttons');
@@ -88,8 +99,11 @@ function fontDialog(r) {
   size.min = 6;
   size.max = 72;
   size.value = r.size || 10;
-  const ok = el('button', 'boxbutton def', 'OK'), cancel = el('button', 'boxbutton', 'Cancel');
-  ok.addEventListener('click', () => answer(r.id, 1, { text: face.value, size: Math.max(1, Math.min(400, Number(size.value) || 10)) }));
+  const ok = el('button', 'boxbutton def', 'OK'),
+    cancel = el('button', 'boxbutton', 'Cancel');
+  ok.addEventListener('click', () =>
+    answer(r.id, 1, { text: face.value, size: Math.max(1, Math.min(400, Number(size.value) || 10)) }),
+  );
   cancel.addEventListener('click', () => answer(r.id, 0));
   const buttons = el('div', 'buttons');
   buttons.append(ok, cancel);
@@ -99,13 +113,17 @@ function fontDialog(r) {
 
 on('requests', (m) => {
   const live = new Set(m.list.map((r) => r.id));
-  for (const [id, n] of shown) if (!live.has(id)) { n.remove(); shown.delete(id); }
+  for (const [id, n] of shown)
+    if (!live.has(id)) {
+      n.remove();
+      shown.delete(id);
+    }
   // Shown before the boxes are made, so that a menu can measure itself.
   if (m.list.length) layer.classList.remove('hidden');
   for (const r of m.list) {
     if (shown.has(r.id)) {
       const n = shown.get(r.id);
-      if (n.update) n.update(r);   // a file dialog's folder, listing or note changed
+      if (n.update) n.update(r); // a file dialog's folder, listing or note changed
       continue;
     }
     let n;

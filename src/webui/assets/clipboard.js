@@ -7,15 +7,17 @@
 import { on, send, messageBytes } from './core.js';
 import { cmdline } from './cmdline.js';
 
-const CAP = 1024 * 1024;   // the most one page message may carry
+const CAP = 1024 * 1024; // the most one page message may carry
 
 on('clip', async (m) => {
   try {
     if (m.html && window.ClipboardItem) {
-      await navigator.clipboard.write([new ClipboardItem({
-        'text/plain': new Blob([m.text], { type: 'text/plain' }),
-        'text/html': new Blob([m.html], { type: 'text/html' }),
-      })]);
+      await navigator.clipboard.write([
+        new ClipboardItem({
+          'text/plain': new Blob([m.text], { type: 'text/plain' }),
+          'text/html': new Blob([m.html], { type: 'text/html' }),
+        }),
+      ]);
     } else {
       await navigator.clipboard.writeText(m.text);
     }

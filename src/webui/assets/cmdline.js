@@ -3,15 +3,29 @@
 // go as keys; its answer comes back with the sequence number of the last
 // input it has seen, and older answers are dropped.
 
-import { on, send, place, el, bytes, units, isAccelerator, acceleratorMessage, inactive, nextSeq, onFocusTarget,
-  syncingFocus } from './core.js';
+import {
+  on,
+  send,
+  place,
+  el,
+  bytes,
+  units,
+  isAccelerator,
+  acceleratorMessage,
+  inactive,
+  nextSeq,
+  onFocusTarget,
+  syncingFocus,
+} from './core.js';
 import { onPanel, onFocus, frameInfo } from './desk.js';
 import { resultsPane } from './textpane.js';
 
 const KEYS = new Set([9, 13, 27, 33, 34, 112, 113, 114, 115, 116, 117, 118, 119, 120]);
 
 export const cmdline = {
-  h: 0, input: null, seq: 0,
+  h: 0,
+  input: null,
+  seq: 0,
   attach(client, edit) {
     if (!this.input) {
       const i = el('input', 'cmdline mono');
@@ -33,8 +47,14 @@ export const cmdline = {
   sendText() {
     const v = this.input.value;
     this.seq = nextSeq();
-    send({ t: 'edit', w: this.h, text: v, s0: bytes(v.slice(0, this.input.selectionStart)),
-           s1: bytes(v.slice(0, this.input.selectionEnd)), seq: this.seq });
+    send({
+      t: 'edit',
+      w: this.h,
+      text: v,
+      s0: bytes(v.slice(0, this.input.selectionStart)),
+      s1: bytes(v.slice(0, this.input.selectionEnd)),
+      seq: this.seq,
+    });
   },
   key(ev) {
     // While --more-- waits, a typed character answers it instead of going
@@ -68,18 +88,25 @@ export const cmdline = {
   },
 };
 
-onPanel((p, w) => { if (w.edit) cmdline.attach(p.client, w.edit); });
+onPanel((p, w) => {
+  if (w.edit) cmdline.attach(p.client, w.edit);
+});
 onFocusTarget((h) => (cmdline.input && h === cmdline.h ? cmdline.input : null));
 on('edit', (m) => cmdline.onEdit(m));
 // Under a modal box the line takes no typing.
-on('windows', (m) => { if (cmdline.input) cmdline.input.disabled = !!(m.frame && !m.frame.en); });
+on('windows', (m) => {
+  if (cmdline.input) cmdline.input.disabled = !!(m.frame && !m.frame.en);
+});
 
 // ---- The --more-- wait -----------------------------------------------------------------
 // Shown while the program's Clear --more-- button is enabled; a click on it
 // is that button's click, and a key in the pane or the Command line answers
 // the wait as well.
 export const more = {
-  on: false, w: 0, id: 0, el: null,
+  on: false,
+  w: 0,
+  id: 0,
+  el: null,
   onMore(m) {
     this.on = m.on;
     this.w = m.w;
@@ -89,7 +116,9 @@ export const more = {
       b.id = 'more';
       b.title = 'Clear --more--';
       b.addEventListener('mousedown', (ev) => ev.preventDefault());
-      b.addEventListener('click', () => { if (this.on && this.w) send({ t: 'tool', w: this.w, id: this.id }); });
+      b.addEventListener('click', () => {
+        if (this.on && this.w) send({ t: 'tool', w: this.w, id: this.id });
+      });
       this.el = b;
     }
     const rp = resultsPane();
@@ -106,7 +135,9 @@ on('more', (m) => more.onMore(m));
 // field, a button, the desk) goes to the window that has the focus, whose
 // message loop hands it to the main window's accelerator table.
 let focused = 0;
-onFocus((h) => { focused = h; });
+onFocus((h) => {
+  focused = h;
+});
 document.addEventListener('keydown', (ev) => {
   if (ev.defaultPrevented || inactive || !isAccelerator(ev)) return;
   const f = frameInfo();

@@ -8,10 +8,13 @@
 import { on, send, place, el, bytes, units, menuLabel, onFocusTarget, syncingFocus, nextSeq } from './core.js';
 import { panels } from './desk.js';
 
-const roots = new Map();   // root window -> {box, items: Map(handle -> {kind, node, state})}
+const roots = new Map(); // root window -> {box, items: Map(handle -> {kind, node, state})}
 let glyphs = [];
 let pics = {};
-on('glyphs', (m) => { glyphs = m.list; pics = m.pics || {}; });
+on('glyphs', (m) => {
+  glyphs = m.list;
+  pics = m.pics || {};
+});
 
 // The container a root's controls are drawn in: a panel's client area, or
 // the strip of the frame above the desk (the toolbar).
@@ -59,7 +62,11 @@ on('controls', (m) => {
     it.node.style.zIndex = k === 'backdrop' ? '0' : k === 'group' || k === 'tab' ? '1' : String(i + 2);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
-  for (const [h, it] of r.items) if (!seen.has(h)) { it.node.remove(); r.items.delete(h); }
+  for (const [h, it] of r.items)
+    if (!seen.has(h)) {
+      it.node.remove();
+      r.items.delete(h);
+    }
   fitTexts(r.box);
 });
 
@@ -72,7 +79,8 @@ on('controls', (m) => {
 const probe = document.createElement('canvas').getContext('2d');
 function fitTexts(box) {
   for (const s of box.querySelectorAll('.dtext[data-room]')) {
-    const room = Number(s.dataset.room), high = Number(s.dataset.high);
+    const room = Number(s.dataset.room),
+      high = Number(s.dataset.high);
     delete s.dataset.room;
     delete s.dataset.high;
     // Trailing blanks pad a text; they may run out of its box.
@@ -108,7 +116,10 @@ on('windows', (m) => {
   // Controls of windows that closed go with them.
   const live = new Set(m.list.map((w) => w.h));
   for (const [w, r] of roots) {
-    if (!live.has(w) && !(m.frame && w === m.frame.h)) { r.box.remove(); roots.delete(w); }
+    if (!live.has(w) && !(m.frame && w === m.frame.h)) {
+      r.box.remove();
+      roots.delete(w);
+    }
   }
 });
 
@@ -147,136 +158,153 @@ function contextMenu(n) {
 function make(c) {
   let n;
   switch (c.k) {
-  case 'button':
-    n = el('button', 'ctl button');
-    n.addEventListener('click', () => ctl(n.c, 'click'));
-    programKeys(n);
-    break;
-  case 'check':
-  case 'radio': {
-    n = el('label', `ctl ${c.k}`);
-    const box = el('input');
-    box.type = c.k === 'check' ? 'checkbox' : 'radio';
-    box.c = c;
-    n.append(box, el('span', 'text'));
-    // The program sets the check: the browser's own toggle is undone.
-    n.addEventListener('click', (ev) => { ev.preventDefault(); ctl(n.c, 'click'); });
-    programKeys(box);
-    break;
-  }
-  case 'group':
-    n = el('fieldset', 'ctl group');
-    n.append(el('legend'));
-    break;
-  case 'edit': {
-    n = el(c.ml ? 'textarea' : 'input', 'ctl edit');
-    if (!c.ml) n.type = c.pw ? 'password' : 'text';
-    n.spellcheck = false;
-    n.autocomplete = 'off';
-    // The text and caret go to the program numbered (n.seq); the program's
-    // state of the field comes back with the number of the last of them it
-    // has applied, so a state that predates the page's typing is known.
-    n.seq = 0;
-    n.sentState = '0 0 ';
-    const sendText = () => {
-      const v = n.value;
-      const s0 = bytes(v.slice(0, n.selectionStart)), s1 = bytes(v.slice(0, n.selectionEnd));
-      const state = `${s0} ${s1} ${v}`;
-      if (state === n.sentState) return;
-      n.sent = v;
-      n.sentState = state;
-      n.seq = nextSeq();
-      send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: n.seq });
-    };
-    n.pageState = () => {
-      const v = n.value;
-      return `${bytes(v.slice(0, n.selectionStart))} ${bytes(v.slice(0, n.selectionEnd))} ${v}`;
-    };
-    n.addEventListener('input', sendText);
-    // The Do-file Editor's text (a multi-line rich edit) keeps its own
-    // exchange (doedit.js), where a key the program handles changes the text
-    // before the key comes up.  Every other field also sends a caret moved or
-    // a stretch selected without typing (arrow keys, Home, the mouse): a name
-    // clicked in the Variables window goes in at the caret the page shows.
-    n.ownText = !!c.ml && c.cls !== 'Edit';
-    if (!n.ownText) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
-    n.addEventListener('focus', () => {
-      // The page showing the program's focus: the program's caret with it.
-      if (syncingFocus) showSelection(n);
-      else ctl(n.c, 'focus');
-    });
-    n.addEventListener('keydown', (ev) => {
-      // Dialog keys go to the program: Enter (the default button), Esc, Tab;
-      // F4 and Alt+Down (a variable field's drop-down list); Alt+F4 (Exit);
-      // and in a one-line field Up, Down, PgUp and PgDn (a spinner steps, an
-      // open list of variables moves).
-      const vk = ev.keyCode;
-      const one = !n.c.ml;
-      const drop = one && ((vk === 115 && !ev.altKey) || (ev.altKey && vk === 40));
-      const moves = one && !ev.altKey && !ev.ctrlKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
-      const exit = ev.altKey && vk === 115;
-      if ((vk === 13 && one) || vk === 27 || vk === 9 || drop || moves || exit) {
+    case 'button':
+      n = el('button', 'ctl button');
+      n.addEventListener('click', () => ctl(n.c, 'click'));
+      programKeys(n);
+      break;
+    case 'check':
+    case 'radio': {
+      n = el('label', `ctl ${c.k}`);
+      const box = el('input');
+      box.type = c.k === 'check' ? 'checkbox' : 'radio';
+      box.c = c;
+      n.append(box, el('span', 'text'));
+      // The program sets the check: the browser's own toggle is undone.
+      n.addEventListener('click', (ev) => {
         ev.preventDefault();
-        sendText();
-        send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && (vk === 40 || vk === 115) });
-      }
-    });
-    break;
-  }
-  case 'list':
-    n = el('div', 'ctl list mono');
-    n.tabIndex = -1;
-    programKeys(n, new Set([...PROGRAM_KEYS, 32]));
-    contextMenu(n);
-    break;
-  case 'combo':
-    n = el('select', 'ctl combo');
-    n.addEventListener('change', () => ctl(n.c, 'select', { pos: n.selectedIndex }));
-    // The arrows choose as the browser's list does; the rest are the program's.
-    programKeys(n, new Set([9, 13, 27]));
-    break;
-  case 'tab':
-    n = el('div', 'ctl tabs');
-    break;
-  case 'updown': {
-    n = el('div', 'ctl updown');
-    const up = el('button', '', '\u25b2'), down = el('button', '', '\u25bc');
-    up.addEventListener('click', () => ctl(n.c, 'updown', { delta: 1 }));
-    down.addEventListener('click', () => ctl(n.c, 'updown', { delta: -1 }));
-    n.append(up, down);
-    break;
-  }
-  case 'owner':
-    // A button the program draws (a colour swatch): clicked like any button,
-    // Space too.
-    n = el('div', 'ctl owner');
-    n.tabIndex = -1;
-    n.addEventListener('click', () => ctl(n.c, 'click'));
-    n.addEventListener('keydown', (ev) => { if (ev.key === ' ') { ev.preventDefault(); ctl(n.c, 'click'); } });
-    programKeys(n);
-    break;
-  case 'toolbar':
-    n = el('div', 'ctl toolbar');
-    break;
-  case 'status':
-    n = el('div', 'ctl status');
-    break;
-  case 'listview':
-    n = el('div', 'ctl list listview mono');
-    n.tabIndex = -1;
-    programKeys(n);
-    contextMenu(n);
-    break;
-  case 'dialog':
-    n = el('div', 'ctl dialogpage');
-    break;
-  case 'backdrop':
-    // What a window draws on itself, beneath its controls; the mouse passes.
-    n = el('div', 'ctl backdrop');
-    break;
-  default:
-    n = el('div', `ctl ${c.k}`);
-    if (c.k === 'pane') pixelMouse(n);
+        ctl(n.c, 'click');
+      });
+      programKeys(box);
+      break;
+    }
+    case 'group':
+      n = el('fieldset', 'ctl group');
+      n.append(el('legend'));
+      break;
+    case 'edit': {
+      n = el(c.ml ? 'textarea' : 'input', 'ctl edit');
+      if (!c.ml) n.type = c.pw ? 'password' : 'text';
+      n.spellcheck = false;
+      n.autocomplete = 'off';
+      // The text and caret go to the program numbered (n.seq); the program's
+      // state of the field comes back with the number of the last of them it
+      // has applied, so a state that predates the page's typing is known.
+      n.seq = 0;
+      n.sentState = '0 0 ';
+      const sendText = () => {
+        const v = n.value;
+        const s0 = bytes(v.slice(0, n.selectionStart)),
+          s1 = bytes(v.slice(0, n.selectionEnd));
+        const state = `${s0} ${s1} ${v}`;
+        if (state === n.sentState) return;
+        n.sent = v;
+        n.sentState = state;
+        n.seq = nextSeq();
+        send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: n.seq });
+      };
+      n.pageState = () => {
+        const v = n.value;
+        return `${bytes(v.slice(0, n.selectionStart))} ${bytes(v.slice(0, n.selectionEnd))} ${v}`;
+      };
+      n.addEventListener('input', sendText);
+      // The Do-file Editor's text (a multi-line rich edit) keeps its own
+      // exchange (doedit.js), where a key the program handles changes the text
+      // before the key comes up.  Every other field also sends a caret moved or
+      // a stretch selected without typing (arrow keys, Home, the mouse): a name
+      // clicked in the Variables window goes in at the caret the page shows.
+      n.ownText = !!c.ml && c.cls !== 'Edit';
+      if (!n.ownText) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
+      n.addEventListener('focus', () => {
+        // The page showing the program's focus: the program's caret with it.
+        if (syncingFocus) showSelection(n);
+        else ctl(n.c, 'focus');
+      });
+      n.addEventListener('keydown', (ev) => {
+        // Dialog keys go to the program: Enter (the default button), Esc, Tab;
+        // F4 and Alt+Down (a variable field's drop-down list); Alt+F4 (Exit);
+        // and in a one-line field Up, Down, PgUp and PgDn (a spinner steps, an
+        // open list of variables moves).
+        const vk = ev.keyCode;
+        const one = !n.c.ml;
+        const drop = one && ((vk === 115 && !ev.altKey) || (ev.altKey && vk === 40));
+        const moves = one && !ev.altKey && !ev.ctrlKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
+        const exit = ev.altKey && vk === 115;
+        if ((vk === 13 && one) || vk === 27 || vk === 9 || drop || moves || exit) {
+          ev.preventDefault();
+          sendText();
+          send({
+            t: 'key',
+            w: n.c.h,
+            vk,
+            shift: ev.shiftKey,
+            ctrl: ev.ctrlKey,
+            alt: ev.altKey && (vk === 40 || vk === 115),
+          });
+        }
+      });
+      break;
+    }
+    case 'list':
+      n = el('div', 'ctl list mono');
+      n.tabIndex = -1;
+      programKeys(n, new Set([...PROGRAM_KEYS, 32]));
+      contextMenu(n);
+      break;
+    case 'combo':
+      n = el('select', 'ctl combo');
+      n.addEventListener('change', () => ctl(n.c, 'select', { pos: n.selectedIndex }));
+      // The arrows choose as the browser's list does; the rest are the program's.
+      programKeys(n, new Set([9, 13, 27]));
+      break;
+    case 'tab':
+      n = el('div', 'ctl tabs');
+      break;
+    case 'updown': {
+      n = el('div', 'ctl updown');
+      const up = el('button', '', '\u25b2'),
+        down = el('button', '', '\u25bc');
+      up.addEventListener('click', () => ctl(n.c, 'updown', { delta: 1 }));
+      down.addEventListener('click', () => ctl(n.c, 'updown', { delta: -1 }));
+      n.append(up, down);
+      break;
+    }
+    case 'owner':
+      // A button the program draws (a colour swatch): clicked like any button,
+      // Space too.
+      n = el('div', 'ctl owner');
+      n.tabIndex = -1;
+      n.addEventListener('click', () => ctl(n.c, 'click'));
+      n.addEventListener('keydown', (ev) => {
+        if (ev.key === ' ') {
+          ev.preventDefault();
+          ctl(n.c, 'click');
+        }
+      });
+      programKeys(n);
+      break;
+    case 'toolbar':
+      n = el('div', 'ctl toolbar');
+      break;
+    case 'status':
+      n = el('div', 'ctl status');
+      break;
+    case 'listview':
+      n = el('div', 'ctl list listview mono');
+      n.tabIndex = -1;
+      programKeys(n);
+      contextMenu(n);
+      break;
+    case 'dialog':
+      n = el('div', 'ctl dialogpage');
+      break;
+    case 'backdrop':
+      // What a window draws on itself, beneath its controls; the mouse passes.
+      n = el('div', 'ctl backdrop');
+      break;
+    default:
+      n = el('div', `ctl ${c.k}`);
+      if (c.k === 'pane') pixelMouse(n);
   }
   n.dataset.id = c.id;
   n.dataset.h = c.h;
@@ -285,15 +313,23 @@ function make(c) {
 
 // A pane the program draws: mouse messages at the pixel, hover and leave.
 function pixelMouse(n) {
-  const at = (ev) => { const r = n.getBoundingClientRect(); return { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) }; };
+  const at = (ev) => {
+    const r = n.getBoundingClientRect();
+    return { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) };
+  };
   const names = { 0: ['down', 'up'], 1: ['mdown', 'mup'], 2: ['rdown', 'rup'] };
-  n.addEventListener('mousedown', (ev) => { ev.preventDefault(); send({ t: 'pmouse', w: n.c.h, a: names[ev.button][0], ...at(ev), shift: ev.shiftKey }); });
-  n.addEventListener('mouseup', (ev) => send({ t: 'pmouse', w: n.c.h, a: names[ev.button][1], ...at(ev), shift: ev.shiftKey }));
+  n.addEventListener('mousedown', (ev) => {
+    ev.preventDefault();
+    send({ t: 'pmouse', w: n.c.h, a: names[ev.button][0], ...at(ev), shift: ev.shiftKey });
+  });
+  n.addEventListener('mouseup', (ev) =>
+    send({ t: 'pmouse', w: n.c.h, a: names[ev.button][1], ...at(ev), shift: ev.shiftKey }),
+  );
   n.addEventListener('dblclick', (ev) => send({ t: 'pmouse', w: n.c.h, a: 'dblclick', ...at(ev), shift: ev.shiftKey }));
   let last = 0;
   n.addEventListener('mousemove', (ev) => {
     const now = performance.now();
-    if (now - last < 40) return;   // hover needs no more than 25 a second
+    if (now - last < 40) return; // hover needs no more than 25 a second
     last = now;
     send({ t: 'pmouse', w: n.c.h, a: 'move', ...at(ev) });
   });
@@ -310,154 +346,170 @@ function update(it, c) {
   n.classList.toggle('grey', !c.en);
   n.classList.toggle('focus', !!c.f);
   switch (c.k) {
-  case 'button':
-    // A picture button shows its picture, named by its text.
-    if (c.img) { n.replaceChildren(picture(c.img)); n.title = c.t; } else n.replaceChildren(menuLabel(c.t));
-    n.classList.toggle('pic', !!c.img);
-    n.disabled = !c.en;
-    n.classList.toggle('def', !!c.def);
-    break;
-  case 'check':
-  case 'radio':
-    n.firstChild.checked = c.on === 1;
-    n.firstChild.indeterminate = c.on === 2;
-    n.firstChild.disabled = !c.en;
-    n.lastChild.replaceChildren(menuLabel(c.t));
-    break;
-  case 'group':
-    n.firstChild.replaceChildren(menuLabel(c.t));
-    break;
-  case 'static':
-    if (c.draw) drawInto(n, c);
-    else if (c.etched) n.replaceChildren();
-    else n.replaceChildren(menuLabel(c.t));
-    n.classList.toggle('right', c.al === 2);
-    n.classList.toggle('center', c.al === 1);
-    n.classList.toggle('etched', !!c.etched);
-    for (const e of ['frame', 'horz', 'vert']) n.classList.toggle(e, c.etched === e);
-    n.classList.toggle('notify', !!c.notify);
-    break;
-  case 'backdrop':
-    drawInto(n, c);
-    break;
-  case 'edit':
-    n.disabled = !c.en;
-    n.readOnly = !!c.ro;
-    // The program's text, unless it is what this page typed: a text the
-    // page sent comes back (perhaps behind newer typing) and changes
-    // nothing; any other text is the program's own (a variable name
-    // clicked in, a value set) and shows at once.
-    // (The Do-file Editor's text keeps its own exchange, doedit.js.)
-    if (n.ownText) {
-      if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
-        n.value = c.t;
-        if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+    case 'button':
+      // A picture button shows its picture, named by its text.
+      if (c.img) {
+        n.replaceChildren(picture(c.img));
+        n.title = c.t;
+      } else n.replaceChildren(menuLabel(c.t));
+      n.classList.toggle('pic', !!c.img);
+      n.disabled = !c.en;
+      n.classList.toggle('def', !!c.def);
+      break;
+    case 'check':
+    case 'radio':
+      n.firstChild.checked = c.on === 1;
+      n.firstChild.indeterminate = c.on === 2;
+      n.firstChild.disabled = !c.en;
+      n.lastChild.replaceChildren(menuLabel(c.t));
+      break;
+    case 'group':
+      n.firstChild.replaceChildren(menuLabel(c.t));
+      break;
+    case 'static':
+      if (c.draw) drawInto(n, c);
+      else if (c.etched) n.replaceChildren();
+      else n.replaceChildren(menuLabel(c.t));
+      n.classList.toggle('right', c.al === 2);
+      n.classList.toggle('center', c.al === 1);
+      n.classList.toggle('etched', !!c.etched);
+      for (const e of ['frame', 'horz', 'vert']) n.classList.toggle(e, c.etched === e);
+      n.classList.toggle('notify', !!c.notify);
+      break;
+    case 'backdrop':
+      drawInto(n, c);
+      break;
+    case 'edit':
+      n.disabled = !c.en;
+      n.readOnly = !!c.ro;
+      // The program's text, unless it is what this page typed: a text the
+      // page sent comes back (perhaps behind newer typing) and changes
+      // nothing; any other text is the program's own (a variable name
+      // clicked in, a value set) and shows at once.
+      // (The Do-file Editor's text keeps its own exchange, doedit.js.)
+      if (n.ownText) {
+        if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
+          n.value = c.t;
+          if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+        }
+      } else {
+        // c.q is the number of the page's last text or caret the program had
+        // applied when it sent this state.  An older one predates typing still
+        // on its way and must not undo it, nor may a state undo a caret the
+        // page moved and has yet to send; otherwise the program's text and
+        // selection are the field's (the typing with a variable name clicked
+        // in, a value set, a function put in with its argument selected) and
+        // show at once.
+        if ((c.q || 0) >= n.seq && n.pageState() === n.sentState) {
+          if (n.value !== c.t) n.value = c.t;
+          n.sent = c.t;
+          if (document.activeElement === n) selectAsProgram(n, c);
+          n.sentState = n.pageState();
+        }
       }
-    } else {
-      // c.q is the number of the page's last text or caret the program had
-      // applied when it sent this state.  An older one predates typing still
-      // on its way and must not undo it, nor may a state undo a caret the
-      // page moved and has yet to send; otherwise the program's text and
-      // selection are the field's (the typing with a variable name clicked
-      // in, a value set, a function put in with its argument selected) and
-      // show at once.
-      if ((c.q || 0) >= n.seq && n.pageState() === n.sentState) {
-        if (n.value !== c.t) n.value = c.t;
-        n.sent = c.t;
-        if (document.activeElement === n) selectAsProgram(n, c);
-        n.sentState = n.pageState();
+      break;
+    case 'list':
+    case 'listview': {
+      // The rows stay while the items do, so that a press and its release
+      // meet the same row whatever the program changes meanwhile; a press
+      // chooses, as in the program's lists.
+      const key = JSON.stringify([c.items, c.ih]);
+      if (n.itemsKey !== key) {
+        n.itemsKey = key;
+        const rows = c.items.map((t, i) => {
+          const d = el('div', 'item', t || '\u00a0');
+          d.addEventListener('mousedown', (ev) => {
+            if (ev.button === 0) ctl(n.c, 'select', { pos: i });
+          });
+          d.addEventListener('dblclick', () => ctl(n.c, 'dblselect', { pos: i }));
+          // Rows as high as the program counts them.
+          if (c.ih > 0) {
+            d.style.height = `${c.ih}px`;
+            d.style.lineHeight = `${c.ih}px`;
+          }
+          return d;
+        });
+        n.replaceChildren(...rows);
+        n.shownTop = -1;
       }
+      // A list of several choices shows every item the program holds selected.
+      const chosen = new Set(c.msel || [c.sel]);
+      [...n.children].forEach((d, i) => d.classList.toggle('sel', chosen.has(i)));
+      // The program's first visible row at the top (the Review window follows
+      // the newest command so).
+      const rows = n.children;
+      if (c.top >= 0 && rows[c.top] && c.top !== n.shownTop) {
+        n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
+        n.shownTop = c.top;
+      }
+      break;
     }
-    break;
-  case 'list':
-  case 'listview': {
-    // The rows stay while the items do, so that a press and its release
-    // meet the same row whatever the program changes meanwhile; a press
-    // chooses, as in the program's lists.
-    const key = JSON.stringify([c.items, c.ih]);
-    if (n.itemsKey !== key) {
-      n.itemsKey = key;
-      const rows = c.items.map((t, i) => {
-        const d = el('div', 'item', t || '\u00a0');
-        d.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
-        d.addEventListener('dblclick', () => ctl(n.c, 'dblselect', { pos: i }));
-        // Rows as high as the program counts them.
-        if (c.ih > 0) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
+    case 'combo': {
+      const opts = c.items.map((t, i) => {
+        const o = el('option', '', t);
+        o.value = String(i);
+        return o;
+      });
+      n.replaceChildren(...opts);
+      n.selectedIndex = c.sel;
+      n.disabled = !c.en;
+      break;
+    }
+    case 'tab': {
+      // A press on a tab chooses it, as in the program's tab controls.
+      const key = JSON.stringify(c.items);
+      if (n.itemsKey !== key) {
+        n.itemsKey = key;
+        n.replaceChildren(
+          ...c.items.map((t, i) => {
+            const b = el('button', 'tab');
+            b.append(menuLabel(t));
+            b.addEventListener('mousedown', (ev) => {
+              if (ev.button === 0) ctl(n.c, 'select', { pos: i });
+            });
+            return b;
+          }),
+        );
+      }
+      [...n.children].forEach((b, i) => b.classList.toggle('sel', i === c.sel));
+      break;
+    }
+    case 'updown':
+      for (const b of n.children) b.disabled = !c.en;
+      break;
+    case 'toolbar': {
+      const bs = c.buttons.map(([id, image, state, style, tip]) => {
+        if (style & 1) return el('span', 'sep');
+        const b = el('button', 'tool');
+        b.dataset.id = id;
+        b.title = tip || '';
+        b.disabled = !(state & 4);
+        b.classList.toggle('hidden', !!(state & 8));
+        b.classList.toggle('checked', !!(state & 1));
+        b.append(glyph(image));
+        b.addEventListener('mousedown', (ev) => ev.preventDefault());
+        b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }));
+        return b;
+      });
+      n.replaceChildren(...bs);
+      break;
+    }
+    case 'status': {
+      let left = 0;
+      const parts = c.parts.map(([edge, text]) => {
+        const d = el('div', 'part', text);
+        const right = edge < 0 ? c.cx : edge;
+        d.style.left = `${left}px`;
+        d.style.width = `${Math.max(0, right - left - 2)}px`;
+        left = right;
         return d;
       });
-      n.replaceChildren(...rows);
-      n.shownTop = -1;
+      n.replaceChildren(...parts);
+      break;
     }
-    // A list of several choices shows every item the program holds selected.
-    const chosen = new Set(c.msel || [c.sel]);
-    [...n.children].forEach((d, i) => d.classList.toggle('sel', chosen.has(i)));
-    // The program's first visible row at the top (the Review window follows
-    // the newest command so).
-    const rows = n.children;
-    if (c.top >= 0 && rows[c.top] && c.top !== n.shownTop) {
-      n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
-      n.shownTop = c.top;
-    }
-    break;
-  }
-  case 'combo': {
-    const opts = c.items.map((t, i) => { const o = el('option', '', t); o.value = String(i); return o; });
-    n.replaceChildren(...opts);
-    n.selectedIndex = c.sel;
-    n.disabled = !c.en;
-    break;
-  }
-  case 'tab': {
-    // A press on a tab chooses it, as in the program's tab controls.
-    const key = JSON.stringify(c.items);
-    if (n.itemsKey !== key) {
-      n.itemsKey = key;
-      n.replaceChildren(...c.items.map((t, i) => {
-        const b = el('button', 'tab');
-        b.append(menuLabel(t));
-        b.addEventListener('mousedown', (ev) => { if (ev.button === 0) ctl(n.c, 'select', { pos: i }); });
-        return b;
-      }));
-    }
-    [...n.children].forEach((b, i) => b.classList.toggle('sel', i === c.sel));
-    break;
-  }
-  case 'updown':
-    for (const b of n.children) b.disabled = !c.en;
-    break;
-  case 'toolbar': {
-    const bs = c.buttons.map(([id, image, state, style, tip]) => {
-      if (style & 1) return el('span', 'sep');
-      const b = el('button', 'tool');
-      b.dataset.id = id;
-      b.title = tip || '';
-      b.disabled = !(state & 4);
-      b.classList.toggle('hidden', !!(state & 8));
-      b.classList.toggle('checked', !!(state & 1));
-      b.append(glyph(image));
-      b.addEventListener('mousedown', (ev) => ev.preventDefault());
-      b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }));
-      return b;
-    });
-    n.replaceChildren(...bs);
-    break;
-  }
-  case 'status': {
-    let left = 0;
-    const parts = c.parts.map(([edge, text]) => {
-      const d = el('div', 'part', text);
-      const right = edge < 0 ? c.cx : edge;
-      d.style.left = `${left}px`;
-      d.style.width = `${Math.max(0, right - left - 2)}px`;
-      left = right;
-      return d;
-    });
-    n.replaceChildren(...parts);
-    break;
-  }
-  default:
-    n.style.background = c.bg || '';
-    if (c.draw) drawInto(n, c);
+    default:
+      n.style.background = c.bg || '';
+      if (c.draw) drawInto(n, c);
   }
 }
 
@@ -470,7 +522,8 @@ function showSelection(n) {
   n.sentState = n.pageState();
 }
 function selectAsProgram(n, c) {
-  const a = units(c.t, Math.min(c.s0, c.s1)), b = units(c.t, Math.max(c.s0, c.s1));
+  const a = units(c.t, Math.min(c.s0, c.s1)),
+    b = units(c.t, Math.max(c.s0, c.s1));
   if (n.selectionStart !== a || n.selectionEnd !== b) n.setSelectionRange(a, b);
 }
 
@@ -482,10 +535,20 @@ onFocusTarget((h) => {
     if (!it) continue;
     const n = it.node;
     switch (it.c.k) {
-    case 'check': case 'radio': return n.firstChild;
-    case 'tab': return n.querySelector('.tab.sel');
-    case 'button': case 'edit': case 'combo': case 'list': case 'listview': case 'owner': return n;
-    default: return null;
+      case 'check':
+      case 'radio':
+        return n.firstChild;
+      case 'tab':
+        return n.querySelector('.tab.sel');
+      case 'button':
+      case 'edit':
+      case 'combo':
+      case 'list':
+      case 'listview':
+      case 'owner':
+        return n;
+      default:
+        return null;
     }
   }
   return null;
@@ -500,7 +563,9 @@ function glyph(image) {
   if (g) {
     const ctx = cv.getContext('2d');
     ctx.fillStyle = '#000';
-    g.forEach((row, y) => { for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x, y, 1, 1); });
+    g.forEach((row, y) => {
+      for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x, y, 1, 1);
+    });
   }
   return cv;
 }
@@ -516,7 +581,9 @@ function picture(name) {
 function inkInto(ctx, rows, x0, y0) {
   if (!rows) return;
   ctx.fillStyle = '#000';
-  rows.forEach((row, y) => { for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x0 + x, y0 + y, 1, 1); });
+  rows.forEach((row, y) => {
+    for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x0 + x, y0 + y, 1, 1);
+  });
 }
 
 // A drawing list: fills, frames, lines and focus rectangles on a canvas;
@@ -524,7 +591,10 @@ function inkInto(ctx, rows, x0, y0) {
 // read and found.
 function drawInto(n, c) {
   let cv = n.querySelector('canvas.draw');
-  if (!cv) { cv = el('canvas', 'draw'); n.replaceChildren(cv); }
+  if (!cv) {
+    cv = el('canvas', 'draw');
+    n.replaceChildren(cv);
+  }
   for (const s of [...n.querySelectorAll('.dclip')]) s.remove();
   cv.width = Math.max(1, c.cx);
   cv.height = Math.max(1, c.cy);
@@ -534,32 +604,53 @@ function drawInto(n, c) {
     ctx.fillStyle = col;
     ctx.strokeStyle = col;
     switch (k) {
-    case 'fill': ctx.fillRect(l, t, r - l, b - t); break;
-    case 'frame': ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); break;
-    case 'focus': ctx.setLineDash([1, 1]); ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); ctx.setLineDash([]); break;
-    case 'line': ctx.beginPath(); ctx.moveTo(op[6] + 0.5, op[7] + 0.5); ctx.lineTo(op[8] + 0.5, op[9] + 0.5); ctx.stroke(); break;
-    // A picture combined with the face: its ink drawn, its white left out.
-    case 'pic': ctx.save(); ctx.beginPath(); ctx.rect(l, t, r - l, b - t); ctx.clip(); inkInto(ctx, pics[op[10]], op[6], op[7]); ctx.restore(); break;
-    case 'text': {
-      const clip = el('div', 'dclip');
-      const hasClip = r > l && b > t;
-      place(clip, hasClip ? l : 0, hasClip ? t : 0, hasClip ? r - l : c.cx, hasClip ? b - t : c.cy);
-      const s = el('span', 'dtext mono', op[10]);
-      s.style.left = `${op[6] - (hasClip ? l : 0)}px`;
-      s.style.top = `${op[7] - (hasClip ? t : 0)}px`;
-      s.style.color = col;
-      clip.append(s);
-      n.append(clip);
-      // A text drawn into a box the program measured for it is fitted to
-      // that box, where the page's font is wider than the program's.
-      // (Measured once the control is on the page: fitTexts.)
-      if (hasClip && r > op[6]) {
-        s.dataset.room = String(r - op[6]);
-        s.dataset.high = String(Math.max(0, b - op[7]));
+      case 'fill':
+        ctx.fillRect(l, t, r - l, b - t);
+        break;
+      case 'frame':
+        ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+        break;
+      case 'focus':
+        ctx.setLineDash([1, 1]);
+        ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+        ctx.setLineDash([]);
+        break;
+      case 'line':
+        ctx.beginPath();
+        ctx.moveTo(op[6] + 0.5, op[7] + 0.5);
+        ctx.lineTo(op[8] + 0.5, op[9] + 0.5);
+        ctx.stroke();
+        break;
+      // A picture combined with the face: its ink drawn, its white left out.
+      case 'pic':
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(l, t, r - l, b - t);
+        ctx.clip();
+        inkInto(ctx, pics[op[10]], op[6], op[7]);
+        ctx.restore();
+        break;
+      case 'text': {
+        const clip = el('div', 'dclip');
+        const hasClip = r > l && b > t;
+        place(clip, hasClip ? l : 0, hasClip ? t : 0, hasClip ? r - l : c.cx, hasClip ? b - t : c.cy);
+        const s = el('span', 'dtext mono', op[10]);
+        s.style.left = `${op[6] - (hasClip ? l : 0)}px`;
+        s.style.top = `${op[7] - (hasClip ? t : 0)}px`;
+        s.style.color = col;
+        clip.append(s);
+        n.append(clip);
+        // A text drawn into a box the program measured for it is fitted to
+        // that box, where the page's font is wider than the program's.
+        // (Measured once the control is on the page: fitTexts.)
+        if (hasClip && r > op[6]) {
+          s.dataset.room = String(r - op[6]);
+          s.dataset.high = String(Math.max(0, b - op[7]));
+        }
+        break;
       }
-      break;
-    }
-    default: break;
+      default:
+        break;
     }
   }
 }

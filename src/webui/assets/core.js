@@ -7,7 +7,7 @@ import { pageKey, NOT_SIGNED_IN, SIGN_IN_TEXT } from './signin.js';
 
 export const desk = document.getElementById('desk');
 const notice = document.getElementById('notice');
-const handlers = new Map();     // message kind -> [handler]
+const handlers = new Map(); // message kind -> [handler]
 const binaryHandlers = [];
 let ws = null;
 let ended = false;
@@ -18,7 +18,9 @@ export function on(t, fn) {
   handlers.get(t).push(fn);
 }
 // Adds a handler of binary messages (graph frames).
-export function onBinary(fn) { binaryHandlers.push(fn); }
+export function onBinary(fn) {
+  binaryHandlers.push(fn);
+}
 
 // Sends a message to the program.  Input is numbered (seq), so that the
 // program's answers can say which input they follow; after input that may
@@ -34,7 +36,9 @@ export function send(obj, opts = {}) {
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(obj));
 }
 // The size of a message as it would be sent, in bytes.
-export function messageBytes(obj) { return bytes(JSON.stringify(obj)); }
+export function messageBytes(obj) {
+  return bytes(JSON.stringify(obj));
+}
 
 export function showNotice(text) {
   notice.textContent = text;
@@ -45,7 +49,10 @@ export function connect() {
   ws = new WebSocket(`ws://${location.host}/ws`);
   ws.binaryType = 'arraybuffer';
   // The key first: the program hears nothing else before it.
-  ws.addEventListener('open', () => { ws.send(pageKey); sendScreen(); });
+  ws.addEventListener('open', () => {
+    ws.send(pageKey);
+    sendScreen();
+  });
   ws.addEventListener('message', (ev) => {
     if (typeof ev.data !== 'string') {
       for (const fn of binaryHandlers) fn(ev.data);
@@ -62,8 +69,16 @@ export function connect() {
     goInactive();
   });
 }
-on('replaced', () => { ended = true; showNotice('Zanto is shown in another page now.'); goInactive(); });
-on('ended', () => { ended = true; showNotice('Zanto has ended.'); goInactive(); });
+on('replaced', () => {
+  ended = true;
+  showNotice('Zanto is shown in another page now.');
+  goInactive();
+});
+on('ended', () => {
+  ended = true;
+  showNotice('Zanto has ended.');
+  goInactive();
+});
 
 // A page that no longer reaches the program (replaced by a newer page, the
 // program ended, the connection lost) looks inactive and takes no input, so
@@ -79,8 +94,14 @@ function goInactive() {
   for (const n of document.querySelectorAll('input, textarea, select, button')) n.disabled = true;
   if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
 }
-const swallow = (ev) => { if (inactive) { ev.preventDefault(); ev.stopImmediatePropagation(); } };
-for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste']) window.addEventListener(type, swallow, true);
+const swallow = (ev) => {
+  if (inactive) {
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+  }
+};
+for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste'])
+  window.addEventListener(type, swallow, true);
 
 // ---- The program's focus and the keys typed meanwhile -------------------------------
 // The program holds the focus: each flush of its state ends with the number
@@ -90,11 +111,24 @@ for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste']) win
 // order, to that element once the input is answered.
 // (Moves of the mouse, the wheel, scroll bars and drags move no focus and
 // are not numbered, so that hovering leaves the page settled.)
-const INPUT = new Set(['key', 'char', 'edit', 'mouse', 'tool', 'syscmd', 'ctl', 'pmouse', 'menu', 'answer', 'paste',
-  'filedlg']);
-const numbered = (m) => INPUT.has(m.t) && !((m.t === 'pmouse' || m.t === 'mouse') && (m.a === 'move' || m.a === 'leave'));
-let lastSeq = 0;        // the page's latest input
-let answered = 0;       // the latest the program has answered
+const INPUT = new Set([
+  'key',
+  'char',
+  'edit',
+  'mouse',
+  'tool',
+  'syscmd',
+  'ctl',
+  'pmouse',
+  'menu',
+  'answer',
+  'paste',
+  'filedlg',
+]);
+const numbered = (m) =>
+  INPUT.has(m.t) && !((m.t === 'pmouse' || m.t === 'mouse') && (m.a === 'move' || m.a === 'leave'));
+let lastSeq = 0; // the page's latest input
+let answered = 0; // the latest the program has answered
 export let programFocus = 0;
 export const nextSeq = () => ++lastSeq;
 // Whether the program has answered all the page's input.
@@ -102,14 +136,25 @@ export const settled = () => answered >= lastSeq;
 
 function holdsAfter(m) {
   if (m.t === 'pmouse' || m.t === 'mouse') return m.a === 'down' || m.a === 'dblclick' || m.a === 'rdown';
-  return m.t === 'key' || m.t === 'char' || m.t === 'ctl' || m.t === 'tool' || m.t === 'syscmd' ||
-    m.t === 'menu' || m.t === 'answer' || m.t === 'filedlg' || m.t === 'paste';
+  return (
+    m.t === 'key' ||
+    m.t === 'char' ||
+    m.t === 'ctl' ||
+    m.t === 'tool' ||
+    m.t === 'syscmd' ||
+    m.t === 'menu' ||
+    m.t === 'answer' ||
+    m.t === 'filedlg' ||
+    m.t === 'paste'
+  );
 }
 
 // The elements that stand for the program's windows: fn(handle) returns the
 // element the keys of that window go to, or null.
 const focusFinders = [];
-export function onFocusTarget(fn) { focusFinders.push(fn); }
+export function onFocusTarget(fn) {
+  focusFinders.push(fn);
+}
 // True while the page moves its focus to the program's: views then report no
 // focus change of their own.
 export let syncingFocus = false;
@@ -131,13 +176,21 @@ function showFocus() {
   if (e) {
     if (a !== e) {
       syncingFocus = true;
-      try { e.focus({ preventScroll: true }); } finally { syncingFocus = false; }
+      try {
+        e.focus({ preventScroll: true });
+      } finally {
+        syncingFocus = false;
+      }
     }
   } else if (a && a !== document.body && a.closest && a.closest('.panel [data-h], .cmdline')) {
     // A window the page draws no element for (a frame): its keys go to
     // the program from the page itself (below).
     syncingFocus = true;
-    try { a.blur(); } finally { syncingFocus = false; }
+    try {
+      a.blur();
+    } finally {
+      syncingFocus = false;
+    }
   }
 }
 
@@ -152,7 +205,8 @@ function showFocus() {
 // Keys wait while the program answers, however slowly; only when it has sent
 // nothing for this long (a command that pumps no messages) do they go on.
 const HOLD_MS = 30000;
-let holdUntil = 0, holdSince = 0;
+let holdUntil = 0,
+  holdSince = 0;
 const held = [];
 let replaying = false;
 export function holdKeys(seq = lastSeq) {
@@ -165,8 +219,19 @@ const waits = (ev) => ev.isTrusted && !inactive && !replaying && (holding() || h
 
 // Keys that type nothing by themselves (and the keys of an input method)
 // go as they come.
-const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock', 'Dead',
-  'Process', 'Unidentified']);
+const MODIFIERS = new Set([
+  'Shift',
+  'Control',
+  'Alt',
+  'AltGraph',
+  'Meta',
+  'CapsLock',
+  'NumLock',
+  'ScrollLock',
+  'Dead',
+  'Process',
+  'Unidentified',
+]);
 const holdable = (ev) => !ev.metaKey && !ev.isComposing && !MODIFIERS.has(ev.key);
 // The shortcuts of the clipboard: the browser's own copy, cut and paste
 // events carry them (with the clipboard's text), and those are held below.
@@ -176,56 +241,94 @@ function clipboardKey(ev) {
   return ev.shiftKey && !ev.altKey && (k === 'Insert' || k === 'Delete');
 }
 
-window.addEventListener('keydown', (ev) => {
-  // (A key typed while others still wait goes behind them.)
-  if (!waits(ev) || !holdable(ev)) return;
-  ev.stopImmediatePropagation();
-  if (clipboardKey(ev)) return;   // its copy, cut or paste event comes next
-  ev.preventDefault();
-  held.push({ key: ev.key, code: ev.code, keyCode: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
-  release();
-}, true);
+window.addEventListener(
+  'keydown',
+  (ev) => {
+    // (A key typed while others still wait goes behind them.)
+    if (!waits(ev) || !holdable(ev)) return;
+    ev.stopImmediatePropagation();
+    if (clipboardKey(ev)) return; // its copy, cut or paste event comes next
+    ev.preventDefault();
+    held.push({
+      key: ev.key,
+      code: ev.code,
+      keyCode: ev.keyCode,
+      shift: ev.shiftKey,
+      ctrl: ev.ctrlKey,
+      alt: ev.altKey,
+    });
+    release();
+  },
+  true,
+);
 // The release of a held key: its replay sends its own.
-window.addEventListener('keyup', (ev) => {
-  if (!waits(ev) || !holdable(ev)) return;
-  ev.preventDefault();
-  ev.stopImmediatePropagation();
-}, true);
-for (const type of ['copy', 'cut', 'paste']) {
-  window.addEventListener(type, (ev) => {
-    if (!waits(ev)) return;
+window.addEventListener(
+  'keyup',
+  (ev) => {
+    if (!waits(ev) || !holdable(ev)) return;
     ev.preventDefault();
     ev.stopImmediatePropagation();
-    const text = type === 'paste' && ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
-    held.push({ clip: type, text });
-    release();
-  }, true);
+  },
+  true,
+);
+for (const type of ['copy', 'cut', 'paste']) {
+  window.addEventListener(
+    type,
+    (ev) => {
+      if (!waits(ev)) return;
+      ev.preventDefault();
+      ev.stopImmediatePropagation();
+      const text = type === 'paste' && ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+      held.push({ clip: type, text });
+      release();
+    },
+    true,
+  );
 }
 
 // Text that comes without a key (an input method's, a drop, text typed by
 // an assistive tool) waits in the same queue.
-window.addEventListener('beforeinput', (ev) => {
-  if (!waits(ev) || ev.isComposing) return;
-  const t = ev.inputType;
-  if (t === 'insertLineBreak' || t === 'insertParagraph') held.push({ key: 'Enter', code: 'Enter', keyCode: 13 });
-  else if ((t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') && ev.data) held.push({ text: ev.data });
-  else return;
-  ev.preventDefault();
-  ev.stopImmediatePropagation();
-  release();
-}, true);
+window.addEventListener(
+  'beforeinput',
+  (ev) => {
+    if (!waits(ev) || ev.isComposing) return;
+    const t = ev.inputType;
+    if (t === 'insertLineBreak' || t === 'insertParagraph') held.push({ key: 'Enter', code: 'Enter', keyCode: 13 });
+    else if ((t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') && ev.data)
+      held.push({ text: ev.data });
+    else return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    release();
+  },
+  true,
+);
 
 // A press of the mouse while keys are held waits behind them, so that a click
 // on the next Data Editor cell cannot overtake the value typed for the last.
 const HELD_MOUSE = ['mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
 for (const type of HELD_MOUSE) {
-  window.addEventListener(type, (ev) => {
-    if (!ev.isTrusted || inactive || replaying || !held.length) return;
-    ev.preventDefault();
-    ev.stopImmediatePropagation();
-    held.push({ mouse: type, target: ev.target, x: ev.clientX, y: ev.clientY, button: ev.button, buttons: ev.buttons,
-      detail: ev.detail, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
-  }, true);
+  window.addEventListener(
+    type,
+    (ev) => {
+      if (!ev.isTrusted || inactive || replaying || !held.length) return;
+      ev.preventDefault();
+      ev.stopImmediatePropagation();
+      held.push({
+        mouse: type,
+        target: ev.target,
+        x: ev.clientX,
+        y: ev.clientY,
+        button: ev.button,
+        buttons: ev.buttons,
+        detail: ev.detail,
+        shift: ev.shiftKey,
+        ctrl: ev.ctrlKey,
+        alt: ev.altKey,
+      });
+    },
+    true,
+  );
 }
 function replayMouse(m) {
   const t = m.target;
@@ -235,29 +338,57 @@ function replayMouse(m) {
     const f = t.closest && t.closest('input, textarea, select, button, [tabindex]');
     if (f && document.activeElement !== f) f.focus({ preventScroll: true });
   }
-  t.dispatchEvent(new MouseEvent(m.mouse, { bubbles: true, cancelable: true, view: window, clientX: m.x, clientY: m.y,
-    button: m.button, buttons: m.buttons, detail: m.detail, shiftKey: m.shift, ctrlKey: m.ctrl, altKey: m.alt }));
+  t.dispatchEvent(
+    new MouseEvent(m.mouse, {
+      bubbles: true,
+      cancelable: true,
+      view: window,
+      clientX: m.x,
+      clientY: m.y,
+      button: m.button,
+      buttons: m.buttons,
+      detail: m.detail,
+      shiftKey: m.shift,
+      ctrlKey: m.ctrl,
+      altKey: m.alt,
+    }),
+  );
 }
 
 function synthetic(type, k) {
-  const e = new KeyboardEvent(type, { key: k.key, code: k.code, shiftKey: k.shift, ctrlKey: k.ctrl, altKey: k.alt,
-    bubbles: true, cancelable: true });
+  const e = new KeyboardEvent(type, {
+    key: k.key,
+    code: k.code,
+    shiftKey: k.shift,
+    ctrlKey: k.ctrl,
+    altKey: k.alt,
+    bubbles: true,
+    cancelable: true,
+  });
   Object.defineProperty(e, 'keyCode', { value: k.keyCode });
   Object.defineProperty(e, 'which', { value: k.keyCode });
   return e;
 }
-const isField = (t) => ((t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
-  t instanceof HTMLTextAreaElement) && !t.readOnly && !t.disabled;
+const isField = (t) =>
+  ((t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
+    t instanceof HTMLTextAreaElement) &&
+  !t.readOnly &&
+  !t.disabled;
 // An edit of the focused field as the browser makes it (with its input
 // events and its undo).
 const editField = (what, text) => document.execCommand(what, false, text);
 
 // What a key does in a text field when no handler took it.
 function fieldKey(t, k) {
-  const a = t.selectionStart, b = t.selectionEnd, n = t.value.length;
+  const a = t.selectionStart,
+    b = t.selectionEnd,
+    n = t.value.length;
   const move = (to) => {
     // Shift stretches the selection from its fixed end.
-    if (!k.shift) { t.setSelectionRange(to, to); return; }
+    if (!k.shift) {
+      t.setSelectionRange(to, to);
+      return;
+    }
     const fixed = t.selectionDirection === 'backward' ? b : a;
     t.setSelectionRange(Math.min(fixed, to), Math.max(fixed, to), to < fixed ? 'backward' : 'forward');
   };
@@ -340,15 +471,22 @@ function release() {
   }
   // Nothing stays held for ever: a look again when the wait would run out.
   if (held.length && !releaseTimer) {
-    releaseTimer = setTimeout(() => { releaseTimer = 0; release(); },
-      Math.max(10, HOLD_MS - (performance.now() - holdSince) + 10));
+    releaseTimer = setTimeout(
+      () => {
+        releaseTimer = 0;
+        release();
+      },
+      Math.max(10, HOLD_MS - (performance.now() - holdSince) + 10),
+    );
   }
 }
 
 // What views show of the program's state once all the page's input is
 // answered (a selection the program set), before held keys are typed.
 const settleHooks = [];
-export function onSettled(fn) { settleHooks.push(fn); }
+export function onSettled(fn) {
+  settleHooks.push(fn);
+}
 
 on('sync', (m) => {
   answered = Math.max(answered, m.seq);
@@ -369,7 +507,8 @@ document.addEventListener('keydown', (ev) => {
   if (isAccelerator(ev) || pageOwnsKeys() || ['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
   ev.preventDefault();
   if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: programFocus, ch: ev.key.codePointAt(0) });
-  else if (ev.keyCode) send({ t: 'key', w: programFocus, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
+  else if (ev.keyCode)
+    send({ t: 'key', w: programFocus, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
 });
 
 // ---- Size and the measured cell ------------------------------------------------------
@@ -399,7 +538,7 @@ export function monoAdvance(px) {
 export function monoFit(height, pitch) {
   let size = Math.max(1, height);
   const adv = monoAdvance(size);
-  if (adv > pitch) size = Math.max(1, size * pitch / adv);
+  if (adv > pitch) size = Math.max(1, (size * pitch) / adv);
   return { size, spacing: pitch - monoAdvance(size) };
 }
 
@@ -439,7 +578,8 @@ export function el(tag, cls, text) {
 const enc = new TextEncoder();
 export const bytes = (s) => enc.encode(s).length;
 export const units = (s, n) => {
-  let b = 0, i = 0;
+  let b = 0,
+    i = 0;
   while (i < s.length && b < n) {
     const c = s.codePointAt(i);
     b += bytes(String.fromCodePoint(c));

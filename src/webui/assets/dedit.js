@@ -8,7 +8,12 @@
 import { on, send, place, el, monoFit, onFocusTarget } from './core.js';
 import { panels } from './desk.js';
 
-const THUMBTRACK = 5, THUMBPOSITION = 4, LINEUP = 0, LINEDOWN = 1, PAGEUP = 2, PAGEDOWN = 3;
+const THUMBTRACK = 5,
+  THUMBPOSITION = 4,
+  LINEUP = 0,
+  LINEDOWN = 1,
+  PAGEUP = 2,
+  PAGEDOWN = 3;
 
 const rgb = (c) => `#${(c >>> 0).toString(16).padStart(6, '0').slice(-6)}`;
 const at = (node, r) => place(node, r[0], r[1], r[2], r[3]);
@@ -40,25 +45,51 @@ function wire() {
     if (!view.m) return;
     const r = g.getBoundingClientRect();
     if (a === 'down') g.focus();
-    send({ t: 'pmouse', w: view.m.grid, a, x: Math.max(0, Math.round(ev.clientX - r.left)),
-           y: Math.max(0, Math.round(ev.clientY - r.top)), shift: ev.shiftKey, left: (ev.buttons & 1) === 1 });
+    send({
+      t: 'pmouse',
+      w: view.m.grid,
+      a,
+      x: Math.max(0, Math.round(ev.clientX - r.left)),
+      y: Math.max(0, Math.round(ev.clientY - r.top)),
+      shift: ev.shiftKey,
+      left: (ev.buttons & 1) === 1,
+    });
     ev.preventDefault();
   };
-  g.addEventListener('mousedown', (ev) => { if (ev.button === 0) mouse('down')(ev); else if (ev.button === 2) mouse('rdown')(ev); });
-  g.addEventListener('mouseup', (ev) => { if (ev.button === 0) mouse('up')(ev); else if (ev.button === 2) mouse('rup')(ev); });
-  g.addEventListener('mousemove', (ev) => { if (ev.buttons & 1) mouse('move')(ev); });
+  g.addEventListener('mousedown', (ev) => {
+    if (ev.button === 0) mouse('down')(ev);
+    else if (ev.button === 2) mouse('rdown')(ev);
+  });
+  g.addEventListener('mouseup', (ev) => {
+    if (ev.button === 0) mouse('up')(ev);
+    else if (ev.button === 2) mouse('rup')(ev);
+  });
+  g.addEventListener('mousemove', (ev) => {
+    if (ev.buttons & 1) mouse('move')(ev);
+  });
   g.addEventListener('contextmenu', (ev) => ev.preventDefault());
-  g.addEventListener('wheel', (ev) => {
-    ev.preventDefault();
-    if (view.m) send({ t: 'scroll', w: view.m.grid, code: ev.deltaY > 0 ? LINEDOWN : LINEUP, pos: 0 });
-  }, { passive: false });
+  g.addEventListener(
+    'wheel',
+    (ev) => {
+      ev.preventDefault();
+      if (view.m) send({ t: 'scroll', w: view.m.grid, code: ev.deltaY > 0 ? LINEDOWN : LINEUP, pos: 0 });
+    },
+    { passive: false },
+  );
   // Keys typed on the grid go to the editor's window: a printable character
   // starts editing the cell (the program moves the focus to the cell box).
   g.addEventListener('keydown', (ev) => {
     if (!view.m) return;
-    if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) return;   // a character: keypress sends it
+    if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) return; // a character: keypress sends it
     ev.preventDefault();
-    send({ t: 'key', w: view.m.w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey && ev.key !== 'Alt' });
+    send({
+      t: 'key',
+      w: view.m.w,
+      vk: ev.keyCode,
+      shift: ev.shiftKey,
+      ctrl: ev.ctrlKey,
+      alt: ev.altKey && !ev.ctrlKey && ev.key !== 'Alt',
+    });
   });
   g.addEventListener('keypress', (ev) => {
     if (!view.m || ev.ctrlKey || ev.key.length !== 1) return;
@@ -69,8 +100,11 @@ function wire() {
   view.thumb.addEventListener('mousedown', (ev) => {
     ev.preventDefault();
     const track = view.vbar.getBoundingClientRect();
-    const pos = (e) => Math.max(0, Math.min(99, Math.round((e.clientY - track.top) / Math.max(1, track.height) * 99)));
-    const move = (e) => { if (view.m) send({ t: 'scroll', w: view.m.grid, code: THUMBTRACK, pos: pos(e) }); };
+    const pos = (e) =>
+      Math.max(0, Math.min(99, Math.round(((e.clientY - track.top) / Math.max(1, track.height)) * 99)));
+    const move = (e) => {
+      if (view.m) send({ t: 'scroll', w: view.m.grid, code: THUMBTRACK, pos: pos(e) });
+    };
     const up = (e) => {
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
@@ -84,10 +118,13 @@ function wire() {
   view.hthumb.addEventListener('mousedown', (ev) => {
     ev.preventDefault();
     const track = view.hbar.getBoundingClientRect();
-    const max = () => Math.max(1, (view.m && view.m.hs ? view.m.hs[1] : 1));
-    const pos = (e) => 1 + Math.max(0, Math.min(max() - 1,
-      Math.round((e.clientX - track.left) / Math.max(1, track.width) * (max() - 1))));
-    const send1 = (code, e) => { if (view.m) send({ t: 'scroll', w: view.m.grid, code, pos: pos(e), h: true }); };
+    const max = () => Math.max(1, view.m && view.m.hs ? view.m.hs[1] : 1);
+    const pos = (e) =>
+      1 +
+      Math.max(0, Math.min(max() - 1, Math.round(((e.clientX - track.left) / Math.max(1, track.width)) * (max() - 1))));
+    const send1 = (code, e) => {
+      if (view.m) send({ t: 'scroll', w: view.m.grid, code, pos: pos(e), h: true });
+    };
     const move = (e) => send1(THUMBTRACK, e);
     const up = (e) => {
       window.removeEventListener('mousemove', move);
@@ -162,7 +199,7 @@ on('dedit', (m) => {
     return;
   }
   const p = panels.get(m.w);
-  if (!p) return;   // the windows message places the panel first
+  if (!p) return; // the windows message places the panel first
   if (!view.host || view.host.parentNode !== p.client) {
     if (view.host) view.host.remove();
     build(p.client);

@@ -5,14 +5,16 @@
 
 import { desk, on, send, place, el } from './core.js';
 
-export const panels = new Map();   // window handle -> panel
+export const panels = new Map(); // window handle -> panel
 const attachers = [];
 // Adds fn(panel, entry), called for every panel each time the windows change.
-export function onPanel(fn) { attachers.push(fn); }
+export function onPanel(fn) {
+  attachers.push(fn);
+}
 
-const CAPTION = 22;   // a minimised panel's height: its caption and border
-const SC = { minimize: 0xF020, maximize: 0xF030, restore: 0xF120, close: 0xF060 };
-let deskTop = 0;      // where the desk stands below the menu bar and the toolbar
+const CAPTION = 22; // a minimised panel's height: its caption and border
+const SC = { minimize: 0xf020, maximize: 0xf030, restore: 0xf120, close: 0xf060 };
+let deskTop = 0; // where the desk stands below the menu bar and the toolbar
 
 function captionButton(cls, text, tip, code, p) {
   const b = el('button', `capbtn ${cls}`, text);
@@ -23,15 +25,25 @@ function captionButton(cls, text, tip, code, p) {
 }
 
 function makePanel(w) {
-  const p = { w, el: el('div', 'panel'), caption: el('div', 'caption'), title: el('span', 'title'),
-              client: el('div', 'client'), sizer: el('div', 'sizer'),
-              right: el('div', 'edge e'), bottom: el('div', 'edge s') };
+  const p = {
+    w,
+    el: el('div', 'panel'),
+    caption: el('div', 'caption'),
+    title: el('span', 'title'),
+    client: el('div', 'client'),
+    sizer: el('div', 'sizer'),
+    right: el('div', 'edge e'),
+    bottom: el('div', 'edge s'),
+  };
   p.el.dataset.h = w.h;
   p.el.dataset.cls = w.cls;
-  p.caption.append(p.title, captionButton('close', '\u00d7', 'Close', SC.close, p),
-                   captionButton('max', '\u25a1', 'Maximize', SC.maximize, p),
-                   captionButton('restore', '\u2750', 'Restore', SC.restore, p),
-                   captionButton('min', '_', 'Minimize', SC.minimize, p));
+  p.caption.append(
+    p.title,
+    captionButton('close', '\u00d7', 'Close', SC.close, p),
+    captionButton('max', '\u25a1', 'Maximize', SC.maximize, p),
+    captionButton('restore', '\u2750', 'Restore', SC.restore, p),
+    captionButton('min', '_', 'Minimize', SC.minimize, p),
+  );
   p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
   desk.append(p.el);
   dragger(p.caption, p, 0);
@@ -54,10 +66,16 @@ function dragger(handle, p, edge) {
     const start = { x: ev.clientX, y: ev.clientY };
     const r0 = { x: p.w.x, y: p.w.y, cx: p.w.cx, cy: p.w.cy };
     const move = (e) => {
-      const dx = e.clientX - start.x, dy = e.clientY - start.y;
-      const r = sizing ? { x: r0.x, y: r0.y, cx: Math.max(0, r0.cx + (edge === EDGE.bottom ? 0 : dx)),
-                           cy: Math.max(0, r0.cy + (edge === EDGE.right ? 0 : dy)) }
-                       : { x: r0.x + dx, y: r0.y + dy, cx: r0.cx, cy: r0.cy };
+      const dx = e.clientX - start.x,
+        dy = e.clientY - start.y;
+      const r = sizing
+        ? {
+            x: r0.x,
+            y: r0.y,
+            cx: Math.max(0, r0.cx + (edge === EDGE.bottom ? 0 : dx)),
+            cy: Math.max(0, r0.cy + (edge === EDGE.right ? 0 : dy)),
+          }
+        : { x: r0.x + dx, y: r0.y + dy, cx: r0.cx, cy: r0.cy };
       place(p.el, r.x, r.y, r.cx, r.cy);
       p.pending = r;
     };
@@ -83,7 +101,9 @@ const frameRestore = el('button', 'restore', 'Restore');
 frameBar.append(frameTitle, frameRestore);
 document.body.append(frameBar);
 let frame = null;
-frameRestore.addEventListener('click', () => { if (frame) send({ t: 'syscmd', w: frame.h, code: SC.restore }); });
+frameRestore.addEventListener('click', () => {
+  if (frame) send({ t: 'syscmd', w: frame.h, code: SC.restore });
+});
 export const frameInfo = () => frame;
 
 function onFrame(f, d) {
@@ -112,7 +132,8 @@ export const deskOffset = () => deskTop;
 const MIN_WIDTH = 160;
 function minimisedPlaces(list, d) {
   const places = new Map();
-  const height = d ? d.cy : desk.clientHeight, width = Math.max(MIN_WIDTH, desk.clientWidth);
+  const height = d ? d.cy : desk.clientHeight,
+    width = Math.max(MIN_WIDTH, desk.clientWidth);
   const perRow = Math.max(1, Math.floor(width / MIN_WIDTH));
   let i = 0;
   for (const w of list) {
@@ -130,7 +151,10 @@ on('windows', (m) => {
   for (const w of m.list) {
     seen.add(w.h);
     let p = panels.get(w.h);
-    if (!p) { p = makePanel(w); panels.set(w.h, p); }
+    if (!p) {
+      p = makePanel(w);
+      panels.set(w.h, p);
+    }
     p.w = w;
     p.title.textContent = w.title;
     p.el.classList.toggle('min', !!w.min);
@@ -150,10 +174,15 @@ on('windows', (m) => {
     for (const fn of attachers) fn(p, w);
   }
   for (const [h, p] of panels) {
-    if (!seen.has(h)) { p.el.remove(); panels.delete(h); }
+    if (!seen.has(h)) {
+      p.el.remove();
+      panels.delete(h);
+    }
   }
   for (const fn of focusers) fn(m.focus);
 });
 const focusers = [];
 // Adds fn(handle), told which window has the focus.
-export function onFocus(fn) { focusers.push(fn); }
+export function onFocus(fn) {
+  focusers.push(fn);
+}

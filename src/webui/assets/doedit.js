@@ -22,7 +22,10 @@ function openMenu(it, button) {
   send({ t: 'menu', w: view.w, a: 'open', id: it.sub });
   const box = el('div', 'menupopup doedit-popup');
   for (const sub of it.items) {
-    if (sub.sep) { box.append(el('div', 'sep')); continue; }
+    if (sub.sep) {
+      box.append(el('div', 'sep'));
+      continue;
+    }
     const row = el('div', 'item');
     row.append(el('span', 'check', ''), menuLabel(sub.t));
     row.dataset.id = sub.id || '';
@@ -61,17 +64,19 @@ on('doedit', (m) => {
     p.el.append(view.bar);
   }
   place(view.bar, p.w.ix, Math.max(0, p.w.iy - MENU_H), p.w.icx, MENU_H);
-  view.bar.replaceChildren(...m.items.map((it) => {
-    const b = el('button', 'top');
-    b.append(menuLabel(it.t));
-    b.addEventListener('mousedown', (ev) => {
-      ev.preventDefault();
-      ev.stopPropagation();
-      if (view.open && view.open.dataset.sub === String(it.sub)) closeMenu();
-      else openMenu(it, b);
-    });
-    return b;
-  }));
+  view.bar.replaceChildren(
+    ...m.items.map((it) => {
+      const b = el('button', 'top');
+      b.append(menuLabel(it.t));
+      b.addEventListener('mousedown', (ev) => {
+        ev.preventDefault();
+        ev.stopPropagation();
+        if (view.open && view.open.dataset.sub === String(it.sub)) closeMenu();
+        else openMenu(it, b);
+      });
+      return b;
+    }),
+  );
   // An open menu shows the states the window set on opening it.
   if (view.open) {
     const it = m.items.find((x) => String(x.sub) === view.open.dataset.sub);
@@ -100,7 +105,8 @@ function showSelection() {
   view.sel = null;
   const v = text.value;
   if (bytes(v) !== len) return;
-  const a = units(v, sel[0]), b = units(v, sel[1]);
+  const a = units(v, sel[0]),
+    b = units(v, sel[1]);
   if (text.selectionStart !== a || text.selectionEnd !== b) text.setSelectionRange(a, b);
 }
 onSettled(showSelection);
@@ -122,8 +128,13 @@ function enter(n) {
   // The field's text goes first, so that the program's is the same; the
   // program's answer is the text with the line break (and any indent).
   n.sent = n.value;
-  send({ t: 'edit', w: Number(n.dataset.h), text: n.value, s0: bytes(n.value.slice(0, n.selectionStart)),
-         s1: bytes(n.value.slice(0, n.selectionEnd)) });
+  send({
+    t: 'edit',
+    w: Number(n.dataset.h),
+    text: n.value,
+    s0: bytes(n.value.slice(0, n.selectionStart)),
+    s1: bytes(n.value.slice(0, n.selectionEnd)),
+  });
   programKey(n, { vk: 13, shift: false, ctrl: false });
 }
 
@@ -145,34 +156,45 @@ function programKey(n, k) {
 
 const isText = (n) => n instanceof HTMLTextAreaElement && !!n.closest('.panel[data-cls="ZaDoedit"]');
 
-document.addEventListener('keydown', (ev) => {
-  const n = ev.target;
-  if (!isText(n)) return;
-  const plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
-  if (plain && ev.key === 'Enter') {
+document.addEventListener(
+  'keydown',
+  (ev) => {
+    const n = ev.target;
+    if (!isText(n)) return;
+    const plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
+    if (plain && ev.key === 'Enter') {
+      ev.preventDefault();
+      ev.stopPropagation();
+      enter(n);
+      return;
+    }
+    if (plain && ev.key === 'Tab' && !ev.shiftKey) {
+      // A tab is text here, typed like any character.
+      ev.preventDefault();
+      ev.stopPropagation();
+      const a = n.selectionStart,
+        b = n.selectionEnd;
+      n.setRangeText('\t', a, b, 'end');
+      n.dispatchEvent(new Event('input'));
+      return;
+    }
+    const pk = programKeyOf(ev);
+    if (!pk) return;
     ev.preventDefault();
     ev.stopPropagation();
-    enter(n);
-    return;
-  }
-  if (plain && ev.key === 'Tab' && !ev.shiftKey) {
-    // A tab is text here, typed like any character.
-    ev.preventDefault();
-    ev.stopPropagation();
-    const a = n.selectionStart, b = n.selectionEnd;
-    n.setRangeText('\t', a, b, 'end');
-    n.dispatchEvent(new Event('input'));
-    return;
-  }
-  const pk = programKeyOf(ev);
-  if (!pk) return;
-  ev.preventDefault();
-  ev.stopPropagation();
-  programKey(n, pk);
-}, true);
+    programKey(n, pk);
+  },
+  true,
+);
 
 // A paste is the program's (clipboard.js): its answer is the field's text.
-document.addEventListener('paste', (ev) => { if (isText(ev.target)) ev.target.sent = undefined; }, true);
+document.addEventListener(
+  'paste',
+  (ev) => {
+    if (isText(ev.target)) ev.target.sent = undefined;
+  },
+  true,
+);
 
 // A click or a key that moves the caret in the text tells the program where
 // the selection now is (the same text again only moves its selection).
@@ -182,7 +204,8 @@ function sendSelection(ev) {
   // The release of a key the program handles: its answer sets the selection.
   if (ev.type === 'keyup' && (ev.ctrlKey || ev.altKey || ['Control', 'Alt', 'F3', 'Enter'].includes(ev.key))) return;
   const v = n.value;
-  const s0 = bytes(v.slice(0, n.selectionStart)), s1 = bytes(v.slice(0, n.selectionEnd));
+  const s0 = bytes(v.slice(0, n.selectionStart)),
+    s1 = bytes(v.slice(0, n.selectionEnd));
   if (n.lastSel && n.lastSel[0] === s0 && n.lastSel[1] === s1 && n.lastSel[2] === v) return;
   n.lastSel = [s0, s1, v];
   n.sent = v;

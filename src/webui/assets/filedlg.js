@@ -8,7 +8,9 @@ import { send, el } from './core.js';
 
 const OK_LABEL = { open: 'Open', save: 'Save', print: 'Print', folder: 'OK' };
 
-function post(id, a, extra = {}) { send({ t: 'filedlg', w: id, a, ...extra }); }
+function post(id, a, extra = {}) {
+  send({ t: 'filedlg', w: id, a, ...extra });
+}
 
 // A dialog node for request r; node.update(r) shows a newer state of it.
 export function fileDialog(r) {
@@ -23,7 +25,8 @@ export function fileDialog(r) {
   list.tabIndex = 0;
   const note = el('div', 'fdnote hidden');
   const noteText = el('span', 'fdnotetext');
-  const yes = el('button', 'boxbutton fdyes', 'Yes'), no = el('button', 'boxbutton fdno', 'No');
+  const yes = el('button', 'boxbutton fdyes', 'Yes'),
+    no = el('button', 'boxbutton fdno', 'No');
   note.append(noteText, yes, no);
   const nameRow = el('div', 'fdrow');
   const name = el('input', 'fdname');
@@ -53,18 +56,31 @@ export function fileDialog(r) {
 
   let state = r;
   let lastName = null;
-  const accept = (confirm) => post(state.id, 'ok', { text: r.kind === 'folder' ? '' : name.value, confirm,
-    selection: r.kind === 'print' && sel.checked });
+  const accept = (confirm) =>
+    post(state.id, 'ok', {
+      text: r.kind === 'folder' ? '' : name.value,
+      confirm,
+      selection: r.kind === 'print' && sel.checked,
+    });
   up.addEventListener('click', () => post(state.id, 'folder', { text: '..' }));
   ok.addEventListener('click', () => accept(false));
   cancel.addEventListener('click', () => post(state.id, 'cancel'));
   yes.addEventListener('click', () => accept(true));
   // No: the program forgets the question, so that Save or Enter asks again.
-  no.addEventListener('click', () => { note.classList.add('hidden'); post(state.id, 'decline'); name.focus(); });
+  no.addEventListener('click', () => {
+    note.classList.add('hidden');
+    post(state.id, 'decline');
+    name.focus();
+  });
   filter.addEventListener('change', () => post(state.id, 'filter', { filter: Number(filter.value) }));
   box.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape') { ev.preventDefault(); post(state.id, 'cancel'); }
-    else if (ev.key === 'Enter' && ev.target.tagName !== 'BUTTON') { ev.preventDefault(); accept(false); }
+    if (ev.key === 'Escape') {
+      ev.preventDefault();
+      post(state.id, 'cancel');
+    } else if (ev.key === 'Enter' && ev.target.tagName !== 'BUTTON') {
+      ev.preventDefault();
+      accept(false);
+    }
   });
 
   box.update = (s) => {
@@ -85,7 +101,10 @@ export function fileDialog(r) {
       });
       row.addEventListener('dblclick', () => {
         if (isDir) post(state.id, 'folder', { text: n });
-        else { name.value = n; accept(false); }
+        else {
+          name.value = n;
+          accept(false);
+        }
       });
       list.append(row);
     }
@@ -94,7 +113,10 @@ export function fileDialog(r) {
     note.classList.toggle('hidden', !s.note);
     yes.classList.toggle('hidden', !s.confirm);
     no.classList.toggle('hidden', !s.confirm);
-    if (s.name !== lastName) { name.value = s.name || ''; lastName = s.name; }
+    if (s.name !== lastName) {
+      name.value = s.name || '';
+      lastName = s.name;
+    }
     if (s.filters) {
       if (filter.options.length !== s.filters.length) {
         filter.replaceChildren();

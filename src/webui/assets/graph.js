@@ -7,12 +7,17 @@
 import { onBinary } from './core.js';
 import { panels, onPanel } from './desk.js';
 
-const images = new Map();   // window handle -> {img, url}
+const images = new Map(); // window handle -> {img, url}
 export const frames = { count: 0, last: null };
 
 function image(h) {
   let g = images.get(h);
-  if (!g) { g = { img: document.createElement('img'), url: '' }; g.img.className = 'graph'; g.img.alt = 'Graph'; images.set(h, g); }
+  if (!g) {
+    g = { img: document.createElement('img'), url: '' };
+    g.img.className = 'graph';
+    g.img.alt = 'Graph';
+    images.set(h, g);
+  }
   return g;
 }
 

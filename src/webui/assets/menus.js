@@ -9,7 +9,7 @@ import { deskOffset } from './desk.js';
 const bar = document.getElementById('menubar');
 let frame = 0;
 let items = [];
-let open = null;          // {index, sub, node} of the bar's open popup
+let open = null; // {index, sub, node} of the bar's open popup
 
 function closeAll() {
   for (const n of document.querySelectorAll('.menupopup.bar')) n.remove();
@@ -21,7 +21,10 @@ function closeAll() {
 function popup(list, x, y, choose, cls, onSub) {
   const box = el('div', `menupopup ${cls}`);
   for (const it of list) {
-    if (it.sep) { box.append(el('div', 'sep')); continue; }
+    if (it.sep) {
+      box.append(el('div', 'sep'));
+      continue;
+    }
     const row = el('div', 'item');
     row.append(el('span', 'check', it.check ? '\u2713' : ''), menuLabel(it.t));
     if (it.grey) row.classList.add('grey');
@@ -31,14 +34,20 @@ function popup(list, x, y, choose, cls, onSub) {
       row.addEventListener('mouseenter', () => {
         for (const n of box.querySelectorAll(':scope > .menupopup')) n.remove();
         if (onSub) onSub(it.sub);
-        const r = row.getBoundingClientRect(), br = box.getBoundingClientRect();
+        const r = row.getBoundingClientRect(),
+          br = box.getBoundingClientRect();
         const child = popup(findSub(it.sub) || it.items, r.right - br.left, r.top - br.top, choose, 'child', onSub);
         child.dataset.sub = it.sub;
         box.append(child);
       });
     } else if (!it.grey) {
       // Chosen on the button's release, as menus are.
-      row.addEventListener('mouseup', (ev) => { if (ev.button === 0) { ev.stopPropagation(); choose(it.id); } });
+      row.addEventListener('mouseup', (ev) => {
+        if (ev.button === 0) {
+          ev.stopPropagation();
+          choose(it.id);
+        }
+      });
     }
     row.dataset.id = it.id || '';
     box.append(row);
@@ -52,7 +61,10 @@ function popup(list, x, y, choose, cls, onSub) {
 function findSub(sub, list = items) {
   for (const it of list) {
     if (it.sub === sub) return it.items;
-    if (it.items) { const f = findSub(sub, it.items); if (f) return f; }
+    if (it.items) {
+      const f = findSub(sub, it.items);
+      if (f) return f;
+    }
   }
   return null;
 }
@@ -64,8 +76,17 @@ function openTop(i, button) {
   send({ t: 'menu', w: frame, a: 'open', id: it.sub });
   button.classList.add('open');
   const r = button.getBoundingClientRect();
-  const node = popup(it.items, r.left, r.bottom, (id) => { closeAll(); send({ t: 'menu', w: frame, a: 'choose', id }); },
-    'bar', (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }));
+  const node = popup(
+    it.items,
+    r.left,
+    r.bottom,
+    (id) => {
+      closeAll();
+      send({ t: 'menu', w: frame, a: 'choose', id });
+    },
+    'bar',
+    (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }),
+  );
   node.dataset.sub = it.sub;
   document.body.append(node);
   open = { index: i, sub: it.sub, node, button, json: JSON.stringify(it.items) };
@@ -78,8 +99,15 @@ on('menubar', (m) => {
     const b = el('button', 'top');
     b.append(menuLabel(it.t));
     b.dataset.i = i;
-    b.addEventListener('mousedown', (ev) => { ev.preventDefault(); ev.stopPropagation(); if (open && open.index === i) closeAll(); else openTop(i, b); });
-    b.addEventListener('mouseenter', () => { if (open && open.index !== i) openTop(i, b); });
+    b.addEventListener('mousedown', (ev) => {
+      ev.preventDefault();
+      ev.stopPropagation();
+      if (open && open.index === i) closeAll();
+      else openTop(i, b);
+    });
+    b.addEventListener('mouseenter', () => {
+      if (open && open.index !== i) openTop(i, b);
+    });
     return b;
   });
   bar.replaceChildren(...tops);
@@ -89,9 +117,17 @@ on('menubar', (m) => {
     if (fresh && JSON.stringify(fresh) !== open.json) {
       const b = bar.children[open.index];
       const keep = open;
-      const node = popup(fresh, keep.node.style.left.replace('px', ''), keep.node.style.top.replace('px', ''),
-        (id) => { closeAll(); send({ t: 'menu', w: frame, a: 'choose', id }); }, 'bar',
-        (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }));
+      const node = popup(
+        fresh,
+        keep.node.style.left.replace('px', ''),
+        keep.node.style.top.replace('px', ''),
+        (id) => {
+          closeAll();
+          send({ t: 'menu', w: frame, a: 'choose', id });
+        },
+        'bar',
+        (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }),
+      );
       node.dataset.sub = keep.sub;
       keep.node.replaceWith(node);
       if (b) b.classList.add('open');
@@ -102,7 +138,9 @@ on('menubar', (m) => {
 document.addEventListener('mousedown', (ev) => {
   if (open && !ev.target.closest('.menupopup')) closeAll();
 });
-document.addEventListener('keydown', (ev) => { if (open && ev.key === 'Escape') closeAll(); });
+document.addEventListener('keydown', (ev) => {
+  if (open && ev.key === 'Escape') closeAll();
+});
 
 // A popup menu the program tracks: shown at its position (right-aligned when
 // asked), answered with the chosen command or 0.

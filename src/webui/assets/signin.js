@@ -12,10 +12,16 @@ function takeKey() {
     try {
       sessionStorage.setItem(STORE, fromAddress);
       history.replaceState(null, '', location.pathname + location.search);
-    } catch (e) { /* no storage: the key stays in the address for a reload */ }
+    } catch (e) {
+      /* no storage: the key stays in the address for a reload */
+    }
     return fromAddress;
   }
-  try { return sessionStorage.getItem(STORE) || ''; } catch (e) { return ''; }
+  try {
+    return sessionStorage.getItem(STORE) || '';
+  } catch (e) {
+    return '';
+  }
 }
 
 export const pageKey = takeKey();

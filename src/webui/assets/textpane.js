@@ -7,11 +7,22 @@
 import { on, send, place, el, monoFit, onFocusTarget } from './core.js';
 import { onPanel } from './desk.js';
 
-const BOX = { 1: 'L R D', 2: 'L R U', 3: 'U D R', 4: 'U D L', 5: 'U L', 6: 'U R', 7: 'D L', 8: 'D R',
-              45: 'L R', 43: 'U D L R', 124: 'U D' };
+const BOX = {
+  1: 'L R D',
+  2: 'L R U',
+  3: 'U D R',
+  4: 'U D L',
+  5: 'U L',
+  6: 'U R',
+  7: 'D L',
+  8: 'D R',
+  45: 'L R',
+  43: 'U D L R',
+  124: 'U D',
+};
 const SB = { pageUp: 2, pageDown: 3, position: 4, track: 5 };
 
-export const panes = new Map();   // pane handle -> TextPane
+export const panes = new Map(); // pane handle -> TextPane
 
 class TextPane {
   constructor(h) {
@@ -21,21 +32,33 @@ class TextPane {
     this.el = el('div', 'pane mono');
     this.el.dataset.h = h;
     this.el.tabIndex = 0;
-    this.el.addEventListener('wheel', (ev) => {
-      // A sideways wheel scrolls a line wider than the pane; the rest are the program's.
-      if (Math.abs(ev.deltaX) > Math.abs(ev.deltaY)) return;
-      ev.preventDefault();
-      send({ t: 'wheel', w: this.h, delta: ev.deltaY > 0 ? -120 : 120 });
-    }, { passive: false });
+    this.el.addEventListener(
+      'wheel',
+      (ev) => {
+        // A sideways wheel scrolls a line wider than the pane; the rest are the program's.
+        if (Math.abs(ev.deltaX) > Math.abs(ev.deltaY)) return;
+        ev.preventDefault();
+        send({ t: 'wheel', w: this.h, delta: ev.deltaY > 0 ? -120 : 120 });
+      },
+      { passive: false },
+    );
     const mouse = (a) => (ev) => {
       if (a !== 'move' && ev.button === 2) return;
       const r = this.el.getBoundingClientRect();
       const row = Math.max(0, Math.floor((ev.clientY - r.top) / this.lh));
       const col = Math.max(0, Math.floor((ev.clientX - r.left + this.el.scrollLeft - this.lm) / this.cw));
       if (a === 'move' && !(ev.buttons & 1)) return;
-      if (ev.button === 1) ev.preventDefault();   // no autoscroll on a middle press
-      send({ t: 'mouse', w: this.h, a, row, col, shift: ev.shiftKey, left: (ev.buttons & 1) !== 0,
-             middle: a !== 'move' && ev.button === 1 });
+      if (ev.button === 1) ev.preventDefault(); // no autoscroll on a middle press
+      send({
+        t: 'mouse',
+        w: this.h,
+        a,
+        row,
+        col,
+        shift: ev.shiftKey,
+        left: (ev.buttons & 1) !== 0,
+        middle: a !== 'move' && ev.button === 1,
+      });
     };
     this.el.addEventListener('mousedown', mouse('down'));
     this.el.addEventListener('mousemove', mouse('move'));
@@ -56,16 +79,24 @@ class TextPane {
     // A key typed in the pane (a --more-- wait, say) goes to the program,
     // with Alt as a system key (Alt+F4 is Exit).
     this.el.addEventListener('keydown', (ev) => {
-      if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return;   // the paste event carries it
+      if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return; // the paste event carries it
       if (['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
       ev.preventDefault();
       if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
-      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey });
+      else if (ev.keyCode)
+        send({
+          t: 'key',
+          w: this.h,
+          vk: ev.keyCode,
+          shift: ev.shiftKey,
+          ctrl: ev.ctrlKey,
+          alt: ev.altKey && !ev.ctrlKey,
+        });
     });
     this.scroll = new ScrollBar(this);
     this.hscroll = new SideBar(this);
     this.el.addEventListener('scroll', () => this.hscroll.show());
-    this.data = [];   // the rows as the program sent them
+    this.data = []; // the rows as the program sent them
     this.sel = null;
     this.lm = 0;
     this.cw = 8;
@@ -110,14 +141,22 @@ class TextPane {
     // Whole rows leave at the top; the rest keep their elements.
     for (const d of this.rows.splice(0, m.shift)) d.remove();
     this.data.splice(0, m.shift);
-    while (this.rows.length > m.n) { this.rows.pop().remove(); this.data.pop(); }
+    while (this.rows.length > m.n) {
+      this.rows.pop().remove();
+      this.data.pop();
+    }
     for (let i = 0; i < m.rows.length; i++) this.data[m.from + i] = m.rows[i];
     const from = reselect ? 0 : m.from;
     for (let at = from; at < this.data.length && at < m.n; at++) {
       if (!reselect && at >= m.from + m.rows.length) break;
       const d = renderRow(this.data[at], at + m.top, sel);
-      if (at < this.rows.length) { this.rows[at].replaceWith(d); this.rows[at] = d; }
-      else { this.el.append(d); this.rows.push(d); }
+      if (at < this.rows.length) {
+        this.rows[at].replaceWith(d);
+        this.rows[at] = d;
+      } else {
+        this.el.append(d);
+        this.rows.push(d);
+      }
     }
     this.rows.forEach((d, i) => {
       d.style.top = `${tm + i * lh}px`;
@@ -147,27 +186,35 @@ class SideBar {
     this.show();
   }
   show() {
-    const p = this.pane.el, over = p.scrollWidth - p.clientWidth;
+    const p = this.pane.el,
+      over = p.scrollWidth - p.clientWidth;
     this.el.classList.toggle('hidden', over <= 0);
     if (over <= 0) return;
-    const w = this.el.clientWidth, tw = Math.max(16, Math.round(w * p.clientWidth / p.scrollWidth));
+    const w = this.el.clientWidth,
+      tw = Math.max(16, Math.round((w * p.clientWidth) / p.scrollWidth));
     this.thumb.style.width = `${tw}px`;
-    this.thumb.style.left = `${Math.round((w - tw) * p.scrollLeft / over)}px`;
+    this.thumb.style.left = `${Math.round(((w - tw) * p.scrollLeft) / over)}px`;
   }
   down(ev) {
     ev.preventDefault();
-    const p = this.pane.el, tr = this.thumb.getBoundingClientRect();
-    const over = () => p.scrollWidth - p.clientWidth, room = () => this.el.clientWidth - tr.width;
+    const p = this.pane.el,
+      tr = this.thumb.getBoundingClientRect();
+    const over = () => p.scrollWidth - p.clientWidth,
+      room = () => this.el.clientWidth - tr.width;
     if (ev.target !== this.thumb) {
       p.scrollLeft += (ev.clientX < tr.left ? -1 : 1) * p.clientWidth;
       return;
     }
-    const x0 = ev.clientX, left0 = tr.left - this.el.getBoundingClientRect().left;
+    const x0 = ev.clientX,
+      left0 = tr.left - this.el.getBoundingClientRect().left;
     const move = (e) => {
       const x = Math.max(0, Math.min(room(), left0 + e.clientX - x0));
-      p.scrollLeft = room() > 0 ? Math.round(over() * x / room()) : 0;
+      p.scrollLeft = room() > 0 ? Math.round((over() * x) / room()) : 0;
     };
-    const up = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', up); };
+    const up = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+    };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
   }
@@ -192,18 +239,23 @@ class ScrollBar {
     place(this.el, pane.x + pane.cx - w, pane.y, w, pane.cy);
     this.el.classList.toggle('hidden', w === 0);
   }
-  range() { return Math.max(0, this.state.total - this.state.first - this.state.lines); }
+  range() {
+    return Math.max(0, this.state.total - this.state.first - this.state.lines);
+  }
   show(top, total, lines, first) {
     this.state = { top, total, lines, first };
     if (this.drag) return;
-    const h = this.el.clientHeight, all = Math.max(1, total - first);
+    const h = this.el.clientHeight,
+      all = Math.max(1, total - first);
     const th = Math.max(12, Math.min(h, Math.round(h * Math.min(1, lines / all))));
     const r = this.range();
-    const y = r > 0 ? Math.round((h - th) * (top - first) / r) : 0;
+    const y = r > 0 ? Math.round(((h - th) * (top - first)) / r) : 0;
     this.thumb.style.top = `${y}px`;
     this.thumb.style.height = `${th}px`;
   }
-  send(code, pos = 0) { send({ t: 'scroll', w: this.pane.h, code, pos: Math.max(0, Math.min(0xffff, pos)) }); }
+  send(code, pos = 0) {
+    send({ t: 'scroll', w: this.pane.h, code, pos: Math.max(0, Math.min(0xffff, pos)) });
+  }
   down(ev) {
     ev.preventDefault();
     const tr = this.thumb.getBoundingClientRect();
@@ -216,11 +268,14 @@ class ScrollBar {
     const at = (e) => {
       const y = Math.max(0, Math.min(h, this.drag.t0 + e.clientY - this.drag.y0));
       this.thumb.style.top = `${y}px`;
-      return h > 0 ? Math.round(this.range() * y / h) : 0;
+      return h > 0 ? Math.round((this.range() * y) / h) : 0;
     };
     const move = (e) => {
       const pos = at(e);
-      if (pos !== this.drag.pos) { this.drag.pos = pos; this.send(SB.track, pos); }
+      if (pos !== this.drag.pos) {
+        this.drag.pos = pos;
+        this.send(SB.track, pos);
+      }
     };
     const up = (e) => {
       window.removeEventListener('mousemove', move);
@@ -238,7 +293,8 @@ class ScrollBar {
 // included, as the program counts it), or null.
 function selectedColumns(line, sel) {
   if (!sel || sel[0] < 0 || line < sel[0] || line > sel[2]) return null;
-  const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
+  const c0 = line === sel[0] ? sel[1] : 0,
+    c1 = line === sel[2] ? sel[3] : 1e9;
   return c1 >= c0 ? [c0, c1] : null;
 }
 
@@ -247,14 +303,16 @@ function renderRow(row, line, sel) {
   const d = el('div', 'row');
   const linkAt = (pos) => links.find((l) => pos >= l[0] && pos < l[0] + l[1]);
   const cols = selectedColumns(line, sel);
-  let link = null, linkEl = null;
+  let link = null,
+    linkEl = null;
   for (const [start, len, colour, flags] of runs) {
     // A run is cut where the selection begins and ends.
     const cuts = [start, start + len];
     if (cols) for (const c of [cols[0], cols[1] + 1]) if (c > start && c < start + len) cuts.push(c);
     cuts.sort((a, b) => a - b);
     for (let i = 0; i + 1 < cuts.length; i++) {
-      const from = cuts[i], to = cuts[i + 1];
+      const from = cuts[i],
+        to = cuts[i + 1];
       const cls = [`c${colour}`];
       if (flags & 1) cls.push('b');
       if (flags & 2) cls.push('i');
@@ -263,14 +321,21 @@ function renderRow(row, line, sel) {
       if (l !== link) {
         link = l;
         linkEl = null;
-        if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+        if (l) {
+          linkEl = el('a');
+          linkEl.dataset.k = l[2];
+          linkEl.dataset.i = l[3];
+          d.append(linkEl);
+        }
       }
       const s = el('span');
       const chunk = text.substring(from, to);
       if (flags & 8) {
         const dirs = BOX[chunk.charCodeAt(0)];
-        if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
-        else s.textContent = chunk;
+        if (dirs) {
+          cls.push('box', ...dirs.split(' '));
+          s.textContent = '\u00a0';
+        } else s.textContent = chunk;
       } else s.textContent = chunk;
       if (cols && from >= cols[0] && from <= cols[1]) cls.push('sel');
       s.className = cls.join(' ');
@@ -282,7 +347,10 @@ function renderRow(row, line, sel) {
 
 function pane(h) {
   let p = panes.get(h);
-  if (!p) { p = new TextPane(h); panes.set(h, p); }
+  if (!p) {
+    p = new TextPane(h);
+    panes.set(h, p);
+  }
   return p;
 }
 
@@ -296,7 +364,13 @@ onPanel((p, w) => {
 on('windows', (m) => {
   // Panes of windows that closed go with them.
   const live = new Set(m.list.filter((w) => w.pane).map((w) => w.pane.h));
-  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); p.hscroll.el.remove(); panes.delete(h); }
+  for (const [h, p] of panes)
+    if (!live.has(h)) {
+      p.el.remove();
+      p.scroll.el.remove();
+      p.hscroll.el.remove();
+      panes.delete(h);
+    }
 });
 on('scheme', (m) => pane(m.w).onScheme(m.s));
 on('rows', (m) => pane(m.w).onRows(m));
