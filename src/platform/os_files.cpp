@@ -1,6 +1,7 @@
 // Files, directories and the environment.
 #include "zanto/platform/platform.h"
 #include "zanto/platform/break.h"
+#include "zanto/platform/held_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -322,43 +323,34 @@ int plat_copymode(const char* from, int fd)
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
 
-int plat_lock(const char* path, unsigned wait_ms)
+namespace {
+// The folder and the name of a path ("" the current folder), for the held
+// folder's routines.
+bool split_path(const char* path, std::string& dir, std::string& name)
 {
     if (path == nullptr || *path == '\0')
+        return false;
+    const std::string p(path);
+    const auto slash = p.rfind('/');
+    dir = slash == std::string::npos ? "" : slash == 0 ? "/" : p.substr(0, slash);
+    name = slash == std::string::npos ? p : p.substr(slash + 1);
+    return !name.empty();
+}
+}  // namespace
+
+// The lock file is opened inside its folder held open, by the same routine
+// as every lock of the system's own files.
+int plat_lock(const char* path, unsigned wait_ms)
+{
+    std::string dir, name;
+    if (!split_path(path, dir, name))
         return -1;
-    unsigned waited = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        // Neither the open nor the check may wait: a FIFO opens at once and
-        // is then refused.
-        const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return -1;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-            ::close(fd);
-            errno = EPERM;
-            return -1;
-        }
-        // Tries again every 10 ms until the bound.
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
-               waited < wait_ms) {
-            plat_sleep_ms(10);
-            waited += 10;
-        }
-        if (rc != 0) {
-            ::close(fd);
-            return -1;
-        }
-        // The holder before may have removed the file on its way out
-        // (plat_unlockremove): a lock on a file no longer under the name
-        // keeps no one out, and the name is opened again.
-        struct stat now;
-        if (::lstat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-            return fd;
-        ::close(fd);
-    }
-    return -1;
+    plat_heldir* h = plat_holddir(dir.c_str());
+    if (h == nullptr)
+        return -1;
+    const int fd = plat_heldlock(h, name.c_str(), wait_ms);
+    plat_releasedir(h);
+    return fd;
 }
 
 void plat_unlock(int fd)
@@ -373,11 +365,14 @@ void plat_unlockremove(int fd, const char* path)
 {
     if (fd < 0)
         return;
-    struct stat held, named;
-    if (path != nullptr && fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-        ::unlink(path);
-    plat_unlock(fd);
+    std::string dir, name;
+    plat_heldir* h = split_path(path, dir, name) ? plat_holddir(dir.c_str()) : nullptr;
+    if (h == nullptr) {
+        plat_unlock(fd);
+        return;
+    }
+    plat_heldunlockremove(h, fd, name.c_str());
+    plat_releasedir(h);
 }
 
 int plat_rename(const char* from, const char* to)
