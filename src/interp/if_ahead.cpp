@@ -17,6 +17,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/data/parse.h"
 #include "zanto/expr/expr.h"
+#include "zanto/expr/thread_pieces.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/workers.h"
@@ -81,26 +82,7 @@ long block_count(const expr_code* rec, int b, int e)
     return count;
 }
 
-// Runs piece(b, e) over the observations lo..end-1 in pieces of
-// expr_threadgrain on worker threads.  The calling thread polls between its
-// pieces; a Break does not stop the run (the command's own loop sees it).
-template <class Piece>
-void run_pieces(int lo, int end, const Piece& piece)
-{
-    const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
-    plat_parallel(
-        std::size_t(end - lo), grain, [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
-        [&] {
-            brk_pollcount += int(std::min<std::size_t>(grain, INT_MAX / 2)) - 1;
-            brk_poll();
-            return false;
-        });
-}
-
-bool worth_threads(int first, int last)
-{
-    return plat_workers() > 1 && std::int64_t(last) - first + 1 >= 2 * std::int64_t(std::max(expr_threadgrain, 1));
-}
+bool worth_threads(int first, int last) { return plat_workers() > 1 && expr_worth_pieces(first, last); }
 
 }  // namespace
 
@@ -143,7 +125,7 @@ void prs_ifahead::fill_to(int obs)
     unsigned char* out = marks_.data() + filled_;
     const expr_code* rec = &prs_ifcode();
     if (threads_ && worth_threads(b, e - 1)) {
-        run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, pb, pe, out + (pb - b)); });
+        expr_run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, pb, pe, out + (pb - b)); });
     } else if (threads_) {
         block_marks(rec, b, e, out);
     } else {
@@ -195,8 +177,8 @@ int prs_ifcount(int first, int last, long* count)
     const int mode = last <= ds_nobs() && first >= 1 ? condition_mode(rec, {}) : 0;
     if (mode == 2 && worth_threads(first, last)) {
         std::atomic<long> total{0};
-        run_pieces(first, last + 1,
-                   [&](int b, int e) { total.fetch_add(block_count(rec, b, e), std::memory_order_relaxed); });
+        expr_run_pieces(first, last + 1,
+                        [&](int b, int e) { total.fetch_add(block_count(rec, b, e), std::memory_order_relaxed); });
         *count = total.load();
         return break_rc;
     }

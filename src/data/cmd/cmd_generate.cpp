@@ -18,6 +18,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
+#include "zanto/expr/thread_pieces.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/parse.h"
@@ -187,29 +188,6 @@ void replace_block(const column& col, int t, int i, int n, const double* vals, c
 // The storage types the pieces on worker threads handle.
 bool plain_numtype(int t) { return t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_FLOAT || t == DS_DOUBLE; }
 
-// Observations from lo to end - 1 in pieces of expr_threadgrain on worker
-// threads: piece(b, e) for each piece [b, e).  The calling thread polls for
-// messages between its pieces; a Break does not stop the run, as the loop
-// over observations on one thread runs to its end and the command then
-// returns the Break.
-template <class Piece>
-void run_pieces(int lo, int end, const Piece& piece)
-{
-    const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
-    plat_parallel(
-        std::size_t(end - lo), grain, [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
-        [&] {
-            brk_pollcount += int(std::min<std::size_t>(grain, INT_MAX / 2)) - 1;
-            brk_poll();
-            return false;
-        });
-}
-
-// Whether the run from first to last is long enough for worker threads.
-bool worth_threads(int first, int last)
-{
-    return std::int64_t(last) - first + 1 >= 2 * std::int64_t(std::max(expr_threadgrain, 1));
-}
 
 // The values of the expression (and of the `if` condition, null without
 // `if`) for the blocks of observations b..e-1, on any thread: calls
@@ -402,7 +380,7 @@ long generate_pieces(const obs_blocks& blocks, int v, int first, int last)
     const column col(v);
     std::atomic<long> missing{0};
     double last_value = 0;
-    run_pieces(first, last + 1, [&](int b, int e) {
+    expr_run_pieces(first, last + 1, [&](int b, int e) {
         long m = 0;
         for_rows(blocks.exp(), blocks.ifc(), col, b, e,
                  [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
@@ -440,7 +418,7 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
         // observation is found first, reading only, and the stores stop
         // before it.
         std::atomic<int> unfit{end};
-        run_pieces(first, end, [&](int b, int e) {
+        expr_run_pieces(first, end, [&](int b, int e) {
             if (unfit.load(std::memory_order_relaxed) < b)
                 return;
             for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
@@ -464,7 +442,7 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
     }
     std::mutex counts_lock;
     double last_value = 0;
-    run_pieces(first, end, [&](int b, int e) {
+    expr_run_pieces(first, end, [&](int b, int e) {
         rep_counts c;
         for_rows(blocks.exp(), blocks.ifc(), col, b, e,
                  [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
@@ -583,7 +561,7 @@ int cmd_generate(int)
     char buf[EXPR_STRBUF + 8];
     obs_blocks blocks(e, v);
     int i = prs_cmd.in_first;
-    if (!isstr && blocks.threads() && plain_numtype(var_type(v)) && worth_threads(i, prs_cmd.in_last)) {
+    if (!isstr && blocks.threads() && plain_numtype(var_type(v)) && expr_worth_pieces(i, prs_cmd.in_last)) {
         // Every observation's value is its own: pieces on worker threads.
         genrep.gen_missing += generate_pieces(blocks, v, i, prs_cmd.in_last);
         i = prs_cmd.in_last + 1;
@@ -668,7 +646,7 @@ int cmd_replace(int)
         changes_here += c.changes;
     };
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (blocks.threads() && plain_numtype(var_type(v)) && worth_threads(i, prs_cmd.in_last)) {
+        if (blocks.threads() && plain_numtype(var_type(v)) && expr_worth_pieces(i, prs_cmd.in_last)) {
             // Every observation's value is its own: pieces on worker threads,
             // up to the observation (if any) whose value promotes the
             // variable; that one goes through the loop below.
