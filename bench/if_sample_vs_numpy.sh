@@ -9,7 +9,7 @@
 #    target <= 3.
 # Prints the least time over the runs (the machine may be shared) and the load.
 #   bench/if_sample_vs_numpy.sh [path/to/zanto]   (default: build-bench/zanto)
-# Needs python3-numpy.  For two processors: taskset -c 0,1 bench/...
+# Needs python3-numpy (apt-get install python3-numpy).  For two processors: taskset -c 0,1 bench/...
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build-bench/zanto}
