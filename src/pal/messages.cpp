@@ -327,12 +327,12 @@ void pal_unwatchfd(int watch)
 
 void pal_setidlehook(pal_idlehook hook) { pal_st.idle = std::move(hook); }
 
-void pal_setprepoll(std::function<void()> hook) { pal_st.prepoll = std::move(hook); }
+void pal_setprepoll(std::function<void(bool idle)> hook) { pal_st.prepoll = std::move(hook); }
 
 int pal_pump(int timeout_ms)
 {
     if (pal_st.prepoll)
-        pal_st.prepoll();
+        pal_st.prepoll(timeout_ms < 0 && !something_queued());
     pal_firetimers();
     if (something_queued()) {
         // Messages wait already: serve ready descriptors without waiting.

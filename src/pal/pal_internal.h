@@ -104,7 +104,7 @@ struct pal_state_t {
     std::vector<pal_fdwatch> watches;
     int next_watch = 1;
     pal_idlehook idle;
-    std::function<void()> prepoll;
+    std::function<void(bool idle)> prepoll;
 
     pal_hwnd focus = 0, active = 0, capture = 0;
 

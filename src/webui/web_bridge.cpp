@@ -63,6 +63,12 @@ struct bridge_state {
     // answered (its messages all handled), and what the page was last told.
     std::uint64_t inseq = 0, answered = 0, answeredsent = 0;
     pal_hwnd focussent = 0;
+    // Whether the program waited for input at the last flush; the latest
+    // input that came while it waited (it may have set the program's work
+    // going: a command typed, a menu item); the work the page was last told
+    // of (0: none, the program waits).
+    bool idle = false;
+    std::uint64_t idleseq = 0, worksent = 0;
 };
 bridge_state br;
 
@@ -479,23 +485,30 @@ void counted_send(const std::string& msg)
 // answered and where its focus is.  The page holds keys typed after an input
 // that may move the focus until this comes, then shows the program's focus
 // and types them there.  Input counts as answered once every message it
-// posted has been handled (the queue is empty).
+// posted has been handled (the queue is empty).  While the program is at
+// work that input may have set going (a command run from the Command line
+// moves the focus only when it opens its window), the sync also names the
+// latest input that came while the program waited ("work"), so that keys
+// typed after it wait for the end of that work.
 void flush_sync(void (*send)(const std::string&), bool any)
 {
     if (pal_queueempty())
         br.answered = br.inseq;
     const pal_hwnd focus = pal_getfocus();
-    if (!any && !br.whole && br.answered == br.answeredsent && focus == br.focussent)
+    const std::uint64_t work = br.idle ? 0 : br.idleseq;
+    if (!any && !br.whole && br.answered == br.answeredsent && focus == br.focussent && work == br.worksent)
         return;
-    send(dump(json{{"t", "sync"}, {"seq", br.answered}, {"focus", focus}}));
+    send(dump(json{{"t", "sync"}, {"seq", br.answered}, {"focus", focus}, {"work", work}}));
     br.answeredsent = br.answered;
     br.focussent = focus;
+    br.worksent = work;
 }
 
 }  // namespace
 
-void web_bridge_flush(void (*out)(const std::string& msg))
+void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 {
+    br.idle = idle;
     page_send = out;
     flush_sent = 0;
     void (*send)(const std::string&) = counted_send;
@@ -525,6 +538,8 @@ void web_bridge_flush(void (*out)(const std::string& msg))
 bool web_bridge_apply(const page_msg& m)
 {
     br.inseq = std::max(br.inseq, m.seq);
+    if (br.idle)
+        br.idleseq = std::max(br.idleseq, m.seq);
     if (m.kind == page_kind::screen) {
         pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
         pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));

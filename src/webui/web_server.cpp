@@ -513,11 +513,11 @@ void on_listen(int, short)
 
 // Before each wait: the bridge's output for the page, then POLLOUT where
 // output waits, and the closed connections freed.
-void prepoll()
+void prepoll(bool idle)
 {
     if (srv.page && srv.hooks.flush) {
         try {
-            srv.hooks.flush();
+            srv.hooks.flush(idle);
         } catch (const std::bad_alloc&) {
             if (srv.page)
                 close_page(*srv.page, 1011);

@@ -13,8 +13,9 @@ struct web_server_hooks {
     std::function<void()> page_opened;
     // A text message from the page; false closes that connection.
     std::function<bool(const std::string& msg)> page_message;
-    // Runs before each wait of the pump, while a page is connected.
-    std::function<void()> flush;
+    // Runs before each wait of the pump, while a page is connected; idle at
+    // an idle point of the pump (the program waits for input).
+    std::function<void(bool idle)> flush;
 };
 
 // Binds 127.0.0.1:port (0: any free port) and joins the pump.  False when

@@ -74,7 +74,7 @@ bool webui_start(const webui_options& opts)
     web_server_hooks hooks;
     hooks.page_opened = [] { web_bridge_reset(); };
     hooks.page_message = on_message;
-    hooks.flush = [] { web_bridge_flush(send_page); };
+    hooks.flush = [](bool idle) { web_bridge_flush(send_page, idle); };
     if (!web_serve(opts.port, hooks)) {
         say("zanto: cannot listen on 127.0.0.1:" + std::to_string(opts.port) + "\n");
         return false;

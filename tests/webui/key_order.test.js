@@ -1,5 +1,6 @@
 // Keys keep their order at any speed: a table of key sequences (a shortcut,
-// a paste, Tab, Enter then a new line, `edit` then a value) typed into each
+// a paste, Tab, Enter then a new line, `edit` then a value, and a command
+// that works a while before it opens the Data Editor) typed into each
 // kind of place keys go (a dialog's field, a Data Editor cell, the Command
 // line, the Do-file Editor) with no delay between keys, each compared with
 // what the same keys give when typed at 80 ms a key, as a person types.
@@ -28,7 +29,11 @@ const SEQUENCES = {
   tab: (a, b) => [a, '{Tab}', '{Control+A}', b],
   enter: (a, b) => [a, '{Enter}', b, '{Enter}'],
   edit: () => ['edit', '{Enter}', '5', '{Enter}'],
+  // The value typed while the command still works (a loop first, the
+  // messages pumped meanwhile) goes into the editor it opens.
+  slowedit: () => ['slowedit', '{Enter}', '5', '{Enter}'],
 };
+const SLOWEDIT = ['program slowedit', 'forvalues i = 1/100000 {', '}', 'edit', 'end', ''].join('\n');
 
 const DIALOG = [
   'VERSION 8.2', 'POSITION 40 30 300 100', 'OK ok1', 'CANCEL can1',
@@ -68,6 +73,7 @@ const PLACES = {
   'Command line': {
     values: ['display 1', 'display 9'],
     async ready(s) {
+      fs.writeFileSync(path.join(s.dir, 'work', 'slowedit.ado'), SLOWEDIT);
       await s.run('drop _all');
       await s.run('set obs 2');
       await s.run('generate x = 0');
@@ -226,6 +232,9 @@ async function run(s, place, keys, delay) {
 const EXPECT = {
   'paste Command line': (r) => r.line === 'display 155display 9',
   'enter Command line': (r) => r.line === '' && r.rows.includes('. display 9') && r.rows.includes('9'),
+  // The value typed after the command goes into the Data Editor's cell.
+  'edit Command line': (r) => r.rows.includes('- replace x = 5 in 1'),
+  'slowedit Command line': (r) => r.rows.includes('- replace x = 5 in 1'),
   'paste Do-file Editor': (r) => r.text === '125534',
   'enter Do-file Editor': (r) => r.text === '12\n34\n',
   'paste dialog field': (r) => r.fields[0] === '125534',
@@ -237,7 +246,7 @@ const EXPECT = {
 // The table: which sequence goes into which place.  `edit` then a value
 // starts on the Command line (its value goes into the Data Editor's cell).
 const TABLE = [
-  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit']],
+  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit', 'slowedit']],
   ['dialog field', ['shortcut', 'paste', 'tab', 'enter']],
   ['Data Editor cell', ['shortcut', 'paste', 'tab', 'enter']],
   ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],

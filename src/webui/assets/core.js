@@ -129,6 +129,7 @@ const numbered = (m) =>
   INPUT.has(m.t) && !((m.t === 'pmouse' || m.t === 'mouse') && (m.a === 'move' || m.a === 'leave'));
 let lastSeq = 0; // the page's latest input
 let answered = 0; // the latest the program has answered
+let work = 0; // the latest input before the program's work of now (0: it waits)
 export let programFocus = 0;
 export const nextSeq = () => ++lastSeq;
 // Whether the program has answered all the page's input.
@@ -205,15 +206,28 @@ function showFocus() {
 // Keys wait while the program answers, however slowly; only when it has sent
 // nothing for this long (a command that pumps no messages) do they go on.
 const HOLD_MS = 30000;
+// When the input set the program's work going (a command typed on the
+// Command line, which may open a window and give it the focus), keys typed
+// after it wait for the end of that work as well, up to this long after the
+// input: past it, a long command takes keys as they come.
+const WORK_HOLD_MS = 5000;
 let holdUntil = 0,
-  holdSince = 0;
+  holdSince = 0,
+  holdStart = 0;
 const held = [];
 let replaying = false;
 export function holdKeys(seq = lastSeq) {
   if (seq > holdUntil) holdUntil = seq;
-  holdSince = performance.now();
+  holdSince = holdStart = performance.now();
 }
-const holding = () => holdUntil > answered && performance.now() - holdSince < HOLD_MS;
+// How long the keys may still wait (0: they go now).
+function holdLeft() {
+  const now = performance.now();
+  if (holdUntil > answered) return Math.max(0, HOLD_MS - (now - holdSince));
+  if (holdUntil <= work) return Math.max(0, WORK_HOLD_MS - (now - holdStart));
+  return 0;
+}
+const holding = () => holdLeft() > 0;
 // Whether input of the person now waits behind held input.
 const waits = (ev) => ev.isTrusted && !inactive && !replaying && (holding() || held.length > 0);
 
@@ -476,7 +490,7 @@ function release() {
         releaseTimer = 0;
         release();
       },
-      Math.max(10, HOLD_MS - (performance.now() - holdSince) + 10),
+      Math.max(10, holdLeft() + 10),
     );
   }
 }
@@ -490,6 +504,7 @@ export function onSettled(fn) {
 
 on('sync', (m) => {
   answered = Math.max(answered, m.seq);
+  work = m.work || 0;
   holdSince = performance.now();
   programFocus = m.focus;
   if (settled()) {

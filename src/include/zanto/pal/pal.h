@@ -317,8 +317,10 @@ int pal_pump(int timeout_ms);
 // it did something (queued messages, pushed input), which ends the wait.
 using pal_idlehook = std::function<bool()>;
 void pal_setidlehook(pal_idlehook hook);
-// Runs at every pal_pump call before it waits (the web server's output).
-void pal_setprepoll(std::function<void()> hook);
+// Runs at every pal_pump call before it waits (the web server's output);
+// idle is true at an idle point (an unlimited wait with an empty queue: the
+// program has nothing to do but wait for input).
+void pal_setprepoll(std::function<void(bool idle)> hook);
 
 // ---- System metrics (set by the view) ----------------------------------------------------
 inline constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
