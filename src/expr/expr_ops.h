@@ -17,6 +17,11 @@ inline constexpr double MISS = MATH_MISSING;
 inline bool miss(double x) { return !(x < MISS); }
 // Either operand missing; both tests made, so a loop over rows needs no branch.
 inline bool miss2(double a, double b) { return miss(a) | miss(b); }
+// The result of an arithmetic operator on two numbers: a sum, product or
+// quotient that overflows lands at or above "." (or at +infinity, or a NaN),
+// where it would read as a missing code that no one wrote; it is "." instead.
+// (-infinity stays a number, as the comparisons treat it.)
+inline double arith(double r) { return r < MISS ? r : MISS; }
 
 // Operand of a comparison: non-finite values and, without extended missing
 // values, every missing code become ".".
@@ -41,7 +46,7 @@ inline double log10(double x)
 // One operand x (the top of the stack), replaced by the value.
 #define EXPR_UNARY_OPS(X)                                        \
     X(NOT, x == 0 ? 1 : 0)                                       \
-    X(NEG, exop::miss(x) ? exop::MISS : -x)                      \
+    X(NEG, exop::miss(x) ? exop::MISS : exop::arith(-x))         \
     X(ABS, exop::miss(x) ? exop::MISS : std::fabs(x))            \
     X(FLOAT, math_float(x))                                      \
     X(LN, exop::miss(x) ? exop::MISS : math_ln(x))               \
@@ -71,24 +76,24 @@ inline double log10(double x)
 // Two operands: a below, b on top; both are replaced by the value.  For the
 // binary operators a is the left operand; for functions the first argument
 // lies on top (b).
-#define EXPR_BINARY_OPS(X)                                      \
-    X(OR, (a != 0 || b != 0) ? 1 : 0)                           \
-    X(AND, (a != 0 && b != 0) ? 1 : 0)                          \
-    X(EQ, exop::cmpval(a, ext) == exop::cmpval(b, ext) ? 1 : 0) \
-    X(NE, exop::cmpval(a, ext) != exop::cmpval(b, ext) ? 1 : 0) \
-    X(GE, exop::cmpval(a, ext) >= exop::cmpval(b, ext) ? 1 : 0) \
-    X(LE, exop::cmpval(a, ext) <= exop::cmpval(b, ext) ? 1 : 0) \
-    X(LT, exop::cmpval(a, ext) < exop::cmpval(b, ext) ? 1 : 0)  \
-    X(GT, exop::cmpval(a, ext) > exop::cmpval(b, ext) ? 1 : 0)  \
-    X(ADD, exop::miss2(a, b) ? exop::MISS : a + b)              \
-    X(SUB, exop::miss2(a, b) ? exop::MISS : a - b)              \
-    X(MUL, exop::miss2(a, b) ? exop::MISS : a* b)               \
-    X(POW, exop::miss2(a, b) ? exop::MISS : math_pow(a, b))     \
-    X(DIV, (exop::miss2(a, b) | (b == 0)) ? exop::MISS : a / b) \
-    X(MOD, expr_mod(b, a))                                      \
-    X(RELDIF, math_reldif(b, a, ext))                           \
-    X(CHOP, expr_chop(b, a))                                    \
-    X(ATAN2, math_atan2(b, a))                                  \
+#define EXPR_BINARY_OPS(X)                                                   \
+    X(OR, (a != 0 || b != 0) ? 1 : 0)                                        \
+    X(AND, (a != 0 && b != 0) ? 1 : 0)                                       \
+    X(EQ, exop::cmpval(a, ext) == exop::cmpval(b, ext) ? 1 : 0)              \
+    X(NE, exop::cmpval(a, ext) != exop::cmpval(b, ext) ? 1 : 0)              \
+    X(GE, exop::cmpval(a, ext) >= exop::cmpval(b, ext) ? 1 : 0)              \
+    X(LE, exop::cmpval(a, ext) <= exop::cmpval(b, ext) ? 1 : 0)              \
+    X(LT, exop::cmpval(a, ext) < exop::cmpval(b, ext) ? 1 : 0)               \
+    X(GT, exop::cmpval(a, ext) > exop::cmpval(b, ext) ? 1 : 0)               \
+    X(ADD, exop::miss2(a, b) ? exop::MISS : exop::arith(a + b))              \
+    X(SUB, exop::miss2(a, b) ? exop::MISS : exop::arith(a - b))              \
+    X(MUL, exop::miss2(a, b) ? exop::MISS : exop::arith(a* b))               \
+    X(POW, exop::miss2(a, b) ? exop::MISS : math_pow(a, b))                  \
+    X(DIV, (exop::miss2(a, b) | (b == 0)) ? exop::MISS : exop::arith(a / b)) \
+    X(MOD, expr_mod(b, a))                                                   \
+    X(RELDIF, math_reldif(b, a, ext))                                        \
+    X(CHOP, expr_chop(b, a))                                                 \
+    X(ATAN2, math_atan2(b, a))                                               \
     X(NORMALDEN2, dist_normden2(b, a))
 
 // Three operands: a deepest, c on top (the first argument).

@@ -54,6 +54,17 @@ TEST(ExprInterpreter, MissingValuesThroughOperators)
         {"-1e200*1e200", 820, MISS},
         {"1e200*1e200 > 5", 820, 1},  // an infinity compares as "."
         {"-1e200*1e200 == .", 820, 1},
+        // Sums, products and quotients that overflow into the range of the
+        // missing codes are "." (not a code nobody wrote); below it they stay.
+        {"8e307*1.2", 820, MISS},
+        {"8e307+8e307", 820, MISS},
+        {"8e307-(-8e307)", 820, MISS},
+        {"8e307/0.5", 820, MISS},
+        {"-(-8e307*2)", 820, MISS},
+        {"(8e307*1.2 == .) + (8e307*1.2 < .a)", 820, 2},
+        {"-8e307*1.2", 820, -9.6e307},
+        {"8.9e307*1", 820, 8.9e307},
+        {"4e307*2", 820, 8e307},
         {"sign(-3) + 10*sign(0) + 100*sign(.)", 820, MISS},
         {"sign(-3) + 10*sign(0)", 820, -1},
         {"log10(1000)", 820, 3},
