@@ -622,6 +622,8 @@ int cmd__predict(int)
     std::vector<double> xrow(static_cast<std::size_t>(std::max(ps.cols, 1)), 0.0);
     std::vector<double> x(static_cast<std::size_t>(std::max(ps.k, 1)) + bd.cols);
     long missing = 0;
+    // The `if` test evaluated ahead: the loop writes only the new variable.
+    prs_ifahead ahead{newvar};
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (int rc = brk_poll())
             return rc;

@@ -6,6 +6,9 @@
 // subscripted read of the variable a command is writing.  Every operation is
 // the one the per-observation interpreter runs (expr_ops.h, expr_runspecop),
 // so the values are the same, observation by observation.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -190,6 +193,20 @@ std::vector<double>& stack_area()
     return area;
 }
 
+// Whether the n subscripts s are whole numbers counting up by one from
+// *start (within the range of an observation number), as [_n+k] gives.
+bool consecutive_subscripts(const double* s, int n, int64_t* start)
+{
+    const double s0 = s[0];
+    if (!(s0 >= -2147483648.0 && s0 + (n - 1) <= 2147483647.0) || std::trunc(s0) != s0)
+        return false;
+    bool same = true;
+    for (int j = 1; j < n; j++)
+        same &= s[j] == s0 + j;
+    *start = static_cast<int64_t>(s0);
+    return same;
+}
+
 // Loads variable v for observations first..first+n-1.
 void load_var(int v, int64_t first, int n, double* dst, bool in_order)
 {
@@ -237,6 +254,8 @@ bool expr_blockable_mt(const expr_code* rec, int target) { return block_depth(re
 
 int expr_threadgrain = 16384;
 
+std::atomic<long> expr_subscript_runs{0};
+
 namespace {
 
 // The block run proper: reads the program, the constant pool, the bounds and
@@ -251,8 +270,12 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
         area.resize(std::size_t(depth) * EXPR_BLOCK);
     auto S = [&](int k) { return area.data() + std::size_t(k) * EXPR_BLOCK; };
     int sp = -1;
-    // Per slot: holds one number for the whole block (sval) instead of a row.
+    // Per slot: holds one number for the whole block (sval) instead of a
+    // row, or (counts) the whole numbers sval, sval + 1, ... that _n and
+    // _n plus or minus a whole number give, so that a subscript [_n+k]
+    // reads a run of observations without a row of observation numbers.
     bool scal[256];
+    bool counts[256];
     double sval[256];
     auto expand = [&](int k) {
         if (scal[k]) {
@@ -260,17 +283,27 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
             for (int j = 0; j < n; j++)
                 s[j] = sval[k];
             scal[k] = false;
+        } else if (counts[k]) {
+            double* s = S(k);
+            for (int j = 0; j < n; j++)
+                s[j] = sval[k] + j;
+            counts[k] = false;
         }
     };
     auto push_row = [&]() {
-        scal[++sp] = false;
+        ++sp;
+        scal[sp] = counts[sp] = false;
         return S(sp);
     };
     auto push_value = [&](double c) {
         ++sp;
         scal[sp] = true;
+        counts[sp] = false;
         sval[sp] = c;
     };
+    // A whole number small enough that sums of it and observation numbers
+    // are exact.
+    auto small_whole = [](double x) { return x >= -1e9 && x <= 1e9 && std::trunc(x) == x; };
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
@@ -279,6 +312,32 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
     const int16_t* const end = rec->code + rec->lastcode + 1;
     while (pc < end) {
         const int op = *pc++;
+        if (op == EXPR_OP_ADD || op == EXPR_OP_SUB) {
+            // Counting numbers plus or minus a whole number stay counting
+            // numbers: the same sums, each exact.
+            const int a = sp - 1, b = sp;
+            if (counts[a] && scal[b] && small_whole(sval[b])) {
+                sval[a] = op == EXPR_OP_ADD ? sval[a] + sval[b] : sval[a] - sval[b];
+                --sp;
+                continue;
+            }
+            if (op == EXPR_OP_ADD && scal[a] && counts[b] && small_whole(sval[a])) {
+                sval[a] = sval[a] + sval[b];
+                scal[a] = false;
+                counts[a] = true;
+                --sp;
+                continue;
+            }
+        }
+        const bool pushes_only = op == EXPR_OP_CONST || op == EXPR_OP_CONS || op == EXPR_OP_RC || op == EXPR_OP_NOBS ||
+                                 op == EXPR_OP_OBSNO || op == EXPR_OP_NUMVAR || op == EXPR_OP_MISSBEGIN ||
+                                 op == EXPR_OP_MISSEND;
+        if (op != EXPR_OP_NUMVAR_SUB && !pushes_only) {
+            // Every other operation reads rows (or one number).
+            for (int k = std::max(sp - 1, 0); k <= sp; k++)
+                if (counts[k])
+                    expand(k);
+        }
         switch (op) {
 #define EXPR_UNARY_BLOCK(name, value)  \
     case EXPR_OP_##name: {             \
@@ -426,9 +485,10 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
             break;
         }
         case EXPR_OP_OBSNO: {
-            double* s = push_row();
-            for (int j = 0; j < n; j++)
-                s[j] = static_cast<double>(first + j - bd.subfirst + 1);
+            ++sp;
+            scal[sp] = false;
+            counts[sp] = true;
+            sval[sp] = static_cast<double>(first - bd.subfirst + 1);
             break;
         }
         case EXPR_OP_NUMVAR:
@@ -438,17 +498,40 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
             break;
         case EXPR_OP_NUMVAR_SUB: {
             const int v = *pc++;
+            const bool counting = counts[sp];
+            int64_t i0 = counting ? static_cast<int64_t>(sval[sp]) : 0;
+            if (counting && !ds_isnumtype(ds_vartab.typ[v - 1]))
+                expand(sp);
+            counts[sp] = false;
             expand(sp);
             double* s = S(sp);
+            const int64_t lo = std::max<int64_t>(bd.subfirst, 1), hi = std::min<int64_t>(bd.sublast, expr_ds_nobs());
+            if (ds_isnumtype(ds_vartab.typ[v - 1]) && (counting || (n >= 16 && consecutive_subscripts(s, n, &i0)))) {
+                // x[_n+k]: observations i0 + subfirst - 1 onwards, one row
+                // of the column read as a variable is, "." outside the group
+                // and the data.
+                expr_subscript_runs.fetch_add(1, std::memory_order_relaxed);
+                i0 += bd.subfirst - 1;
+                const int jlo = int(std::clamp<int64_t>(lo - i0, 0, n));
+                const int jhi = int(std::clamp<int64_t>(hi - i0 + 1, jlo, n));
+                for (int j = 0; j < jlo; j++)
+                    s[j] = MISS;
+                if (jhi > jlo)
+                    load_var(v, i0 + jlo, jhi - jlo, s + jlo, ds_records_in_order(i0 + jlo, jhi - jlo));
+                for (int j = jhi; j < n; j++)
+                    s[j] = MISS;
+                break;
+            }
+            const int t = ds_vartab.typ[v - 1];
             for (int j = 0; j < n; j++) {
                 const double sub = s[j];
                 bool ok = !miss(sub) && sub >= -2147483648.0 && sub <= 2147483647.0;
                 int64_t i = 0;
                 if (ok) {
                     i = static_cast<int64_t>(std::trunc(sub)) + bd.subfirst - 1;
-                    ok = i >= bd.subfirst && i <= bd.sublast && i >= 1 && i <= expr_ds_nobs();
+                    ok = i >= lo && i <= hi;
                 }
-                s[j] = ok ? expr_ds_getnum(v, i) : MISS;
+                s[j] = ok ? ds_loadnum(t, ds_celladdr(v, int(i))) : MISS;
             }
             break;
         }

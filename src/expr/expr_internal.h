@@ -1,6 +1,7 @@
 // Private declarations shared by the compiler, the interpreter and the
 // function tables of the expression library.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,4 +81,7 @@ int expr_ds_lookup(const char* name);
 bool expr_ds_isstr(int var);
 const char* expr_ds_name(int var);
 double expr_ds_getnum(int var, int64_t obs);
+// Blocks whose subscript [_n+k] the block evaluator read as one run of
+// observations (a count for the tests).
+extern std::atomic<long> expr_subscript_runs;
 void expr_ds_getstr(int var, int64_t obs, char* buf);  // buf of EXPR_STRBUF bytes

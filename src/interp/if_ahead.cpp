@@ -24,6 +24,7 @@
 
 prs_ifahead* prs_ifahead::current_ = nullptr;
 bool prs_ifahead::enabled = true;
+long prs_ifahead::answered = 0;
 
 namespace {
 
@@ -54,13 +55,15 @@ int condition_mode(const expr_code* rec, const std::vector<int>& written)
 }
 
 // Observations b..e-1 on any thread: the mark of each (a value other than 0,
-// "." included, passes), and the number that pass.
+// "." included, passes), and the number that pass.  The values are read
+// from the evaluator's own row: a value that is not finite would be stored
+// as ".", which passes as it does.
 void block_marks(const expr_code* rec, int b, int e, unsigned char* out)
 {
-    double v[EXPR_BLOCK];
+    const int depth = expr_blockdepth_mt(rec);
     for (int i = b; i < e;) {
         const int n = std::min(EXPR_BLOCK, e - i);
-        expr_evalblock_mt(rec, i, n, v);
+        const double* v = expr_evalblock_row_mt(rec, depth, i, n, ds_records_in_order(i, n));
         for (int j = 0; j < n; ++j)
             out[j] = v[j] != 0;
         out += n;
@@ -70,11 +73,11 @@ void block_marks(const expr_code* rec, int b, int e, unsigned char* out)
 
 long block_count(const expr_code* rec, int b, int e)
 {
-    double v[EXPR_BLOCK];
+    const int depth = expr_blockdepth_mt(rec);
     long count = 0;
     for (int i = b; i < e;) {
         const int n = std::min(EXPR_BLOCK, e - i);
-        expr_evalblock_mt(rec, i, n, v);
+        const double* v = expr_evalblock_row_mt(rec, depth, i, n, ds_records_in_order(i, n));
         for (int j = 0; j < n; ++j)
             count += v[j] != 0;
         i += n;
@@ -113,16 +116,19 @@ void prs_ifahead::start()
                          : 0;
     ahead_ = mode > 0;
     threads_ = mode == 2;
-    marks_.clear();
-    if (ahead_)
-        marks_.resize(std::size_t(last_ - first_ + 1));
+    const std::size_t need = ahead_ ? std::size_t(last_ - first_ + 1) : 0;
+    if (need > room_) {
+        marks_.reset();
+        marks_.reset(new unsigned char[need]);
+        room_ = need;
+    }
 }
 
 void prs_ifahead::fill_to(int obs)
 {
     const int b = first_ + filled_;
     const int e = std::min(last_, std::max(obs, b + ahead_stretch - 1)) + 1;
-    unsigned char* out = marks_.data() + filled_;
+    unsigned char* out = marks_.get() + filled_;
     const expr_code* rec = &prs_ifcode();
     if (threads_ && worth_threads(b, e - 1)) {
         expr_run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, pb, pe, out + (pb - b)); });
@@ -150,6 +156,7 @@ int prs_ifahead::test(int obs)
         return -1;
     if (obs >= first_ + filled_)
         fill_to(obs);
+    ++answered;
     return marks_[std::size_t(obs - first_)];
 }
 
@@ -161,7 +168,8 @@ const unsigned char* prs_ifahead::marks(int first, int last)
         return nullptr;
     if (last >= first_ + filled_)
         fill_to(last);
-    return marks_.data() + (first - first_);
+    answered += last - first + 1;
+    return marks_.get() + (first - first_);
 }
 
 int prs_ifcount(int first, int last, long* count)

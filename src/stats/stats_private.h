@@ -107,13 +107,34 @@ int stat_values(const stat_column& col, int first, int last, Body body)
 }
 
 // The same for the observations first..last whose mark (marks[i - first])
-// is set: the `if` test evaluated ahead.
+// is set: the `if` test evaluated ahead.  The values are gathered a chunk
+// at a time without a branch on each mark (marks that pass at random would
+// make every other branch a wrong guess), then handed on in their order.
+constexpr int stat_gather_chunk = 512;
+// Chunks gathered so far (a count for the tests).
+inline long stat_gathered_chunks = 0;
+// body(load(j)) for the j in 0..n-1 with m[j] set, in order.
+template <typename Load, typename Body>
+inline void stat_gather_marked(const unsigned char* m, int n, Load load, Body& body)
+{
+    double buf[stat_gather_chunk];
+    for (int j0 = 0; j0 < n; j0 += stat_gather_chunk) {
+        const int c = std::min(stat_gather_chunk, n - j0);
+        int k = 0;
+        for (int j = j0; j < j0 + c; ++j) {
+            buf[k] = load(j);
+            k += m[j] != 0;
+        }
+        ++stat_gathered_chunks;
+        for (int j = 0; j < k; ++j)
+            body(buf[j]);
+    }
+}
 template <int Type, typename Body>
 inline void stat_strided_marked(const unsigned char* p, std::size_t stride, const unsigned char* m, int n, Body& body)
 {
-    for (int j = 0; j < n; ++j, p += stride)
-        if (m[j])
-            body(ds_loadnum(Type, p));
+    stat_gather_marked(
+        m, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); }, body);
 }
 template <typename Body>
 int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body body)
@@ -132,9 +153,8 @@ int stat_values_marked(const stat_column& col, int first, int last, const unsign
             default: break;
             }
         }
-        for (int j = 0; j < n; ++j)
-            if (m[j])
-                body(col(i + j));
+        stat_gather_marked(
+            m, n, [&](int j) { return col(i + j); }, body);
     });
 }
 

@@ -6,8 +6,9 @@
 // conditions cover subscripts ([_n], [_n-1], [_n+1], [_n+2], [1], [_N]),
 // _n and _N (of the group under by), missing values of several kinds, string
 // variables and running sums (which stay on the one-observation loop), and
-// the commands count, summarize (with detail), tabulate (one- and two-way),
-// list, regress and mark, alone, with `in` and under by.
+// the commands count, summarize (with detail and meanonly, its sums bit for
+// bit), tabulate (one- and two-way), list, regress, mark, predict, drop and
+// keep, alone, with `in` and under by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,8 @@ std::string script()
                     "generate int g = mod(_n * 7, 6)\n"
                     "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")\n"
                     "sort g, stable\n";
+    // The sums of summarize bit for bit (the table shows them rounded).
+    const std::string bits = "display %21x r(sum) \" \" %21x r(mean) \" \" %21x r(Var)";
     for (const char* c : conditions) {
         const std::string C = c;
         for (const std::string& line : std::vector<std::string>{
@@ -62,7 +65,11 @@ std::string script()
                  "count if " + C + " in 100/2500",
                  "by g: count if " + C,
                  "summarize x y if " + C,
+                 bits,
                  "summarize x if " + C + " in 10/2900, detail",
+                 bits,
+                 "summarize x if " + C + ", meanonly",
+                 bits,
                  "by g: summarize x if " + C,
                  "summarize x if " + C + " [aweight=b]",
                  "tabulate b if " + C,
@@ -73,6 +80,18 @@ std::string script()
                  "by g: regress y x if " + C,
                  "mark mk if " + C,
                  "summarize mk",
+                 "_predict p if " + C,
+                 "summarize p",
+                 bits,
+                 "drop p",
+                 "preserve",
+                 "drop if " + C + " in 200/2800",
+                 "summarize x",
+                 "restore",
+                 "preserve",
+                 "by g: keep if " + C,
+                 "summarize x",
+                 "restore",
              })
             t += "capture noisily " + line + "\n";
         t += "capture drop mk\n";
@@ -95,6 +114,58 @@ struct mode {
     unsigned workers;
     int grain;
 };
+
+// drop, keep and predict read the marks evaluated ahead: one answer per
+// observation of the range, on one thread and on four (the differential
+// test above shows the answers are those of the one-observation loop).
+TEST(IfSample, DropKeepAndPredictReadTheMarksEvaluatedAhead)
+{
+    struct ccase {
+        const char* line;
+        long answered;  // observations answered from the marks
+    };
+    const ccase cases[] = {
+        {"_predict p if x < 0.5", 3000},
+        {"_predict q if x < x[_n-1] in 11/2010", 2000},
+        {"preserve", 0},
+        {"drop if x < 0.5 in 101/1100", 1000},
+        {"restore", 0},
+        {"preserve", 0},
+        {"keep if x > x[_n+1]", 3000},
+        {"restore", 0},
+        {"preserve", 0},
+        {"by g: keep if _n < _N / 2", 3000},
+        {"restore", 0},
+        {"drop p q", 0},
+    };
+    zdriver d;
+    long before = 0;
+    const int grain = expr_threadgrain;
+    for (const char* line :
+         {"set obs 3000", "set seed 5", "generate double x = uniform()", "generate y = 2*x + uniform()",
+          "generate int g = mod(_n, 6)", "sort g, stable", "regress y x"})
+        d.step([&d, line] { d.submit(line); });
+    for (unsigned workers : {1u, 4u}) {
+        for (const ccase& c : cases) {
+            d.step([&, workers] {
+                plat_setworkers(workers);
+                expr_threadgrain = 37;
+                before = prs_ifahead::answered;
+                d.submit(c.line);
+            });
+            d.step([&, workers] {
+                EXPECT_EQ(prs_ifahead::answered - before, c.answered) << c.line << ", " << workers << " workers";
+                EXPECT_EQ(d.results_text().find("r("), std::string::npos) << c.line << "\n" << d.results_text();
+            });
+        }
+    }
+    d.step([&] {
+        plat_setworkers(0);
+        expr_threadgrain = grain;
+        d.submit("exit, clear");
+    });
+    d.run();
+}
 
 TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
 {

@@ -6,6 +6,7 @@
 // blocks of every length and under by-group bounds.  Fixed seed.  The same
 // programs run in pieces on worker threads (one thread and four, pieces
 // smaller than a block) where they may, with the same values.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -247,6 +248,77 @@ TEST(BlockEval, WhatRunsByBlocks)
     compiled s = compile("\"a\" + \"b\"", EXPR_KIND_STR);
     ASSERT_EQ(s.rc, 0);
     EXPECT_FALSE(expr_blockable(&s.rec, 0));
+}
+
+// Subscripts of the form [_n+k] read a run of observations at once, and
+// _n plus or minus a whole number stays a count until an operation needs
+// its row: the same values as the per-observation run at the edges of the
+// data and of a by-group, with subscripts that are not whole numbers, out
+// of range or missing, on records in and out of their made order, by
+// blocks and on worker threads.  runs: whether the evaluator read the
+// subscript as a run.
+TEST(BlockEval, SubscriptsCountingFromTheObservationMatchThePerObservationRun)
+{
+    fill_dataset();
+    version_guard vg(820);
+    struct {
+        const char* text;
+        bool runs;
+    } cases[] = {
+        {"d[_n-1]", true},
+        {"d[_n+1]", true},
+        {"d[_n]", true},
+        {"d[1+_n]", true},
+        {"d[_n-1-2] + d[_n+2+1]", true},
+        {"d[_n+699] + d[_n-699]", true},
+        {"d[_n+5000] + d[_n-5000]", true},
+        {"d[_n+1e10] + d[_n-1e10]", false},  // a count that would not stay exact
+        {"b[_n-1] + i[_n+2] + l[_n-3] + f[_n+1]", true},
+        {"d < d[_n-1]", true},
+        {"d[_n+0.5] + d[_n-0.5]", false},  // not whole: a row, truncated
+        {"d[_n+.] + d[_n+.a]", false},
+        {"d[_n*1] + d[(_n+1)*1]", true},  // a row of counting numbers found as such
+        {"d[-_n] + d[_N-_n+1]", false},
+        {"d[_n-b]", false},
+        {"_n - 1", false},
+        {"(_n + 1 < 5) + (2*(_n - 1))", false},
+        {"_n + d + (1 - _n) + (d - _n)", false},
+        {"cond(d > 0, _n + 1, _n - 1)", false},
+        {"missing(_n - 1, d[_n-1])", true},
+    };
+    const expr_bounds_t groups[] = {{1, kObs, 1, kObs}, {101, 450, 101, 450}, {1, 1, 1, 1}, {kObs, kObs, kObs, kObs}};
+    const std::vector<std::uint32_t> made(ds_obsarea.index, ds_obsarea.index + kObs);
+    const bool identity = ds_obsarea.index_identity;
+    for (int scrambled = 0; scrambled < 2; ++scrambled) {
+        if (scrambled) {
+            // records out of their made order: swapped pairs and a reversed stretch
+            std::uint32_t* idx = ds_obsarea.index;
+            for (int i = 3; i < kObs - 5; i += 41)
+                std::swap(idx[i], idx[i + 5]);
+            std::reverse(idx + 300, idx + 420);
+            ds_obsarea.index_identity = false;
+        }
+        for (auto& c : cases) {
+            compiled r = compile(c.text, EXPR_KIND_NUM);
+            ASSERT_EQ(r.rc, 0) << c.text << r.msg;
+            ASSERT_TRUE(expr_blockable_mt(&r.rec, 0)) << c.text;
+            const std::string what = std::string(c.text) + (scrambled ? ", records out of order" : "");
+            const long before = expr_subscript_runs.load();
+            std::mt19937 blocks(5);
+            for (const expr_bounds_t& g : groups) {
+                expr_bounds = g;
+                EXPECT_EQ(compare(r.rec, g.subfirst, g.sublast, blocks, what), 0);
+                for (unsigned threads : {1u, 4u}) {
+                    workers_guard wg(threads);
+                    EXPECT_EQ(compare_threads(r.rec, g.subfirst, g.sublast, 37, what), 0);
+                }
+            }
+            expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
+            EXPECT_EQ(expr_subscript_runs.load() > before, c.runs) << what;
+        }
+    }
+    std::copy(made.begin(), made.end(), ds_obsarea.index);
+    ds_obsarea.index_identity = identity;
 }
 
 TEST(BlockEval, RandomExpressionsOnWorkerThreads)

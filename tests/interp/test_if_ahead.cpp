@@ -73,6 +73,8 @@ const char* const conditions[] = {
     "sum(b > 0) < 400",
     "_rc == 0 & x < .4",
     "invnormal(x) < -0.5",
+    "exp(800 * x)",  // not finite at some observations: passes as "." does
+    "x[_n+1-2] < x[-1+_n+3]",
     "1",
     "0",
 };

@@ -295,6 +295,63 @@ TEST_F(SummarizeTest, StrideReaderGivesTheIndexedValuesOnEveryTypeAndOrder)
     out_pollcount = 0;
 }
 
+// The reader of the observations an `if` test marked: the marked values in
+// order, bit for bit as read one by one through the index, over runs that
+// end inside and across its chunks, with marks set at random, all, none and
+// alternately; the chunks it gathered without a branch per mark counted.
+TEST_F(SummarizeTest, MarkedReaderGivesTheMarkedValuesInOrderOnEveryTypeAndOrder)
+{
+    fill_types();
+    const int saved_rate = settings.pollrate;
+    struct rcase {
+        const char* what;
+        int first, last, pollrate;
+    };
+    const rcase ranges[] = {
+        {"all, one run", 1, 1000, 5000},
+        {"all, runs of 100", 1, 1000, 100},
+        {"an in range, runs of 700", 37, 901, 700},
+        {"one chunk and one", 2, 514, 5000},
+        {"one observation", 500, 500, 100},
+    };
+    const char* patterns[] = {"at random", "all", "none", "alternate"};
+    std::vector<unsigned char> marks(1000);
+    for (int sorted = 0; sorted < 2; ++sorted) {
+        if (sorted) {
+            for (int i = 3; i <= 990; i += 41)
+                obs_swap(i, i + 5);
+            for (int a = 600, b = 700; a < b; ++a, --b)
+                obs_swap(a, b);
+        }
+        for (int p = 0; p < 4; ++p) {
+            for (int i = 0; i < 1000; ++i)
+                marks[std::size_t(i)] = p == 0 ? (i * 7919 + 17) % 13 < 6 : p == 1 ? 1 : p == 2 ? 0 : i % 2;
+            for (int v = 1; v <= 5; ++v)
+                for (const rcase& c : ranges) {
+                    settings.pollrate = c.pollrate;
+                    out_pollcount = 0;
+                    std::vector<double> got, want;
+                    const std::vector<double> all = indexed_values(v, c.first, c.last);
+                    for (int i = c.first; i <= c.last; ++i)
+                        if (marks[std::size_t(i - c.first)])
+                            want.push_back(all[std::size_t(i - c.first)]);
+                    const long chunks = stat_gathered_chunks;
+                    const stat_column col(v);
+                    EXPECT_EQ(
+                        stat_values_marked(col, c.first, c.last, marks.data(), [&](double x) { got.push_back(x); }), 0);
+                    const std::string what = std::string(c.what) + ", marks " + patterns[p] + ", variable " +
+                                             std::to_string(v) + (sorted ? ", records moved" : "");
+                    EXPECT_TRUE(same_bits(got, want)) << what;
+                    EXPECT_GE(stat_gathered_chunks - chunks,
+                              (c.last - c.first + 1 + stat_gather_chunk - 1) / stat_gather_chunk)
+                        << what;
+                }
+        }
+    }
+    settings.pollrate = saved_rate;
+    out_pollcount = 0;
+}
+
 // The two compensated passes of summarize done here observation by
 // observation, as the table's figures must come out bit for bit: the sum
 // and extremes, then the sum of squared deviations from the mean.
@@ -337,12 +394,13 @@ TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
     struct scase {
         const char* line;
         int first, last;  // the observations summarized
-        int keep;         // 0 all, else observations with i % keep != 0 (the if condition)
+        int keep;         // 0 all, 3 observations with i % 3 != 0, -1 (i * 7919 + 17) % 13 < 6
     };
     const scase cases[] = {
         {"", 1, 1000, 0},
         {" in 37/901", 37, 901, 0},
         {" if mod(_n, 3) != 0", 1, 1000, 3},
+        {" if mod(_n * 7919 + 17, 13) < 6 in 5/990", 5, 990, -1},
     };
     for (int sorted = 0; sorted < 2; ++sorted) {
         if (sorted)
@@ -353,7 +411,7 @@ TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
                 const int v = varname_lookup(name, 1, false);
                 std::vector<double> x;
                 for (int i = c.first; i <= c.last; ++i)
-                    if (c.keep == 0 || i % c.keep != 0)
+                    if (c.keep == 0 || (c.keep > 0 ? i % c.keep != 0 : (i * 7919 + 17) % 13 < 6))
                         x.push_back(ds_getnum(v, i));
                 const sum_reference want = reference_summary(x);
                 const std::string line = std::string(name) + c.line;

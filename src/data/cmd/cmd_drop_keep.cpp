@@ -94,6 +94,8 @@ int obs_dropkeep(int mode, int var, int obs)
             refnum = ds_getnum(var, obs);
         }
     }
+    // The `if` test evaluated ahead: the loop writes only the marks.
+    prs_ifahead ahead{mv};
     for (int i = first; i <= last; ++i) {
         (void)brk_poll();
         if (break_rc)

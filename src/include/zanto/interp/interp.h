@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -164,6 +165,9 @@ public:
     // Off, every scope leaves each test to the one-observation loop (tests
     // compare the two).
     static bool enabled;
+    // Observations whose test a scope answered from its marks (a count for
+    // the tests).
+    static long answered;
 
 private:
     bool current_key() const;
@@ -176,7 +180,10 @@ private:
     unsigned serial_ = 0;
     std::int64_t bounds_[4] = {};
     int first_ = 1, last_ = 0, filled_ = 0;  // marks of first_..first_ + filled_ - 1 are set
-    std::vector<unsigned char> marks_;
+    // Room for the marks, not cleared: each mark is set before it is read,
+    // by the thread that evaluates its piece (which first touches the page).
+    std::unique_ptr<unsigned char[]> marks_;
+    std::size_t room_ = 0;
 };
 // The same test for any compiled expression (true when there is none).
 bool prs_condobs(expr_code* code, int obs);
