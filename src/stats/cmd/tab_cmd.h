@@ -180,6 +180,17 @@ int tab_columnrun(const tab_column& c, int i, int end, Step& step)
 int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
                      const std::function<void(const int*, double, long long)>& add, bool& done);
 
+// How the last call of tab_tally_pieces went, for the tests that check which
+// path a pass took: whether it decided the pass, whether it read the marks
+// of an `if` condition evaluated ahead, and the variable whose column it
+// read the weights from (0: none).
+struct tab_piecestrace {
+    bool decided = false;
+    bool ifmarks = false;
+    int weightcolumn = 0;
+};
+extern tab_piecestrace tab_lastpieces;
+
 // The counting pass of the one- and two-way tables over the in range: each
 // observation that counts (tab_obsweight) has its value found in every one of
 // vals (new values added) and, unless the subpopulation variable subpop

@@ -246,10 +246,13 @@ constexpr std::size_t cell_limit = std::size_t(1) << 20;
 
 }  // namespace
 
+tab_piecestrace tab_lastpieces;
+
 int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
                      const std::function<void(const int*, double, long long)>& add, bool& done)
 {
     done = false;
+    tab_lastpieces = tab_piecestrace{};
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
     if (prs_cmd.if_given != 0 || prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
@@ -310,6 +313,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     });
     if (!all) {
         done = true;
+        tab_lastpieces.decided = true;
         return break_rc ? break_rc : 1;
     }
     double total = 0;
@@ -325,6 +329,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
 
     // The values in the order the one-thread pass meets them, then the cells.
     done = true;
+    tab_lastpieces.decided = true;
     std::vector<int> global[2];
     for (const piece& p : pieces) {
         for (int v = 0; v < nv; ++v) {
