@@ -16,17 +16,26 @@
 // thread in observation order (as it does when a piece meets a weight that
 // fails or more values than the limit allows, so that the failure and its
 // message are those of the one-thread pass).
+//
+// An `if` condition is read as the marks the command's scope evaluated
+// ahead over the whole range (by blocks, on worker threads), before the
+// pieces start; a condition that must run one observation at a time keeps
+// the one-thread pass.  A weight that is one numeric variable is read
+// straight from its column, any other weight expression by blocks.
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tab_cmd.h"
 #include "zanto/expr/expr.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
 
 namespace {
@@ -92,6 +101,7 @@ public:
 
     int count() const { return int(first_.size()); }
     int first(int k) const { return first_[std::size_t(k)]; }
+    double value(int k) const { return num_[std::size_t(k)]; }
 
 private:
     static constexpr int window = 65536;
@@ -132,8 +142,8 @@ struct piece {
     bool redo = false;            // the one-thread pass must decide
 };
 
-// What every piece reads: the variables' columns, the weights' program,
-// the subpopulation.
+// What every piece reads: the variables' columns, the weights' column or
+// program, the `if` marks, the subpopulation.
 struct pass {
     int first = 0, nv = 0;
     int types[2] = {0, 0};
@@ -142,7 +152,10 @@ struct pass {
     std::size_t stride = 1;
     bool allow_missing = false, fweight = false;
     const expr_code* wexp = nullptr;
-    int sptype = 0;  // 0: no subpopulation
+    int wtype = 0;  // the weight's storage type when read from its column, else 0
+    std::size_t woff = 0;
+    const unsigned char* marks = nullptr;  // the `if` marks of first.., or null
+    int sptype = 0;                        // 0: no subpopulation
     std::size_t spoff = 0;
     const unsigned char* base = nullptr;
     std::size_t lrecl = 0;
@@ -177,8 +190,9 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
     for (std::size_t at = b; at < e;) {
         const int i0 = ps.first + int(at);
         const int len = int(std::min<std::size_t>(EXPR_BLOCK, e - at));
-        if (W)
+        if (W && ps.wtype == 0)
             expr_evalblock_mt(ps.wexp, i0, len, w);
+        const unsigned char* mark = ps.marks ? ps.marks + at : nullptr;
         const bool in_order = ds_records_in_order(i0, len);
         const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
         for (int j = 0; j < len; ++j) {
@@ -186,6 +200,8 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
             else if (j > 0)
                 rec += ps.lrecl;
+            if (mark && !mark[j])
+                continue;
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
@@ -198,7 +214,15 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 continue;
             double wi = 1;
             if (W) {
-                wi = w[j];
+                if (ps.wtype) {
+                    // As the evaluator gives the variable: a value that is
+                    // not finite is missing.
+                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
+                    if (!std::isfinite(wi))
+                        wi = DS_MISSING;
+                } else {
+                    wi = w[j];
+                }
                 if (ds_ismissing(wi) || wi == 0)
                     continue;
                 if (wi < 0 || (ps.fweight && wi != std::floor(wi))) {
@@ -241,6 +265,27 @@ void count_piece(const pass& ps, bool weighted, piece& p, std::size_t b, std::si
         weighted ? count_piece<T0, 2, true>(ps, p, b, e) : count_piece<T0, 2, false>(ps, p, b, e);
 }
 
+// Whether the pieces met more distinct values of variable v than limit.
+bool too_many_values(const std::vector<piece>& pieces, int v, int limit)
+{
+    std::size_t met = 0;
+    for (const piece& p : pieces)
+        met += std::size_t(p.vals[std::size_t(v)].count());
+    if (met <= std::size_t(limit))
+        return false;
+    std::unordered_set<std::uint64_t> all;
+    for (const piece& p : pieces) {
+        const local_values& lv = p.vals[std::size_t(v)];
+        for (int k = 0; k < lv.count(); ++k) {
+            const double x = lv.value(k);
+            all.insert(std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x));
+            if (all.size() > std::size_t(limit))
+                return true;
+        }
+    }
+    return false;
+}
+
 constexpr double exact_limit = 9007199254740992.0;  // 2^53
 constexpr std::size_t cell_limit = std::size_t(1) << 20;
 
@@ -255,7 +300,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     tab_lastpieces = tab_piecestrace{};
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
-    if (prs_cmd.if_given != 0 || prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
+    if (prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
         std::int64_t(last) - first + 1 < 2 * std::int64_t(grain))
         return 0;
     for (int v = 0; v < nv; ++v)
@@ -265,7 +310,10 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         return 0;
     const bool weighted = prs_cmd.exp_given != 0;
     const expr_code* wexp = weighted ? &prs_expcode() : nullptr;
-    if (weighted && !expr_blockable_mt(wexp, 0))
+    int wvar = 0;
+    if (weighted && wexp->lastcode == 1 && wexp->code[0] == EXPR_OP_NUMVAR && ds_isnumtype(var_type(wexp->code[1])))
+        wvar = wexp->code[1];
+    if (weighted && wvar == 0 && !expr_blockable_mt(wexp, 0))
         return 0;
     const bool fweight = weighted && prs_cmd.wgt_typeeff == prs_fweight;
     const std::size_t stride = nv == 2 ? std::size_t(vals[1]->limit()) + 1 : 1;
@@ -279,6 +327,10 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.allow_missing = allow_missing;
     ps.fweight = fweight;
     ps.wexp = wexp;
+    if (wvar) {
+        ps.wtype = var_type(wvar);
+        ps.woff = std::size_t(std::uint32_t(ds_vartab.mapi[wvar - 1]));
+    }
     for (int v = 0; v < nv; ++v) {
         const int var = vals[v]->var();
         ps.types[v] = var_type(var);
@@ -292,6 +344,22 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.base = ds_obsarea.xtraptr;
     ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     ps.index = ds_obsarea.index;
+
+    // The `if` marks of the whole range, evaluated now on the calling
+    // thread's call (the evaluation itself may use worker threads).  Without
+    // a scope of the command's, one of the pass's own evaluates them.
+    std::optional<prs_ifahead> own;
+    if (prs_cmd.if_given) {
+        prs_ifahead* ahead = prs_ifahead::current();
+        if (!ahead)
+            ahead = &own.emplace();
+        ps.marks = ahead->marks(first, last);
+        // A Break while they were evaluated is the one-thread pass's to report.
+        if (!ps.marks || break_rc != 0)
+            return 0;
+    }
+    tab_lastpieces.ifmarks = ps.marks != nullptr;
+    tab_lastpieces.weightcolumn = wvar;
 
     // Pieces of at least the grain, a few for each thread.
     const std::size_t nobs = std::size_t(last - first + 1);
@@ -326,6 +394,12 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     }
     if (weighted && !(whole && total <= exact_limit))
         return 0;
+    // More values in all than the limit allows: the one-thread pass stops at
+    // the observation that meets the first value too many, with the cells of
+    // the observations before it added.
+    for (int v = 0; v < nv; ++v)
+        if (too_many_values(pieces, v, vals[v]->limit()))
+            return 0;
 
     // The values in the order the one-thread pass meets them, then the cells.
     done = true;

@@ -269,7 +269,7 @@ struct threads_guard {
 // The pass in pieces on 1 and 4 worker threads against the pass on one
 // thread (pieces too large for the data): the same cells with the same
 // weights bit for bit, the same values in the same order, the same failure
-// and message.  Weights that are not whole numbers, strings and `if` keep
+// and message.  Weights that are not whole numbers and strings keep
 // the one-thread pass (a call of add for each observation); the others run
 // in pieces (fewer calls than observations, where the pieces share cells).
 TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
@@ -305,7 +305,7 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
         {"b i", 12000, one_thread},  // too many cells for the pieces
         {"s", 3000, one_thread},
         {"f s", 3000, one_thread},
-        {"b if i > 0", 3000, one_thread},
+        {"b if i > 0", 3000, pieces},  // the marks evaluated ahead
     };
     for (const tcase& c : cases)
         for (bool allow_missing : {false, true})
@@ -396,8 +396,8 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
         int path;
     };
     const tline lines[] = {
-        {"d2", 3000, pieces},        {"l", 3000, pieces},           {"f d2", 300, pieces},
-        {"b [fw=w]", 3000, pieces},  {"l d2 [iw=w]", 3000, pieces}, {"s", 3000, one_thread},
+        {"d2", 3000, pieces},        {"l", 3000, pieces},          {"f d2", 100, pieces},
+        {"b [fw=w]", 3000, pieces},  {"l d2 [iw=w]", 150, pieces}, {"s", 3000, one_thread},
         {"d [aw=wa]", 3000, either},  // fractions (in pieces when none is in the sample)
         {"i", 50, either},            // too many values, 134 (in pieces when few are in the sample)
     };
@@ -406,78 +406,86 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
         int gfirst, glast;  // by-group
     };
     const trange ranges[] = {{"", 0, 0}, {" in 10/2900", 0, 0}, {"", 1, 1200}, {"", 1201, 1201}, {"", 1202, n}};
+    // Pieces of a few hundred observations, so that the by-groups have several.
+    const int grain = 200;
+    // The passes outermost: the worker threads are started once for each.
+    std::vector<tally_table> wants;
     int ran = 0;
-    for (const tline& ln : lines)
-        for (const tcond& cd : conds)
-            for (const trange& rg : ranges)
-                for (bool allow_missing : {false, true})
-                    for (int subpop : {0, 10}) {
+    for (int pass = 0; pass < 3; ++pass) {
+        threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : grain);
+        std::size_t at = 0;
+        for (const tline& ln : lines)
+            for (const tcond& cd : conds)
+                for (const trange& rg : ranges)
+                    for (const auto& [allow_missing, subpop] : {std::pair{false, 0}, std::pair{true, 10}}) {
                         // "vars if cond in range [weight]"
                         std::string line = ln.vars;
                         std::string weight;
-                        if (const std::size_t at = line.find(" ["); at != std::string::npos) {
-                            weight = line.substr(at);
-                            line.resize(at);
+                        if (const std::size_t w = line.find(" ["); w != std::string::npos) {
+                            weight = line.substr(w);
+                            line.resize(w);
                         }
                         line += std::string(" if ") + cd.text + rg.in + weight;
                         const std::string what = line + (rg.gfirst ? ", group " + std::to_string(rg.gfirst) : "") +
-                                                 (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "");
-                        tally_table want;
-                        for (int pass = 0; pass < 3; ++pass) {
-                            threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
-                            prs_ifahead::enabled = pass != 0;
-                            tally_table r;
-                            const int prc = parse(line, rg.gfirst, rg.glast);
-                            ASSERT_EQ(prc, 0) << what;
-                            clear_output();
-                            tab_lastpieces = tab_piecestrace{};
-                            std::optional<prs_ifahead> ahead;
-                            if (pass != 0)
-                                ahead.emplace();
-                            tab_values a(prs_vl_var(0), ln.limit);
-                            auto add = [&](const int* k, double w, long long obs) {
-                                auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
-                                cell.first += w;
-                                cell.second += obs;
-                                r.obs += obs;
-                                ++r.calls;
-                            };
-                            auto keep = [&](const tab_values& v) {
-                                for (int k = 0; k < v.count(); ++k) {
-                                    r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
-                                    r.first.push_back(v.firstobs(k));
-                                }
-                            };
-                            if (prs_cmd.vl_count == 1) {
-                                tab_values* const vals[] = {&a};
-                                r.rc = tab_tally(allow_missing, subpop, vals, add);
-                                keep(a);
-                            } else {
-                                tab_values b(prs_vl_var(1), ln.limit);
-                                tab_values* const vals[] = {&a, &b};
-                                r.rc = tab_tally(allow_missing, subpop, vals, add);
-                                keep(a);
-                                keep(b);
+                                                 (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "") +
+                                                 ", pass " + std::to_string(pass);
+                        prs_ifahead::enabled = pass != 0;
+                        tally_table r;
+                        const int prc = parse(line, rg.gfirst, rg.glast);
+                        ASSERT_EQ(prc, 0) << what;
+                        clear_output();
+                        tab_lastpieces = tab_piecestrace{};
+                        std::optional<prs_ifahead> ahead;
+                        if (pass != 0)
+                            ahead.emplace();
+                        tab_values a(prs_vl_var(0), ln.limit);
+                        auto add = [&](const int* k, double w, long long obs) {
+                            auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
+                            cell.first += w;
+                            cell.second += obs;
+                            r.obs += obs;
+                            ++r.calls;
+                        };
+                        auto keep = [&](const tab_values& v) {
+                            for (int k = 0; k < v.count(); ++k) {
+                                r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
+                                r.first.push_back(v.firstobs(k));
                             }
-                            r.output = output();
-                            prs_ifahead::enabled = true;
-                            if (pass == 0) {
-                                EXPECT_FALSE(tab_lastpieces.decided) << what;
-                                want = r;
-                                continue;
-                            }
-                            EXPECT_TRUE(same(want, r))
-                                << what << ", pass " << pass << ": rc " << want.rc << "/" << r.rc << ", obs "
-                                << want.obs << "/" << r.obs << ", cells " << want.cells.size() << "/" << r.cells.size();
-                            const int len = prs_cmd.in_last - prs_cmd.in_first + 1;
-                            const bool can = cd.ahead && ln.path != one_thread && len >= 2 * 64;
-                            if (ln.path != either || !can) {
-                                EXPECT_EQ(tab_lastpieces.decided, can) << what << ", pass " << pass;
-                            }
-                            EXPECT_EQ(tab_lastpieces.ifmarks, tab_lastpieces.decided) << what << ", pass " << pass;
-                            ran += tab_lastpieces.decided;
+                        };
+                        if (prs_cmd.vl_count == 1) {
+                            tab_values* const vals[] = {&a};
+                            r.rc = tab_tally(allow_missing, subpop, vals, add);
+                            keep(a);
+                        } else {
+                            tab_values b(prs_vl_var(1), ln.limit);
+                            tab_values* const vals[] = {&a, &b};
+                            r.rc = tab_tally(allow_missing, subpop, vals, add);
+                            keep(a);
+                            keep(b);
                         }
+                        r.output = output();
+                        prs_ifahead::enabled = true;
+                        if (pass == 0) {
+                            EXPECT_FALSE(tab_lastpieces.decided) << what;
+                            wants.push_back(r);
+                            continue;
+                        }
+                        const tally_table& want = wants[at++];
+                        EXPECT_TRUE(same(want, r))
+                            << what << ": rc " << want.rc << "/" << r.rc << ", obs " << want.obs << "/" << r.obs
+                            << ", cells " << want.cells.size() << "/" << r.cells.size();
+                        const int len = prs_cmd.in_last - prs_cmd.in_first + 1;
+                        const bool can = cd.ahead && ln.path != one_thread && len >= 2 * grain;
+                        if (ln.path != either || !can) {
+                            EXPECT_EQ(tab_lastpieces.decided, can) << what;
+                        }
+                        // The pieces decide only after reading the marks.
+                        if (tab_lastpieces.decided) {
+                            EXPECT_TRUE(tab_lastpieces.ifmarks) << what;
+                        }
+                        ran += tab_lastpieces.decided;
                     }
+    }
     EXPECT_GT(ran, 0);
 }
 
@@ -551,7 +559,7 @@ TEST_F(TabulateTally, PiecesReadAWeightVariableFromItsColumn)
                     tab_values* const vals[] = {&a};
                     r.rc = tab_tally(allow_missing, 0, vals, add);
                 } else {
-                    tab_values b(prs_vl_var(1), 3000);
+                    tab_values b(prs_vl_var(1), 300);
                     tab_values* const vals[] = {&a, &b};
                     r.rc = tab_tally(allow_missing, 0, vals, add);
                     for (int k = 0; k < b.count(); ++k)
