@@ -57,8 +57,9 @@ public:
     }
 
     // The local index of x, met first in observation obs; -1 when a new
-    // value would reach the limit.
-    int index(double x, int obs)
+    // value would reach the limit.  Inlined into every counting loop: the
+    // whole numbers of the window are looked up here, the rest out of line.
+    [[gnu::always_inline]] int index(double x, int obs)
     {
         if (x >= lo_ && x <= hi_) {
             const auto s = static_cast<std::size_t>(x - lo_);
@@ -69,25 +70,11 @@ public:
                 return k;
             }
         }
-        if (waiting_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
-            waiting_ = false;
-            open(x - window / 2, window);
-            return index(x, obs);
-        }
-        if (hint_ < count() && num_[std::size_t(hint_)] == x)
-            return hint_;
-        const std::uint64_t key = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
-        auto it = other_.find(key);
-        if (it != other_.end())
-            return hint_ = it->second;
-        const int k = add(x, obs);
-        if (k >= 0)
-            other_.emplace(key, k);
-        return hint_ = k;
+        return index_other(x, obs);
     }
 
     // The same for a byte or int variable by its stored number raw.
-    int index_raw(std::int32_t raw, double x, int obs)
+    [[gnu::always_inline]] int index_raw(std::int32_t raw, double x, int obs)
     {
         const auto s = static_cast<std::uint32_t>(raw) - static_cast<std::uint32_t>(rawlo_);
         if (s < rawslots_) {
@@ -116,6 +103,26 @@ private:
     std::unordered_map<std::uint64_t, int> other_;
     int hint_ = 0;
 
+    // index for a value outside the window: the window opened at the first
+    // whole number, else the values by their bits.
+    [[gnu::noinline]] int index_other(double x, int obs)
+    {
+        if (waiting_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
+            waiting_ = false;
+            open(x - window / 2, window);
+            return index(x, obs);
+        }
+        if (hint_ < count() && num_[std::size_t(hint_)] == x)
+            return hint_;
+        const std::uint64_t key = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
+        auto it = other_.find(key);
+        if (it != other_.end())
+            return hint_ = it->second;
+        const int k = add(x, obs);
+        if (k >= 0)
+            other_.emplace(key, k);
+        return hint_ = k;
+    }
     void open(double lo, int slots)
     {
         lo_ = lo;
@@ -175,24 +182,37 @@ std::int32_t rawcell(const unsigned char* p)
     }
 }
 
+// How a piece reads the weights: none, by blocks of the weight expression,
+// from a column of whole numbers (byte, int, long: summed as integers, the
+// test for a fraction needless), from a float or double column.
+enum { no_weights, block_weights, whole_column, number_column };
+
 // Counts observations first + b .. first + e - 1 into p: T0 the storage
-// type of the first variable, NV the variables, W with weights.
-template <int T0, int NV, bool W>
+// type of the first variable, NV the variables, WK how the weights are read,
+// M with the `if` marks.
+template <int T0, int NV, int WK, bool M>
 void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
 {
+    constexpr bool W = WK != no_weights;
     for (int v = 0; v < NV; ++v)
         p.vals.emplace_back(ps.types[v], ps.limits[v]);
     p.sum.assign((std::size_t(ps.limits[0]) + 1) * ps.stride, 0.0);
     if (W)
         p.n.assign(p.sum.size(), 0);
+    // Whole weights of a column: their sums as integers (exact; turned into
+    // the doubles of sum at the end).
+    std::vector<std::int64_t> isum;
+    std::int64_t itotal = 0;
+    if (WK == whole_column)
+        isum.assign(p.sum.size(), 0);
     local_values& v0 = p.vals[0];
     double w[EXPR_BLOCK];
     for (std::size_t at = b; at < e;) {
         const int i0 = ps.first + int(at);
         const int len = int(std::min<std::size_t>(EXPR_BLOCK, e - at));
-        if (W && ps.wtype == 0)
+        if (WK == block_weights)
             expr_evalblock_mt(ps.wexp, i0, len, w);
-        const unsigned char* mark = ps.marks ? ps.marks + at : nullptr;
+        const unsigned char* mark = M ? ps.marks + at : nullptr;
         const bool in_order = ds_records_in_order(i0, len);
         const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
         for (int j = 0; j < len; ++j) {
@@ -200,7 +220,7 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
             else if (j > 0)
                 rec += ps.lrecl;
-            if (mark && !mark[j])
+            if (M && !mark[j])
                 continue;
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
@@ -214,18 +234,18 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 continue;
             double wi = 1;
             if (W) {
-                if (ps.wtype) {
+                if (WK == block_weights) {
+                    wi = w[j];
+                } else {
+                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
                     // As the evaluator gives the variable: a value that is
                     // not finite is missing.
-                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
-                    if (!std::isfinite(wi))
+                    if (WK == number_column && !std::isfinite(wi))
                         wi = DS_MISSING;
-                } else {
-                    wi = w[j];
                 }
                 if (ds_ismissing(wi) || wi == 0)
                     continue;
-                if (wi < 0 || (ps.fweight && wi != std::floor(wi))) {
+                if (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi))) {
                     p.redo = true;
                     return;
                 }
@@ -243,26 +263,49 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
             if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
                 continue;
             const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
-            p.sum[c] += wi;
-            if (W) {
+            if (WK == whole_column) {
+                const auto wn = static_cast<std::int64_t>(wi);
+                isum[c] += wn;
+                itotal += wn;
                 ++p.n[c];
-                p.total += wi;
-                // Frequency weights were found whole above.
-                if (!ps.fweight)
-                    p.whole = p.whole && wi == std::floor(wi);
+            } else {
+                p.sum[c] += wi;
+                if (W) {
+                    ++p.n[c];
+                    p.total += wi;
+                    // Frequency weights were found whole above.
+                    if (!ps.fweight)
+                        p.whole = p.whole && wi == std::floor(wi);
+                }
             }
         }
         at += std::size_t(len);
     }
+    if (WK == whole_column) {
+        for (std::size_t c = 0; c < isum.size(); ++c)
+            p.sum[c] = static_cast<double>(isum[c]);
+        p.total = static_cast<double>(itotal);
+    }
+}
+
+template <int T0, int NV, bool M>
+void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
+{
+    switch (wk) {
+    case no_weights: return count_piece<T0, NV, no_weights, M>(ps, p, b, e);
+    case block_weights: return count_piece<T0, NV, block_weights, M>(ps, p, b, e);
+    case whole_column: return count_piece<T0, NV, whole_column, M>(ps, p, b, e);
+    default: return count_piece<T0, NV, number_column, M>(ps, p, b, e);
+    }
 }
 
 template <int T0>
-void count_piece(const pass& ps, bool weighted, piece& p, std::size_t b, std::size_t e)
+void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 {
-    if (ps.nv == 1)
-        weighted ? count_piece<T0, 1, true>(ps, p, b, e) : count_piece<T0, 1, false>(ps, p, b, e);
+    if (ps.marks)
+        ps.nv == 1 ? count_piece<T0, 1, true>(ps, wk, p, b, e) : count_piece<T0, 2, true>(ps, wk, p, b, e);
     else
-        weighted ? count_piece<T0, 2, true>(ps, p, b, e) : count_piece<T0, 2, false>(ps, p, b, e);
+        ps.nv == 1 ? count_piece<T0, 1, false>(ps, wk, p, b, e) : count_piece<T0, 2, false>(ps, wk, p, b, e);
 }
 
 // Whether the pieces met more distinct values of variable v than limit.
@@ -365,14 +408,18 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     const std::size_t nobs = std::size_t(last - first + 1);
     const std::size_t size = std::max(grain, (nobs + 4 * plat_workers() - 1) / (4 * plat_workers()));
     std::vector<piece> pieces((nobs + size - 1) / size);
+    const int wk = !weighted                                                          ? no_weights
+                   : ps.wtype == 0                                                    ? block_weights
+                   : ps.wtype == DS_BYTE || ps.wtype == DS_INT || ps.wtype == DS_LONG ? whole_column
+                                                                                      : number_column;
     auto run = [&](std::size_t b, std::size_t e) {
         piece& p = pieces[b / size];
         switch (ps.types[0]) {
-        case DS_BYTE: return count_piece<DS_BYTE>(ps, weighted, p, b, e);
-        case DS_INT: return count_piece<DS_INT>(ps, weighted, p, b, e);
-        case DS_LONG: return count_piece<DS_LONG>(ps, weighted, p, b, e);
-        case DS_FLOAT: return count_piece<DS_FLOAT>(ps, weighted, p, b, e);
-        default: return count_piece<DS_DOUBLE>(ps, weighted, p, b, e);
+        case DS_BYTE: return count_piece<DS_BYTE>(ps, wk, p, b, e);
+        case DS_INT: return count_piece<DS_INT>(ps, wk, p, b, e);
+        case DS_LONG: return count_piece<DS_LONG>(ps, wk, p, b, e);
+        case DS_FLOAT: return count_piece<DS_FLOAT>(ps, wk, p, b, e);
+        default: return count_piece<DS_DOUBLE>(ps, wk, p, b, e);
         }
     };
     const bool all = plat_parallel(nobs, size, run, [&] {
