@@ -57,33 +57,36 @@ public:
     }
 
     // The local index of x, met first in observation obs; -1 when a new
-    // value would reach the limit.  Inlined into every counting loop: the
-    // whole numbers of the window are looked up here, the rest out of line.
-    [[gnu::always_inline]] int index(double x, int obs)
+    // value would reach the limit.  An observation outside the sample (on
+    // clear) looks its value up without adding it: unmet, unmet (-2).
+    // Inlined into every counting loop: the whole numbers of the window are
+    // looked up here, the rest out of line.
+    static constexpr int unmet = -2;
+    [[gnu::always_inline]] int index(double x, int obs, bool on = true)
     {
         if (x >= lo_ && x <= hi_) {
             const auto s = static_cast<std::size_t>(x - lo_);
             if (lo_ + double(s) == x) {
                 int& k = slot_[s];
                 if (k < 0)
-                    k = add(x, obs);
+                    return on ? k = add(x, obs) : unmet;
                 return k;
             }
         }
-        return index_other(x, obs);
+        return index_other(x, obs, on);
     }
 
     // The same for a byte or int variable by its stored number raw.
-    [[gnu::always_inline]] int index_raw(std::int32_t raw, double x, int obs)
+    [[gnu::always_inline]] int index_raw(std::int32_t raw, double x, int obs, bool on = true)
     {
         const auto s = static_cast<std::uint32_t>(raw) - static_cast<std::uint32_t>(rawlo_);
         if (s < rawslots_) {
             int& k = slot_[s];
             if (k < 0)
-                k = add(x, obs);
+                return on ? k = add(x, obs) : unmet;
             return k;
         }
-        return index(x, obs);
+        return index(x, obs, on);
     }
 
     int count() const { return int(first_.size()); }
@@ -105,12 +108,12 @@ private:
 
     // index for a value outside the window: the window opened at the first
     // whole number, else the values by their bits.
-    [[gnu::noinline]] int index_other(double x, int obs)
+    [[gnu::noinline]] int index_other(double x, int obs, bool on)
     {
         if (waiting_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
             waiting_ = false;
             open(x - window / 2, window);
-            return index(x, obs);
+            return index(x, obs, on);
         }
         if (hint_ < count() && num_[std::size_t(hint_)] == x)
             return hint_;
@@ -118,6 +121,8 @@ private:
         auto it = other_.find(key);
         if (it != other_.end())
             return hint_ = it->second;
+        if (!on)
+            return unmet;
         const int k = add(x, obs);
         if (k >= 0)
             other_.emplace(key, k);
@@ -220,8 +225,10 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
             else if (j > 0)
                 rec += ps.lrecl;
-            if (M && !mark[j])
-                continue;
+            // In the sample: an observation outside it is looked at all the
+            // same (a branch on a mark is taken at random) but adds nothing
+            // and meets no value.
+            const bool on = !M || mark[j] != 0;
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
@@ -245,18 +252,20 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 }
                 if (ds_ismissing(wi) || wi == 0)
                     continue;
-                if (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi))) {
+                if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
                     p.redo = true;
                     return;
                 }
             }
             int k0;
             if constexpr (T0 == DS_BYTE || T0 == DS_INT)
-                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i);
+                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i, on);
             else
-                k0 = v0.index(x0, i);
-            const int k1 = NV == 2 ? p.vals[1].index(x1, i) : 0;
+                k0 = v0.index(x0, i, on);
+            const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
             if (k0 < 0 || k1 < 0) {
+                if (!on)
+                    continue;
                 p.redo = true;
                 return;
             }
@@ -264,14 +273,16 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 continue;
             const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
             if (WK == whole_column) {
-                const auto wn = static_cast<std::int64_t>(wi);
+                const auto wn = static_cast<std::int64_t>(wi) * on;
                 isum[c] += wn;
                 itotal += wn;
-                ++p.n[c];
+                p.n[c] += on;
             } else {
+                // A finite weight times 0 adds an exact 0.
+                wi *= double(on);
                 p.sum[c] += wi;
                 if (W) {
-                    ++p.n[c];
+                    p.n[c] += on;
                     p.total += wi;
                     // Frequency weights were found whole above.
                     if (!ps.fweight)

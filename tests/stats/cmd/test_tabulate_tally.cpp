@@ -529,11 +529,14 @@ TEST_F(TabulateTally, PiecesReadAWeightVariableFromItsColumn)
         {"b [fw=wb] in 5/2990", "wb", true},
         {"d2 [aw=wf]", "wf", false},  // halves: the one-thread pass in order
         {"d2 [iw=wf]", "wf", false},
-        {"d2 [fw=wf]", "wf", false},       // 401
-        {"l [iw=wneg]", "wneg", false},    // 402
-        {"l [fw=wfrac]", "wfrac", false},  // 401 at one observation
-        {"l [aw=wfrac]", "wfrac", false},  // a fraction at one observation
-        {"d2 [fw=wb*1]", "", true},        // an expression: by blocks
+        {"d2 [fw=wf]", "wf", false},                    // 401
+        {"l [iw=wneg]", "wneg", false},                 // 402
+        {"l [fw=wfrac]", "wfrac", false},               // 401 at one observation
+        {"l [aw=wfrac]", "wfrac", false},               // a fraction at one observation
+        {"l [iw=wneg] if _n != 2501", "wneg", true},    // the negative weight outside the sample
+        {"l [fw=wfrac] if _n != 2601", "wfrac", true},  // the fraction outside the sample
+        {"d [iw=wneg*wfrac] if _n < 2501", "", true},
+        {"d2 [fw=wb*1]", "", true},  // an expression: by blocks
         {"d2 [fw=wb] if s == \"ax\"", "", false},
     };
     for (const tcase& c : cases)
