@@ -184,12 +184,12 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
                      const std::function<void(const int*, double, long long)>& add, bool& done);
 
 // How the last call of tab_tally_pieces went, for the tests that check which
-// path a pass took: whether it decided the pass, whether it read the marks
-// of an `if` condition evaluated ahead, and the variable whose column it
-// read the weights from (0: none).
+// path a pass took: whether it decided the pass, whether the pieces took an
+// `if` condition by blocks themselves or read its marks evaluated ahead,
+// and the variable whose column it read the weights from (0: none).
 struct tab_piecestrace {
     bool decided = false;
-    bool ifmarks = false;
+    bool ifblocks = false, ifmarks = false;
     int weightcolumn = 0;
 };
 extern tab_piecestrace tab_lastpieces;

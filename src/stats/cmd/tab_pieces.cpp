@@ -17,11 +17,12 @@
 // fails or more values than the limit allows, so that the failure and its
 // message are those of the one-thread pass).
 //
-// An `if` condition is read as the marks the command's scope evaluated
-// ahead over the whole range (by blocks, on worker threads), before the
-// pieces start; a condition that must run one observation at a time keeps
-// the one-thread pass.  A weight that is one numeric variable is read
-// straight from its column, any other weight expression by blocks.
+// An `if` condition is evaluated by blocks in the pieces, or read as the
+// marks the command's scope evaluated ahead over the whole range where the
+// condition runs by blocks only on the calling thread; a condition that
+// must run one observation at a time keeps the one-thread pass.  A weight
+// that is one numeric variable is read straight from its column, any other
+// weight expression by blocks.
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -167,6 +168,7 @@ struct pass {
     int wtype = 0;  // the weight's storage type when read from its column, else 0
     std::size_t woff = 0;
     const unsigned char* marks = nullptr;  // the `if` marks of first.., or null
+    const expr_code* cond = nullptr;       // else the `if` condition the pieces evaluate, or null
     int sptype = 0;                        // 0: no subpopulation
     std::size_t spoff = 0;
     const unsigned char* base = nullptr;
@@ -218,6 +220,16 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
         if (WK == block_weights)
             expr_evalblock_mt(ps.wexp, i0, len, w);
         const unsigned char* mark = M ? ps.marks + at : nullptr;
+        unsigned char own[EXPR_BLOCK];
+        if (M && ps.cond) {
+            // The condition of this block, evaluated here while its records
+            // are read anyway (a value other than 0, "." included, passes).
+            double cv[EXPR_BLOCK];
+            expr_evalblock_mt(ps.cond, i0, len, cv);
+            for (int j = 0; j < len; ++j)
+                own[j] = cv[j] != 0;
+            mark = own;
+        }
         const bool in_order = ds_records_in_order(i0, len);
         const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
         for (int j = 0; j < len; ++j) {
@@ -313,7 +325,7 @@ void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 template <int T0>
 void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 {
-    if (ps.marks)
+    if (ps.marks || ps.cond)
         ps.nv == 1 ? count_piece<T0, 1, true>(ps, wk, p, b, e) : count_piece<T0, 2, true>(ps, wk, p, b, e);
     else
         ps.nv == 1 ? count_piece<T0, 1, false>(ps, wk, p, b, e) : count_piece<T0, 2, false>(ps, wk, p, b, e);
@@ -399,11 +411,18 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     ps.index = ds_obsarea.index;
 
-    // The `if` marks of the whole range, evaluated now on the calling
-    // thread's call (the evaluation itself may use worker threads).  Without
-    // a scope of the command's, one of the pass's own evaluates them.
+    // An `if` condition that may run by blocks on worker threads is
+    // evaluated by the pieces, a block at a time.  Else the marks of the
+    // whole range come from the scope that evaluates them ahead (by blocks
+    // on the calling thread); without a scope of the command's, one of the
+    // pass's own evaluates them.  Either gives the values of the
+    // one-observation loop, the condition's value for an observation
+    // depending on nothing the pass changes.
     std::optional<prs_ifahead> own;
-    if (prs_cmd.if_given) {
+    if (prs_cmd.if_given && prs_ifahead::enabled && expr_blockable(&prs_ifcode(), 0) &&
+        expr_blockable_mt(&prs_ifcode(), 0)) {
+        ps.cond = &prs_ifcode();
+    } else if (prs_cmd.if_given) {
         prs_ifahead* ahead = prs_ifahead::current();
         if (!ahead)
             ahead = &own.emplace();
@@ -412,6 +431,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         if (!ps.marks || break_rc != 0)
             return 0;
     }
+    tab_lastpieces.ifblocks = ps.cond != nullptr;
     tab_lastpieces.ifmarks = ps.marks != nullptr;
     tab_lastpieces.weightcolumn = wvar;
 

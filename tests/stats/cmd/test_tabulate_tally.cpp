@@ -365,13 +365,15 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
 // the same order with the same first observations, the same failure and
 // message, for conditions with every subscript form, _n and _N, missing
 // values and strings, alone, with `in` and in by-groups.  A condition the
-// block evaluator runs on worker threads lets the pieces count (they read
-// its marks evaluated ahead); any other keeps the one-thread pass.
+// block evaluator runs lets the pieces count (they evaluate it by blocks,
+// or read the marks the scope evaluated ahead where it may run only on the
+// calling thread); any other keeps the one-thread pass.
 TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
 {
     struct tcond {
         const char* text;
-        bool ahead;  // evaluated ahead on worker threads
+        bool ahead;          // by blocks
+        bool marks = false;  // on the calling thread only: the marks of the scope
     };
     const tcond conds[] = {
         {"i > 0", true},
@@ -385,6 +387,7 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
         {"mod(_n, 3) == 0 | _n == _N", true},
         {"d", true},  // a missing value passes
         {"0", true},
+        {"_rc == 0 & i > 0", true, true},  // by blocks on the calling thread only: the marks of the scope
         {"s == \"ax\" & i > 0", false},
         {"s[_n-1] < s", false},
         {"sum(b > 0) < 400", false},
@@ -479,9 +482,11 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
                         if (ln.path != either || !can) {
                             EXPECT_EQ(tab_lastpieces.decided, can) << what;
                         }
-                        // The pieces decide only after reading the marks.
+                        // The pieces decide only after taking the condition,
+                        // by blocks themselves or from the scope's marks.
                         if (tab_lastpieces.decided) {
-                            EXPECT_TRUE(tab_lastpieces.ifmarks) << what;
+                            EXPECT_EQ(tab_lastpieces.ifmarks, cd.marks) << what;
+                            EXPECT_NE(tab_lastpieces.ifblocks, cd.marks) << what;
                         }
                         ran += tab_lastpieces.decided;
                     }
