@@ -170,15 +170,29 @@ int tab_columnrun(const tab_column& c, int i, int end, Step& step)
     return 0;
 }
 
-// The counting pass on worker threads (tab_pieces.cpp) for a pass without
-// an `if` condition over numeric variables: done is set when it decided the
-// pass (the return code is then the pass's), left clear when the pass must
-// run on one thread (too few observations, strings, weights that are not
-// whole numbers or that fail, too many values in a piece), vals untouched.
+// The counting pass on worker threads (tab_pieces.cpp) over numeric
+// variables: done is set when it decided the pass (the return code is then
+// the pass's), left clear when the pass must run on one thread (too few
+// observations, strings, an `if` condition that is not evaluated ahead by
+// blocks, weights that are not whole numbers or that fail, more values than
+// the limit), vals untouched.  The `if` marks come from the live prs_ifahead
+// scope (one of its own when none lives); a weight that is one numeric
+// variable is read from its column.
 // add(indices, weight, observations) is called once for each cell of each
 // piece, in the order of the pieces.
 int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
                      const std::function<void(const int*, double, long long)>& add, bool& done);
+
+// How the last call of tab_tally_pieces went, for the tests that check which
+// path a pass took: whether it decided the pass, whether the pieces took an
+// `if` condition by blocks themselves or read its marks evaluated ahead,
+// and the variable whose column it read the weights from (0: none).
+struct tab_piecestrace {
+    bool decided = false;
+    bool ifblocks = false, ifmarks = false;
+    int weightcolumn = 0;
+};
+extern tab_piecestrace tab_lastpieces;
 
 // The counting pass of the one- and two-way tables over the in range: each
 // observation that counts (tab_obsweight) has its value found in every one of

@@ -16,17 +16,27 @@
 // thread in observation order (as it does when a piece meets a weight that
 // fails or more values than the limit allows, so that the failure and its
 // message are those of the one-thread pass).
+//
+// An `if` condition is evaluated by blocks in the pieces, or read as the
+// marks the command's scope evaluated ahead over the whole range where the
+// condition runs by blocks only on the calling thread; a condition that
+// must run one observation at a time keeps the one-thread pass.  A weight
+// that is one numeric variable is read straight from its column, any other
+// weight expression by blocks.
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tab_cmd.h"
 #include "zanto/expr/expr.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
 
 namespace {
@@ -48,50 +58,41 @@ public:
     }
 
     // The local index of x, met first in observation obs; -1 when a new
-    // value would reach the limit.
-    int index(double x, int obs)
+    // value would reach the limit.  An observation outside the sample (on
+    // clear) looks its value up without adding it: unmet, unmet (-2).
+    // Inlined into every counting loop: the whole numbers of the window are
+    // looked up here, the rest out of line.
+    static constexpr int unmet = -2;
+    [[gnu::always_inline]] int index(double x, int obs, bool on = true)
     {
         if (x >= lo_ && x <= hi_) {
             const auto s = static_cast<std::size_t>(x - lo_);
             if (lo_ + double(s) == x) {
                 int& k = slot_[s];
                 if (k < 0)
-                    k = add(x, obs);
+                    return on ? k = add(x, obs) : unmet;
                 return k;
             }
         }
-        if (waiting_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
-            waiting_ = false;
-            open(x - window / 2, window);
-            return index(x, obs);
-        }
-        if (hint_ < count() && num_[std::size_t(hint_)] == x)
-            return hint_;
-        const std::uint64_t key = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
-        auto it = other_.find(key);
-        if (it != other_.end())
-            return hint_ = it->second;
-        const int k = add(x, obs);
-        if (k >= 0)
-            other_.emplace(key, k);
-        return hint_ = k;
+        return index_other(x, obs, on);
     }
 
     // The same for a byte or int variable by its stored number raw.
-    int index_raw(std::int32_t raw, double x, int obs)
+    [[gnu::always_inline]] int index_raw(std::int32_t raw, double x, int obs, bool on = true)
     {
         const auto s = static_cast<std::uint32_t>(raw) - static_cast<std::uint32_t>(rawlo_);
         if (s < rawslots_) {
             int& k = slot_[s];
             if (k < 0)
-                k = add(x, obs);
+                return on ? k = add(x, obs) : unmet;
             return k;
         }
-        return index(x, obs);
+        return index(x, obs, on);
     }
 
     int count() const { return int(first_.size()); }
     int first(int k) const { return first_[std::size_t(k)]; }
+    double value(int k) const { return num_[std::size_t(k)]; }
 
 private:
     static constexpr int window = 65536;
@@ -106,6 +107,28 @@ private:
     std::unordered_map<std::uint64_t, int> other_;
     int hint_ = 0;
 
+    // index for a value outside the window: the window opened at the first
+    // whole number, else the values by their bits.
+    [[gnu::noinline]] int index_other(double x, int obs, bool on)
+    {
+        if (waiting_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
+            waiting_ = false;
+            open(x - window / 2, window);
+            return index(x, obs, on);
+        }
+        if (hint_ < count() && num_[std::size_t(hint_)] == x)
+            return hint_;
+        const std::uint64_t key = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
+        auto it = other_.find(key);
+        if (it != other_.end())
+            return hint_ = it->second;
+        if (!on)
+            return unmet;
+        const int k = add(x, obs);
+        if (k >= 0)
+            other_.emplace(key, k);
+        return hint_ = k;
+    }
     void open(double lo, int slots)
     {
         lo_ = lo;
@@ -132,8 +155,8 @@ struct piece {
     bool redo = false;            // the one-thread pass must decide
 };
 
-// What every piece reads: the variables' columns, the weights' program,
-// the subpopulation.
+// What every piece reads: the variables' columns, the weights' column or
+// program, the `if` marks, the subpopulation.
 struct pass {
     int first = 0, nv = 0;
     int types[2] = {0, 0};
@@ -142,7 +165,11 @@ struct pass {
     std::size_t stride = 1;
     bool allow_missing = false, fweight = false;
     const expr_code* wexp = nullptr;
-    int sptype = 0;  // 0: no subpopulation
+    int wtype = 0;  // the weight's storage type when read from its column, else 0
+    std::size_t woff = 0;
+    const unsigned char* marks = nullptr;  // the `if` marks of first.., or null
+    const expr_code* cond = nullptr;       // else the `if` condition the pieces evaluate, or null
+    int sptype = 0;                        // 0: no subpopulation
     std::size_t spoff = 0;
     const unsigned char* base = nullptr;
     std::size_t lrecl = 0;
@@ -162,23 +189,47 @@ std::int32_t rawcell(const unsigned char* p)
     }
 }
 
+// How a piece reads the weights: none, by blocks of the weight expression,
+// from a column of whole numbers (byte, int, long: summed as integers, the
+// test for a fraction needless), from a float or double column.
+enum { no_weights, block_weights, whole_column, number_column };
+
 // Counts observations first + b .. first + e - 1 into p: T0 the storage
-// type of the first variable, NV the variables, W with weights.
-template <int T0, int NV, bool W>
+// type of the first variable, NV the variables, WK how the weights are read,
+// M with the `if` marks.
+template <int T0, int NV, int WK, bool M>
 void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
 {
+    constexpr bool W = WK != no_weights;
     for (int v = 0; v < NV; ++v)
         p.vals.emplace_back(ps.types[v], ps.limits[v]);
     p.sum.assign((std::size_t(ps.limits[0]) + 1) * ps.stride, 0.0);
     if (W)
         p.n.assign(p.sum.size(), 0);
+    // Whole weights of a column: their sums as integers (exact; turned into
+    // the doubles of sum at the end).
+    std::vector<std::int64_t> isum;
+    std::int64_t itotal = 0;
+    if (WK == whole_column)
+        isum.assign(p.sum.size(), 0);
     local_values& v0 = p.vals[0];
     double w[EXPR_BLOCK];
     for (std::size_t at = b; at < e;) {
         const int i0 = ps.first + int(at);
         const int len = int(std::min<std::size_t>(EXPR_BLOCK, e - at));
-        if (W)
+        if (WK == block_weights)
             expr_evalblock_mt(ps.wexp, i0, len, w);
+        const unsigned char* mark = M ? ps.marks + at : nullptr;
+        unsigned char own[EXPR_BLOCK];
+        if (M && ps.cond) {
+            // The condition of this block, evaluated here while its records
+            // are read anyway (a value other than 0, "." included, passes).
+            double cv[EXPR_BLOCK];
+            expr_evalblock_mt(ps.cond, i0, len, cv);
+            for (int j = 0; j < len; ++j)
+                own[j] = cv[j] != 0;
+            mark = own;
+        }
         const bool in_order = ds_records_in_order(i0, len);
         const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
         for (int j = 0; j < len; ++j) {
@@ -186,6 +237,10 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
             else if (j > 0)
                 rec += ps.lrecl;
+            // In the sample: an observation outside it is looked at all the
+            // same (a branch on a mark is taken at random) but adds nothing
+            // and meets no value.
+            const bool on = !M || mark[j] != 0;
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
@@ -198,47 +253,103 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 continue;
             double wi = 1;
             if (W) {
-                wi = w[j];
+                if (WK == block_weights) {
+                    wi = w[j];
+                } else {
+                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
+                    // As the evaluator gives the variable: a value that is
+                    // not finite is missing.
+                    if (WK == number_column && !std::isfinite(wi))
+                        wi = DS_MISSING;
+                }
                 if (ds_ismissing(wi) || wi == 0)
                     continue;
-                if (wi < 0 || (ps.fweight && wi != std::floor(wi))) {
+                if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
                     p.redo = true;
                     return;
                 }
             }
             int k0;
             if constexpr (T0 == DS_BYTE || T0 == DS_INT)
-                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i);
+                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i, on);
             else
-                k0 = v0.index(x0, i);
-            const int k1 = NV == 2 ? p.vals[1].index(x1, i) : 0;
+                k0 = v0.index(x0, i, on);
+            const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
             if (k0 < 0 || k1 < 0) {
+                if (!on)
+                    continue;
                 p.redo = true;
                 return;
             }
             if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
                 continue;
             const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
-            p.sum[c] += wi;
-            if (W) {
-                ++p.n[c];
-                p.total += wi;
-                // Frequency weights were found whole above.
-                if (!ps.fweight)
-                    p.whole = p.whole && wi == std::floor(wi);
+            if (WK == whole_column) {
+                const auto wn = static_cast<std::int64_t>(wi) * on;
+                isum[c] += wn;
+                itotal += wn;
+                p.n[c] += on;
+            } else {
+                // A finite weight times 0 adds an exact 0.
+                wi *= double(on);
+                p.sum[c] += wi;
+                if (W) {
+                    p.n[c] += on;
+                    p.total += wi;
+                    // Frequency weights were found whole above.
+                    if (!ps.fweight)
+                        p.whole = p.whole && wi == std::floor(wi);
+                }
             }
         }
         at += std::size_t(len);
     }
+    if (WK == whole_column) {
+        for (std::size_t c = 0; c < isum.size(); ++c)
+            p.sum[c] = static_cast<double>(isum[c]);
+        p.total = static_cast<double>(itotal);
+    }
+}
+
+template <int T0, int NV, bool M>
+void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
+{
+    switch (wk) {
+    case no_weights: return count_piece<T0, NV, no_weights, M>(ps, p, b, e);
+    case block_weights: return count_piece<T0, NV, block_weights, M>(ps, p, b, e);
+    case whole_column: return count_piece<T0, NV, whole_column, M>(ps, p, b, e);
+    default: return count_piece<T0, NV, number_column, M>(ps, p, b, e);
+    }
 }
 
 template <int T0>
-void count_piece(const pass& ps, bool weighted, piece& p, std::size_t b, std::size_t e)
+void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 {
-    if (ps.nv == 1)
-        weighted ? count_piece<T0, 1, true>(ps, p, b, e) : count_piece<T0, 1, false>(ps, p, b, e);
+    if (ps.marks || ps.cond)
+        ps.nv == 1 ? count_piece<T0, 1, true>(ps, wk, p, b, e) : count_piece<T0, 2, true>(ps, wk, p, b, e);
     else
-        weighted ? count_piece<T0, 2, true>(ps, p, b, e) : count_piece<T0, 2, false>(ps, p, b, e);
+        ps.nv == 1 ? count_piece<T0, 1, false>(ps, wk, p, b, e) : count_piece<T0, 2, false>(ps, wk, p, b, e);
+}
+
+// Whether the pieces met more distinct values of variable v than limit.
+bool too_many_values(const std::vector<piece>& pieces, int v, int limit)
+{
+    std::size_t met = 0;
+    for (const piece& p : pieces)
+        met += std::size_t(p.vals[std::size_t(v)].count());
+    if (met <= std::size_t(limit))
+        return false;
+    std::unordered_set<std::uint64_t> all;
+    for (const piece& p : pieces) {
+        const local_values& lv = p.vals[std::size_t(v)];
+        for (int k = 0; k < lv.count(); ++k) {
+            const double x = lv.value(k);
+            all.insert(std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x));
+            if (all.size() > std::size_t(limit))
+                return true;
+        }
+    }
+    return false;
 }
 
 constexpr double exact_limit = 9007199254740992.0;  // 2^53
@@ -246,13 +357,16 @@ constexpr std::size_t cell_limit = std::size_t(1) << 20;
 
 }  // namespace
 
+tab_piecestrace tab_lastpieces;
+
 int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
                      const std::function<void(const int*, double, long long)>& add, bool& done)
 {
     done = false;
+    tab_lastpieces = tab_piecestrace{};
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
-    if (prs_cmd.if_given != 0 || prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
+    if (prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
         std::int64_t(last) - first + 1 < 2 * std::int64_t(grain))
         return 0;
     for (int v = 0; v < nv; ++v)
@@ -262,7 +376,10 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         return 0;
     const bool weighted = prs_cmd.exp_given != 0;
     const expr_code* wexp = weighted ? &prs_expcode() : nullptr;
-    if (weighted && !expr_blockable_mt(wexp, 0))
+    int wvar = 0;
+    if (weighted && wexp->lastcode == 1 && wexp->code[0] == EXPR_OP_NUMVAR && ds_isnumtype(var_type(wexp->code[1])))
+        wvar = wexp->code[1];
+    if (weighted && wvar == 0 && !expr_blockable_mt(wexp, 0))
         return 0;
     const bool fweight = weighted && prs_cmd.wgt_typeeff == prs_fweight;
     const std::size_t stride = nv == 2 ? std::size_t(vals[1]->limit()) + 1 : 1;
@@ -276,6 +393,10 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.allow_missing = allow_missing;
     ps.fweight = fweight;
     ps.wexp = wexp;
+    if (wvar) {
+        ps.wtype = var_type(wvar);
+        ps.woff = std::size_t(std::uint32_t(ds_vartab.mapi[wvar - 1]));
+    }
     for (int v = 0; v < nv; ++v) {
         const int var = vals[v]->var();
         ps.types[v] = var_type(var);
@@ -290,18 +411,46 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     ps.index = ds_obsarea.index;
 
+    // An `if` condition that may run by blocks on worker threads is
+    // evaluated by the pieces, a block at a time.  Else the marks of the
+    // whole range come from the scope that evaluates them ahead (by blocks
+    // on the calling thread); without a scope of the command's, one of the
+    // pass's own evaluates them.  Either gives the values of the
+    // one-observation loop, the condition's value for an observation
+    // depending on nothing the pass changes.
+    std::optional<prs_ifahead> own;
+    if (prs_cmd.if_given && prs_ifahead::enabled && expr_blockable(&prs_ifcode(), 0) &&
+        expr_blockable_mt(&prs_ifcode(), 0)) {
+        ps.cond = &prs_ifcode();
+    } else if (prs_cmd.if_given) {
+        prs_ifahead* ahead = prs_ifahead::current();
+        if (!ahead)
+            ahead = &own.emplace();
+        ps.marks = ahead->marks(first, last);
+        // A Break while they were evaluated is the one-thread pass's to report.
+        if (!ps.marks || break_rc != 0)
+            return 0;
+    }
+    tab_lastpieces.ifblocks = ps.cond != nullptr;
+    tab_lastpieces.ifmarks = ps.marks != nullptr;
+    tab_lastpieces.weightcolumn = wvar;
+
     // Pieces of at least the grain, a few for each thread.
     const std::size_t nobs = std::size_t(last - first + 1);
     const std::size_t size = std::max(grain, (nobs + 4 * plat_workers() - 1) / (4 * plat_workers()));
     std::vector<piece> pieces((nobs + size - 1) / size);
+    const int wk = !weighted                                                          ? no_weights
+                   : ps.wtype == 0                                                    ? block_weights
+                   : ps.wtype == DS_BYTE || ps.wtype == DS_INT || ps.wtype == DS_LONG ? whole_column
+                                                                                      : number_column;
     auto run = [&](std::size_t b, std::size_t e) {
         piece& p = pieces[b / size];
         switch (ps.types[0]) {
-        case DS_BYTE: return count_piece<DS_BYTE>(ps, weighted, p, b, e);
-        case DS_INT: return count_piece<DS_INT>(ps, weighted, p, b, e);
-        case DS_LONG: return count_piece<DS_LONG>(ps, weighted, p, b, e);
-        case DS_FLOAT: return count_piece<DS_FLOAT>(ps, weighted, p, b, e);
-        default: return count_piece<DS_DOUBLE>(ps, weighted, p, b, e);
+        case DS_BYTE: return count_piece<DS_BYTE>(ps, wk, p, b, e);
+        case DS_INT: return count_piece<DS_INT>(ps, wk, p, b, e);
+        case DS_LONG: return count_piece<DS_LONG>(ps, wk, p, b, e);
+        case DS_FLOAT: return count_piece<DS_FLOAT>(ps, wk, p, b, e);
+        default: return count_piece<DS_DOUBLE>(ps, wk, p, b, e);
         }
     };
     const bool all = plat_parallel(nobs, size, run, [&] {
@@ -310,6 +459,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     });
     if (!all) {
         done = true;
+        tab_lastpieces.decided = true;
         return break_rc ? break_rc : 1;
     }
     double total = 0;
@@ -322,9 +472,16 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     }
     if (weighted && !(whole && total <= exact_limit))
         return 0;
+    // More values in all than the limit allows: the one-thread pass stops at
+    // the observation that meets the first value too many, with the cells of
+    // the observations before it added.
+    for (int v = 0; v < nv; ++v)
+        if (too_many_values(pieces, v, vals[v]->limit()))
+            return 0;
 
     // The values in the order the one-thread pass meets them, then the cells.
     done = true;
+    tab_lastpieces.decided = true;
     std::vector<int> global[2];
     for (const piece& p : pieces) {
         for (int v = 0; v < nv; ++v) {

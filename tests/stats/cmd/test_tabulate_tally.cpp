@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tab_fixture.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/lex.h"
+#include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
 
 namespace {
@@ -61,11 +63,17 @@ protected:
         str("s", 4, s);
     }
 
-    // Parses a tabulate line (varlist, if, in, weights) as the entry does.
-    int parse(const std::string& args)
+    // Parses a tabulate line (varlist, if, in, weights) as the entry does;
+    // under `by` in the group gfirst..glast when gfirst is not 0.
+    int parse(const std::string& args, int gfirst = 0, int glast = 0)
     {
         line_ = args;
         prs_spec_reset_noby();
+        if (gfirst > 0) {
+            prs_cmd.by_state = 1;
+            prs_cmd.in_first = prs_cmd.grp_first = gfirst;
+            prs_cmd.in_last = prs_cmd.grp_last = glast;
+        }
         prs_cmd.vl_count = 0;
         prs_cmd.vl_nops = 0;
         expr_resetpools();
@@ -73,9 +81,11 @@ protected:
         prs_cmd.spec_weights = prs_optional;
         prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
         prs_cmd.spec_options = prs_optional;
-        prs_cmd.spec_by = 0;
+        prs_cmd.spec_by = gfirst > 0 ? prs_allowed : 0;
         tok_begin(line_.c_str());
-        return prs_standard();
+        const int rc = prs_standard();
+        prs_cmd.by_state = 0;
+        return rc;
     }
 
     std::string line_;
@@ -259,7 +269,7 @@ struct threads_guard {
 // The pass in pieces on 1 and 4 worker threads against the pass on one
 // thread (pieces too large for the data): the same cells with the same
 // weights bit for bit, the same values in the same order, the same failure
-// and message.  Weights that are not whole numbers, strings and `if` keep
+// and message.  Weights that are not whole numbers and strings keep
 // the one-thread pass (a call of add for each observation); the others run
 // in pieces (fewer calls than observations, where the pieces share cells).
 TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
@@ -295,7 +305,7 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
         {"b i", 12000, one_thread},  // too many cells for the pieces
         {"s", 3000, one_thread},
         {"f s", 3000, one_thread},
-        {"b if i > 0", 3000, one_thread},
+        {"b if i > 0", 3000, pieces},  // the marks evaluated ahead
     };
     for (const tcase& c : cases)
         for (bool allow_missing : {false, true})
@@ -347,6 +357,237 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
                     }
                 }
             }
+}
+
+// The pass with an `if` condition: on 1 and 4 worker threads against the
+// pass on one thread that tests the condition one observation at a time
+// (nothing evaluated ahead): the same cells bit for bit, the same values in
+// the same order with the same first observations, the same failure and
+// message, for conditions with every subscript form, _n and _N, missing
+// values and strings, alone, with `in` and in by-groups.  A condition the
+// block evaluator runs lets the pieces count (they evaluate it by blocks,
+// or read the marks the scope evaluated ahead where it may run only on the
+// calling thread); any other keeps the one-thread pass.
+TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
+{
+    struct tcond {
+        const char* text;
+        bool ahead;          // by blocks
+        bool marks = false;  // on the calling thread only: the marks of the scope
+    };
+    const tcond conds[] = {
+        {"i > 0", true},
+        {"d < d[_n-1]", true},
+        {"f[_n+1] >= f & l < l[1]", true},
+        {"l > l[_N] | b < b[3] | d2[_n-2] == 4", true},
+        {"missing(d)", true},
+        {"d >= . | d2 == 0.75", true},
+        {"!missing(b, i) & d2 != 3", true},
+        {"_n > 100 & _n < _N - 50", true},
+        {"mod(_n, 3) == 0 | _n == _N", true},
+        {"d", true},  // a missing value passes
+        {"0", true},
+        {"_rc == 0 & i > 0", true, true},  // by blocks on the calling thread only: the marks of the scope
+        {"s == \"ax\" & i > 0", false},
+        {"s[_n-1] < s", false},
+        {"sum(b > 0) < 400", false},
+    };
+    enum { one_thread, pieces, either };  // how the pass runs without `if`
+    struct tline {
+        const char* vars;  // with weights
+        int limit;
+        int path;
+    };
+    const tline lines[] = {
+        {"d2", 3000, pieces},        {"l", 3000, pieces},          {"f d2", 100, pieces},
+        {"b [fw=w]", 3000, pieces},  {"l d2 [iw=w]", 150, pieces}, {"s", 3000, one_thread},
+        {"d [aw=wa]", 3000, either},  // fractions (in pieces when none is in the sample)
+        {"i", 50, either},            // too many values, 134 (in pieces when few are in the sample)
+    };
+    struct trange {
+        const char* in;
+        int gfirst, glast;  // by-group
+    };
+    const trange ranges[] = {{"", 0, 0}, {" in 10/2900", 0, 0}, {"", 1, 1200}, {"", 1201, 1201}, {"", 1202, n}};
+    // Pieces of a few hundred observations, so that the by-groups have several.
+    const int grain = 200;
+    // The passes outermost: the worker threads are started once for each.
+    std::vector<tally_table> wants;
+    int ran = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : grain);
+        std::size_t at = 0;
+        for (const tline& ln : lines)
+            for (const tcond& cd : conds)
+                for (const trange& rg : ranges)
+                    for (const auto& [allow_missing, subpop] : {std::pair{false, 0}, std::pair{true, 10}}) {
+                        // "vars if cond in range [weight]"
+                        std::string line = ln.vars;
+                        std::string weight;
+                        if (const std::size_t w = line.find(" ["); w != std::string::npos) {
+                            weight = line.substr(w);
+                            line.resize(w);
+                        }
+                        line += std::string(" if ") + cd.text + rg.in + weight;
+                        const std::string what = line + (rg.gfirst ? ", group " + std::to_string(rg.gfirst) : "") +
+                                                 (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "") +
+                                                 ", pass " + std::to_string(pass);
+                        prs_ifahead::enabled = pass != 0;
+                        tally_table r;
+                        const int prc = parse(line, rg.gfirst, rg.glast);
+                        ASSERT_EQ(prc, 0) << what;
+                        clear_output();
+                        tab_lastpieces = tab_piecestrace{};
+                        std::optional<prs_ifahead> ahead;
+                        if (pass != 0)
+                            ahead.emplace();
+                        tab_values a(prs_vl_var(0), ln.limit);
+                        auto add = [&](const int* k, double w, long long obs) {
+                            auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
+                            cell.first += w;
+                            cell.second += obs;
+                            r.obs += obs;
+                            ++r.calls;
+                        };
+                        auto keep = [&](const tab_values& v) {
+                            for (int k = 0; k < v.count(); ++k) {
+                                r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
+                                r.first.push_back(v.firstobs(k));
+                            }
+                        };
+                        if (prs_cmd.vl_count == 1) {
+                            tab_values* const vals[] = {&a};
+                            r.rc = tab_tally(allow_missing, subpop, vals, add);
+                            keep(a);
+                        } else {
+                            tab_values b(prs_vl_var(1), ln.limit);
+                            tab_values* const vals[] = {&a, &b};
+                            r.rc = tab_tally(allow_missing, subpop, vals, add);
+                            keep(a);
+                            keep(b);
+                        }
+                        r.output = output();
+                        prs_ifahead::enabled = true;
+                        if (pass == 0) {
+                            EXPECT_FALSE(tab_lastpieces.decided) << what;
+                            wants.push_back(r);
+                            continue;
+                        }
+                        const tally_table& want = wants[at++];
+                        EXPECT_TRUE(same(want, r))
+                            << what << ": rc " << want.rc << "/" << r.rc << ", obs " << want.obs << "/" << r.obs
+                            << ", cells " << want.cells.size() << "/" << r.cells.size();
+                        const int len = prs_cmd.in_last - prs_cmd.in_first + 1;
+                        const bool can = cd.ahead && ln.path != one_thread && len >= 2 * grain;
+                        if (ln.path != either || !can) {
+                            EXPECT_EQ(tab_lastpieces.decided, can) << what;
+                        }
+                        // The pieces decide only after taking the condition,
+                        // by blocks themselves or from the scope's marks.
+                        if (tab_lastpieces.decided) {
+                            EXPECT_EQ(tab_lastpieces.ifmarks, cd.marks) << what;
+                            EXPECT_NE(tab_lastpieces.ifblocks, cd.marks) << what;
+                        }
+                        ran += tab_lastpieces.decided;
+                    }
+    }
+    EXPECT_GT(ran, 0);
+}
+
+// A weight that is one numeric variable of any storage type is read by the
+// pieces straight from its column, with the tables, the values and the
+// failures of the one-thread pass; any other weight expression is
+// evaluated by blocks.
+TEST_F(TabulateTally, PiecesReadAWeightVariableFromItsColumn)
+{
+    std::vector<double> wb(n), wi(n), wl(n), wf(n), wd(n), wneg(n), wfrac(n);
+    for (int k = 0; k < n; ++k) {
+        const int h = (k * 4391 + 7) % 9973;
+        wb[k] = h % 11 == 0 ? DS_MISSING : h % 13 == 0 ? 0 : 1 + h % 9;
+        wi[k] = h % 17 == 0 ? ds_missval(1 + h % 26) : 100 + h % 300;
+        wl[k] = 100000 + h;
+        wf[k] = h % 7 == 0 ? 0 : 0.5 * (h % 8);  // halves: whole for some, not all
+        wd[k] = h % 19 == 0 ? DS_MISSING : 3 + h % 50;
+        wneg[k] = k == 2500 ? -1 : 2;
+        wfrac[k] = k == 2600 ? 1.25 : 2;
+    }
+    num("wb", wb, DS_BYTE);
+    num("wi", wi, DS_INT);
+    num("wl", wl, DS_LONG);
+    num("wf", wf, DS_FLOAT);
+    num("wd", wd, DS_DOUBLE);
+    num("wneg", wneg, DS_DOUBLE);
+    num("wfrac", wfrac, DS_DOUBLE);
+    struct tcase {
+        const char* line;
+        const char* column;  // the variable the pieces read from its column ("": none)
+        bool pieces;         // the pieces decide the pass
+    };
+    const tcase cases[] = {
+        {"d2 [fw=wb]", "wb", true},
+        {"b [fw=wi]", "wi", true},
+        {"l [iw=wl]", "wl", true},
+        {"f [aw=wd]", "wd", true},
+        {"d2 l [fw=wd]", "wd", true},
+        {"d2 [fw=w]", "w", true},
+        {"d2 [fw=wb] if i > 0", "wb", true},
+        {"b [fw=wb] in 5/2990", "wb", true},
+        {"d2 [aw=wf]", "wf", false},  // halves: the one-thread pass in order
+        {"d2 [iw=wf]", "wf", false},
+        {"d2 [fw=wf]", "wf", false},                    // 401
+        {"l [iw=wneg]", "wneg", false},                 // 402
+        {"l [fw=wfrac]", "wfrac", false},               // 401 at one observation
+        {"l [aw=wfrac]", "wfrac", false},               // a fraction at one observation
+        {"l [iw=wneg] if _n != 2501", "wneg", true},    // the negative weight outside the sample
+        {"l [fw=wfrac] if _n != 2601", "wfrac", true},  // the fraction outside the sample
+        {"d [iw=wneg*wfrac] if _n < 2501", "", true},
+        {"d2 [fw=wb*1]", "", true},  // an expression: by blocks
+        {"d2 [fw=wb] if s == \"ax\"", "", false},
+    };
+    for (const tcase& c : cases)
+        for (bool allow_missing : {false, true}) {
+            const std::string what = std::string(c.line) + (allow_missing ? ", missing" : "");
+            tally_table want;
+            for (int pass = 0; pass < 3; ++pass) {
+                threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
+                tally_table r;
+                ASSERT_EQ(parse(c.line), 0) << what;
+                clear_output();
+                tab_lastpieces = tab_piecestrace{};
+                prs_ifahead ahead;
+                tab_values a(prs_vl_var(0), 3000);
+                auto add = [&](const int* k, double w, long long obs) {
+                    auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
+                    cell.first += w;
+                    cell.second += obs;
+                    r.obs += obs;
+                    ++r.calls;
+                };
+                if (prs_cmd.vl_count == 1) {
+                    tab_values* const vals[] = {&a};
+                    r.rc = tab_tally(allow_missing, 0, vals, add);
+                } else {
+                    tab_values b(prs_vl_var(1), 300);
+                    tab_values* const vals[] = {&a, &b};
+                    r.rc = tab_tally(allow_missing, 0, vals, add);
+                    for (int k = 0; k < b.count(); ++k)
+                        r.values.push_back(b.number(k));
+                }
+                for (int k = 0; k < a.count(); ++k) {
+                    r.values.push_back(a.number(k));
+                    r.first.push_back(a.firstobs(k));
+                }
+                r.output = output();
+                if (pass == 0) {
+                    want = r;
+                    continue;
+                }
+                EXPECT_TRUE(same(want, r)) << what << ", pass " << pass << ": rc " << want.rc << "/" << r.rc << ", obs "
+                                           << want.obs << "/" << r.obs;
+                EXPECT_EQ(tab_lastpieces.decided, c.pieces) << what << ", pass " << pass;
+                EXPECT_EQ(tab_lastpieces.weightcolumn, *c.column ? var_find(c.column) : 0) << what << ", pass " << pass;
+            }
+        }
 }
 
 // Whole tables through the cached lookup: the rows of a byte variable in
