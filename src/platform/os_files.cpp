@@ -132,6 +132,15 @@ long plat_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset)
     return static_cast<long>(done);
 }
 
+void plat_startwriteback(int fd, std::int64_t offset, std::int64_t n)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)n;
+#endif
+}
+
 int plat_close(int fd)
 {
     if (fd < 0) {

@@ -53,6 +53,10 @@ long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset);
 // bytes written, fewer than n when the rest could not be (disk full), -1 on
 // an error before the first byte.
 long plat_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset);
+// Has the system start writing bytes offset..offset+n-1 of a file to the
+// disk without waiting for them (a later plat_fsync then waits less); only
+// a hint: what fails shows at the fsync.
+void plat_startwriteback(int fd, std::int64_t offset, std::int64_t n);
 int plat_close(int fd);                                           // 0 or -1
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
 std::int64_t plat_filesize(int fd);                               // -1 on error
