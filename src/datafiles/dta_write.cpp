@@ -102,6 +102,8 @@ unsigned char* gather_block(std::size_t n)
 // the sticky error flag and stops the pieces not yet started.
 void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx, bool durable)
 {
+    if (fio_state.write_error)
+        return;
     const std::int64_t start = plat_seek(fd, 0, 1);
     if (start < 0) {
         fio_state.write_error = true;
