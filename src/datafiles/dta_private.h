@@ -17,6 +17,18 @@ namespace dta_detail {
 // Bytes of data records per read or write.
 inline constexpr std::size_t dta_ioblock = std::size_t(1) << 20;
 
+// What the writer did, for the tests: pieces of records written at their
+// place in the file (by worker threads), and those sent on to the disk at
+// once.
+struct dta_writecounts {
+    long pieces = 0;
+    long writebacks = 0;
+};
+extern dta_writecounts dta_writestats;
+// The positional write the writer's workers use (null: plat_pwrite); tests
+// set one that fails.
+extern long (*dta_pwrite)(int fd, const void* buf, std::size_t n, std::int64_t offset);
+
 // The memory of the records of observations first..first+k-1 when they lie
 // one after another in the data area with nothing between them (records as
 // wide as the file's); null otherwise.

@@ -6,6 +6,7 @@
 // save never destroys the file that was there.  Every field is written least
 // significant byte first, as the header declares, on any host.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,12 +22,16 @@
 #include "zanto/core/nobj.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/workers.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"
 #include "dta_private.h"
 
 using namespace dta_detail;
+
+dta_writecounts dta_detail::dta_writestats;
+long (*dta_detail::dta_pwrite)(int, const void*, std::size_t, std::int64_t) = nullptr;
 
 namespace {
 
@@ -51,6 +56,101 @@ struct writer {
         put(f.data(), width);
     }
 };
+
+// What a record's bytes take on their way to the file: numbers in the old
+// missing-value coding (offset, type), zeros after each text's NUL (offset,
+// width), numbers with their bytes swapped (offset, width).
+struct record_fixups {
+    std::vector<std::pair<std::uint32_t, int>> oldcells, strcells, numcells;
+    bool none() const { return oldcells.empty() && strcells.empty() && numcells.empty(); }
+};
+
+void fix_record(unsigned char* rec, const record_fixups& fx)
+{
+    for (const auto& [off, cw] : fx.strcells) {
+        unsigned char* c = rec + off;
+        int k = 0;
+        while (k < cw && c[k] != 0)
+            ++k;
+        for (; k < cw; ++k)
+            c[k] = 0;
+    }
+    for (const auto& [off, t] : fx.oldcells)
+        if (ds_loadnum(t, rec + off) >= DS_MISSING)
+            ds_putnum_old(t - 5, rec + off, DS_MISSING);
+    for (const auto& [off, cw] : fx.numcells)
+        fio_byteswap(rec + off, cw);
+}
+
+// A worker's block for the records on their way to the file (threads live
+// for one parallel call, so each block goes with its thread).
+unsigned char* gather_block(std::size_t n)
+{
+    thread_local std::vector<unsigned char> buf;
+    if (buf.size() < n)
+        buf.resize(n);
+    return buf.data();
+}
+
+// Writes the records of observations 1..nobs (their first width bytes, fixed
+// for the file) from the descriptor's position on, and leaves it after them.
+// Pieces of about dta_ioblock bytes are handed out to worker threads in
+// order; each writes its own part of the file at its place: straight from
+// the data area where the records lie one after another as the file holds
+// them, else gathered into the worker's block.  For a durable save each
+// written piece goes on to the disk at once.  A short or failed write sets
+// the sticky error flag and stops the pieces not yet started.
+void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx, bool durable)
+{
+    if (fio_state.write_error)
+        return;
+    const std::int64_t start = plat_seek(fd, 0, 1);
+    if (start < 0) {
+        fio_state.write_error = true;
+        return;
+    }
+    const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
+    const unsigned char* const base = ds_obsarea.xtraptr;
+    const std::uint32_t* const index = ds_obsarea.index;
+    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    const bool straight = fx.none() && lrecl == width;
+    auto* const pwrite = dta_pwrite != nullptr ? dta_pwrite : plat_pwrite;
+    std::atomic<bool> failed{false};
+    std::atomic<long> pieces{0};
+    plat_parallel(std::size_t(nobs), b, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed);) {
+            const std::size_t k = std::min(b, end - i);
+            const std::size_t bytes = k * width;
+            const unsigned char* out;
+            if (straight && ds_records_in_order(std::int64_t(i) + 1, int(k))) {
+                out = base + std::size_t(index[i]) * lrecl;
+            } else {
+                unsigned char* block = gather_block(bytes);
+                for (std::size_t j = 0; j < k; ++j) {
+                    unsigned char* rec = block + j * width;
+                    std::memcpy(rec, base + std::size_t(index[i + j]) * lrecl, width);
+                    fix_record(rec, fx);
+                }
+                out = block;
+            }
+            if (pwrite(fd, out, bytes, start + std::int64_t(i) * std::int64_t(width)) != long(bytes)) {
+                failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+            // A save that waits for the disk at the end has the system start
+            // writing each piece now, while the others are gathered.
+            if (durable)
+                plat_startwriteback(fd, start + std::int64_t(i) * std::int64_t(width), std::int64_t(bytes));
+            pieces.fetch_add(1, std::memory_order_relaxed);
+            i += k;
+        }
+    });
+    dta_writestats.pieces += pieces.load();
+    if (durable)
+        dta_writestats.writebacks += pieces.load();
+    if (failed.load() || plat_seek(fd, start + std::int64_t(nobs) * std::int64_t(width), 0) < 0)
+        fio_state.write_error = true;
+}
 
 bool label_wanted(const char* name, int nsave, bool orphans)
 {
@@ -154,7 +254,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         w.put(end, 5);
     }
 
-    // Data, b records at a time.
+    // Data: the records of every observation, in pieces of about dta_ioblock bytes.
     const std::size_t width =
         nsave ? std::size_t(ds_vartab.mapi[nsave - 1] + ds_typewidth(ds_vartab.typ[nsave - 1])) : 0;
     if (width > 0 && a.nobs > 0) {
@@ -178,44 +278,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
             for (int v = 0; v < nsave; ++v)
                 if (ds_isnumtype(ds_vartab.typ[v]) && ds_typewidth(ds_vartab.typ[v]) > 1)
                     numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(ds_vartab.typ[v]));
-        const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
-        const bool asis = oldcells.empty() && strcells.empty() && numcells.empty();
-        std::vector<unsigned char> block(asis ? 0 : b * width + 2);
-        std::size_t inblock = 0;
-        for (int i = 1; asis && i <= a.nobs;) {
-            // Records written as memory holds them: straight from the data
-            // area where they lie one after another, else through the block.
-            const int k = int(std::min<std::size_t>(b, std::size_t(a.nobs - i + 1)));
-            if (const unsigned char* run = dta_recordrun(i, k, width)) {
-                w.put(run, std::size_t(k) * width);
-            } else {
-                block.resize(std::size_t(k) * width);
-                for (int j = 0; j < k; ++j)
-                    ds_getrecord(block.data() + std::size_t(j) * width, i + j, int(width));
-                w.put(block.data(), block.size());
-            }
-            i += k;
-            if (fio_state.write_error)
-                break;
-        }
-        for (int i = 1; !asis && i <= a.nobs; ++i) {
-            unsigned char* rec = block.data() + inblock * width;
-            ds_getrecord(rec, i, int(width));
-            for (const auto& [off, cw] : strcells)
-                if (auto* nul = static_cast<unsigned char*>(std::memchr(rec + off, 0, std::size_t(cw))))
-                    std::memset(nul, 0, std::size_t(rec + off + cw - nul));
-            for (const auto& [off, t] : oldcells)
-                if (ds_loadnum(t, rec + off) >= DS_MISSING)
-                    ds_putnum_old(t - 5, rec + off, DS_MISSING);
-            for (const auto& [off, cw] : numcells)
-                fio_byteswap(rec + off, cw);
-            if (++inblock == b || i == a.nobs) {
-                w.put(block.data(), inblock * width);
-                inblock = 0;
-                if (fio_state.write_error)
-                    break;
-            }
-        }
+        const record_fixups fx{std::move(oldcells), std::move(strcells), std::move(numcells)};
+        write_records(fd, a.nobs, width, fx, durable);
     }
 
     // Value-label tables.

@@ -113,6 +113,34 @@ long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset)
     return static_cast<long>(done);
 }
 
+long plat_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset)
+{
+    // As plat_write: a partial count means the rest could not be written.
+    const char* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+        if (w == 0)
+            break;
+        done += static_cast<std::size_t>(w);
+    }
+    return static_cast<long>(done);
+}
+
+void plat_startwriteback(int fd, std::int64_t offset, std::int64_t n)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)n;
+#endif
+}
+
 int plat_close(int fd)
 {
     if (fd < 0) {

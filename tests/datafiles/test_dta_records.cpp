@@ -4,6 +4,8 @@
 // strings and missing values in both byte orders; files that end early or
 // fail half-way; a pipe.
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cstring>
 #include <cstdio>
 #include <string>
@@ -494,6 +496,101 @@ TEST_F(DtaRecords, SaveWritesEveryRecordInOrder)
             std::fclose(f);
             EXPECT_TRUE(got == want) << nobs << ' ' << n;
         }
+}
+
+// Reads a whole file.
+std::vector<unsigned char> slurp_file(const std::string& path)
+{
+    std::vector<unsigned char> b;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return b;
+    unsigned char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+    return b;
+}
+
+// The names in a folder.
+std::vector<std::string> folder_names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A positional write that refuses the third piece of records and every one
+// after it, as a full disk would.
+std::atomic<int> pwrites_left{0};
+long failing_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset)
+{
+    if (pwrites_left.fetch_sub(1) <= 0)
+        return -1;
+    return plat_pwrite(fd, buf, n, offset);
+}
+
+// save writes the records piece by piece at their places in the file, on
+// worker threads: one file, byte for byte, on one thread and on four (the
+// time stamp aside), from records in and out of their made order, whether or
+// not the pieces go on to the disk as they are written; a piece
+// that cannot be written (the disk full) ends the save with 699 and leaves
+// the file that was there, the folder without a temporary file and the data
+// in memory as they were.
+TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
+{
+    ds_freearea();
+    ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+    const std::string path = scratch("pieces.dta");
+    eraser gone{path};
+    const int per_block = int(dta_detail::dta_ioblock / std::size_t(kWidth));
+    const int nobs = 3 * per_block + 5;
+    constexpr std::size_t stamp = 1 + 1 + 1 + 1 + 2 + 4 + 81, stamp_len = 18;
+    for (bool scrambled : {false, true}) {
+        ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
+        if (scrambled)
+            for (int k = 0; k < nobs / 3; ++k)
+                obs_swap(1 + int(std::int64_t(k) * 7919 % nobs), 1 + int(std::int64_t(k) * 104729 % nobs));
+        std::vector<unsigned char> one;
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            // A save sends every piece on to the disk as it goes; a copy
+            // that is not kept (preserve's) sends none.
+            for (bool durable : {true, false}) {
+                const dta_detail::dta_writecounts was = dta_detail::dta_writestats;
+                std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+                ASSERT_EQ(dta_save(true, true, false, false, true, durable), 0) << scrambled << ' ' << n;
+                const long pieces = dta_detail::dta_writestats.pieces - was.pieces;
+                EXPECT_GE(pieces, 4) << scrambled << ' ' << n;
+                EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, durable ? pieces : 0)
+                    << scrambled << ' ' << n;
+                auto file = slurp_file(path);
+                ASSERT_GT(file.size(), stamp + stamp_len);
+                std::fill_n(file.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
+                if (one.empty())
+                    one = file;
+                else
+                    EXPECT_TRUE(file == one) << scrambled << ' ' << n << ' ' << durable;
+            }
+        }
+        // What a good save wrote stays when the next one fails.
+        const auto kept = slurp_file(path);
+        const auto names = folder_names(std::filesystem::path(path).parent_path().string());
+        const auto in_memory = records();
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            pwrites_left = 2;
+            dta_detail::dta_pwrite = failing_pwrite;
+            const int rc = run(cmd_save, ztest::cmd_quote(path) + ", replace");
+            dta_detail::dta_pwrite = nullptr;
+            EXPECT_EQ(rc, 699) << scrambled << ' ' << n;
+            EXPECT_TRUE(slurp_file(path) == kept) << scrambled << ' ' << n;
+            EXPECT_EQ(folder_names(std::filesystem::path(path).parent_path().string()), names) << scrambled << ' ' << n;
+            EXPECT_TRUE(records() == in_memory) << scrambled << ' ' << n;
+        }
+    }
 }
 
 }  // namespace

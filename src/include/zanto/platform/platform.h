@@ -48,6 +48,15 @@ bool plat_writeparts(int fd, std::span<const std::string_view> parts);
 // one file at once.  Bytes read (fewer than n only when the file ends first),
 // -1 on an error (also one after part of the bytes came).
 long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset);
+// Writes n bytes at byte `offset` of a regular file without moving the
+// descriptor's position (several threads may write disjoint parts at once):
+// bytes written, fewer than n when the rest could not be (disk full), -1 on
+// an error before the first byte.
+long plat_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset);
+// Has the system start writing bytes offset..offset+n-1 of a file to the
+// disk without waiting for them (a later plat_fsync then waits less); only
+// a hint: what fails shows at the fsync.
+void plat_startwriteback(int fd, std::int64_t offset, std::int64_t n);
 int plat_close(int fd);                                           // 0 or -1
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
 std::int64_t plat_filesize(int fd);                               // -1 on error
