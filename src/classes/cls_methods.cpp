@@ -14,7 +14,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"
 #include "zanto/core/rc.h"

@@ -7,7 +7,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

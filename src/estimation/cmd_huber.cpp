@@ -21,7 +21,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec huber_syntax{.weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};

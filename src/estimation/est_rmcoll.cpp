@@ -20,7 +20,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec rmcoll_syntax{

@@ -22,7 +22,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec parse_exp_line_syntax{

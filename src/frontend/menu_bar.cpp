@@ -15,7 +15,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

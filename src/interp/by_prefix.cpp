@@ -20,7 +20,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

@@ -18,7 +18,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"

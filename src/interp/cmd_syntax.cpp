@@ -21,7 +21,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/interp/by.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

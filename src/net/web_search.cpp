@@ -18,7 +18,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

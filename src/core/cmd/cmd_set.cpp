@@ -16,7 +16,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/mem.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

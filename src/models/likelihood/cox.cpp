@@ -14,6 +14,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
+#include "zanto/lang/parse.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"

@@ -28,6 +28,7 @@
 #include "tab_cmd.h"
 #include "zanto/expr/expr.h"
 #include "zanto/platform/workers.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "zanto/render_cmd/install.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
 #include "zanto/graph/serset.h"
