@@ -11,7 +11,7 @@
 #include "cls_private.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

@@ -15,7 +15,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/graph_hooks.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"

@@ -26,7 +26,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/fileio.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

@@ -8,7 +8,7 @@
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

@@ -18,7 +18,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_robust.h"
 #include "zanto/expr/expr.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

@@ -17,7 +17,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_ml.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

@@ -19,7 +19,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

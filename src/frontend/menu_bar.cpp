@@ -12,7 +12,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/lang/parse.h"

@@ -16,7 +16,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"

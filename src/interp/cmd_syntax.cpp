@@ -19,7 +19,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
 #include "zanto/interp/by.h"

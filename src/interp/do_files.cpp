@@ -19,7 +19,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"

@@ -12,7 +12,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

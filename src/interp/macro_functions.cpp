@@ -17,7 +17,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

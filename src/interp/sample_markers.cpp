@@ -13,7 +13,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"

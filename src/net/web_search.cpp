@@ -15,7 +15,7 @@
 #include "pkg_common.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
 #include "zanto/lang/parse.h"

@@ -13,7 +13,7 @@
 #include "zanto/platform/settings_store.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/mem.h"
 #include "zanto/lang/parse.h"

@@ -10,7 +10,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"

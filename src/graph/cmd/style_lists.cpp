@@ -18,7 +18,7 @@
 #include "zanto/classes/classes.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/net/netstream.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"

@@ -13,7 +13,7 @@
 #include "cox_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/parse.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"

@@ -21,7 +21,7 @@
 #include "zanto/render/install.h"
 #include "zanto/render_cmd/install.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
