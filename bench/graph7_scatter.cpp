@@ -17,7 +17,7 @@
 #include "zanto/render/grwin.h"
 #include "zanto/render/install.h"
 #include "zanto/render_cmd/install.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/raster/raster.h"
 #include "zanto/platform/settings.h"

@@ -10,7 +10,7 @@
 
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/settings.h"
 
 namespace {

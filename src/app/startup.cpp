@@ -21,7 +21,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

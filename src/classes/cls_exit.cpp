@@ -7,7 +7,7 @@
 
 #include "cls_private.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"

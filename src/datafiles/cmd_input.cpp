@@ -11,7 +11,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"

@@ -12,7 +12,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

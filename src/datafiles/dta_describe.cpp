@@ -7,7 +7,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

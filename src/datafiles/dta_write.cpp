@@ -18,7 +18,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zanto/core/fileio.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -21,7 +21,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

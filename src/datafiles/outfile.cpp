@@ -15,7 +15,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -16,7 +16,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"

@@ -18,7 +18,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"

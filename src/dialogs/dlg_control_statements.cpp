@@ -7,7 +7,7 @@
 #include "dlg_file.h"
 #include "dlg_kinds.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

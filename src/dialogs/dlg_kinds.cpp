@@ -14,7 +14,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 
 // ---- The table ---------------------------------------------------------------------------------

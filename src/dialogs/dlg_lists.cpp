@@ -16,7 +16,7 @@
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/matrix_state.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/lang/results.h"
 #include "zanto/graph_cmd/stylelists.h"
 

@@ -10,7 +10,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"
 #include "zanto/core/rc.h"

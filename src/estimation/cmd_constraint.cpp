@@ -13,7 +13,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/interp/macro_commands.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec eret_scalar_syntax{.varlist = prs_notallowed, .exp = prs_required, .if_clause = prs_notallowed};

@@ -18,10 +18,10 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_robust.h"
 #include "zanto/expr/expr.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec huber_syntax{.weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};

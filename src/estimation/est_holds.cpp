@@ -17,7 +17,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"

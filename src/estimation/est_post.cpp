@@ -16,7 +16,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"
 

@@ -17,10 +17,10 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_ml.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec rmcoll_syntax{

@@ -12,7 +12,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 est_collabels_t est_collabelhook = nullptr;

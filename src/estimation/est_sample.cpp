@@ -16,7 +16,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/data/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 // ---- the sample variable ---------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/expr/specialfn.h"
 

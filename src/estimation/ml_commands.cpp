@@ -19,10 +19,10 @@
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec parse_exp_line_syntax{

@@ -17,7 +17,7 @@
 #include "zanto/estimation/est_ml.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 bool corr_allowempty = false;

@@ -24,7 +24,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec robust_syntax{

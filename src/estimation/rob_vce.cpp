@@ -21,7 +21,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_robust.h"
 #include "zanto/matrix/matrix.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 rob_state_t rob_state;

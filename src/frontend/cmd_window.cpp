@@ -5,7 +5,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/frontend/menus.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -12,7 +12,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/platform/plat_locale.h"
 
 cmdline_t cmdline;

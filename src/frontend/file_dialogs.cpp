@@ -11,7 +11,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/lang/mac_literal.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/platform/platform.h"

@@ -12,7 +12,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/platform.h"

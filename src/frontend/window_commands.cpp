@@ -14,7 +14,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

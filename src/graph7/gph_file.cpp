@@ -23,7 +23,7 @@
 #include "zanto/graph7/graph7.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -8,8 +8,8 @@
 
 #include "zanto/graph7/graph7.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/macros.h"
+#include "zanto/lang/parse.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
 

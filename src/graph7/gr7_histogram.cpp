@@ -11,7 +11,7 @@
 #include "zanto/graph7/graph7.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 using gr7k::axislists;

@@ -11,7 +11,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/sort.h"
 

@@ -13,7 +13,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 using gr7k::missing;

@@ -16,7 +16,7 @@
 #include "zanto/render/grwin.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/sort.h"
 

@@ -12,7 +12,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"

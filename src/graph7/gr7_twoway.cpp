@@ -14,7 +14,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/graph/scales.h"
 

@@ -12,7 +12,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/net/packages.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"

@@ -10,7 +10,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

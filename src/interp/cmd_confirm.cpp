@@ -14,7 +14,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

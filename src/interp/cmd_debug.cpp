@@ -16,7 +16,7 @@
 #include "zanto/data/macros.h"
 #include "zanto/core/mem.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

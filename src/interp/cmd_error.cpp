@@ -2,7 +2,7 @@
 // with its standard message.
 #include "commands.h"
 #include "zanto/expr/expr.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 constexpr prs_spec error_syntax{

@@ -6,7 +6,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 

@@ -8,7 +8,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

@@ -10,7 +10,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
 #include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

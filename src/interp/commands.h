@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "zanto/interp/macro_commands.h"
+
 int cmd__byobs(int);
 int cmd__return(int);
 int cmd_args(int);
@@ -47,4 +49,3 @@ int cmd_tempname(int);
 int cmd_tokenize(int);
 int cmd_tsrevar(int = 0);
 int cmd_version(int);
-int mac_define(int);

@@ -16,7 +16,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -15,7 +15,7 @@
 
 #include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/thread_pieces.h"
 #include "zanto/lang/argparse.h"

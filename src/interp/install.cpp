@@ -4,7 +4,8 @@
 #include "zanto/expr/expr.h"
 #include "zanto/interp/install.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
+#include "zanto/interp/macro_commands.h"
 #include "zanto/interp/programs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the command-language library serves to the expression library.
 #include "zanto/expr/expr.h"
 #include "zanto/lang/install.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/results.h"
 
 void zanto_install_lang()

@@ -10,7 +10,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"

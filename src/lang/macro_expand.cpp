@@ -2,7 +2,7 @@
 // `=exp', `:function', `r(name)', `++i', ...) is replaced in place by its
 // text, innermost first, before the line's first word is read.  Inserted text
 // is scanned in its turn, so a macro's text may itself hold references.
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/lang/mac_literal.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/short_copy.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

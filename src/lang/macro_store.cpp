@@ -4,7 +4,7 @@
 // "_" + name in the namespace of the current execution level.  A macro's
 // payload is its text and a terminating zero; the object's len holds the text
 // length plus one.
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 
 #include <algorithm>
 #include <bit>

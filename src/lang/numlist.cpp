@@ -12,7 +12,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/data/parse.h"

@@ -10,7 +10,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

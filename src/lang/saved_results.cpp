@@ -19,7 +19,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"

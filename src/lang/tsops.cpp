@@ -13,7 +13,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

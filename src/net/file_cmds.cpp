@@ -8,7 +8,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -11,7 +11,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

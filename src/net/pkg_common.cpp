@@ -6,7 +6,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
 #include "zanto/net/netstream.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -24,6 +24,7 @@
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/parse.h"
 
 using namespace pkg;
 

@@ -19,7 +19,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
 #include "zanto/net/netstream.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -15,7 +15,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/net/netstream.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

@@ -17,7 +17,7 @@
 #include "zanto/models_linear/linear.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

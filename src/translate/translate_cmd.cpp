@@ -12,7 +12,7 @@
 
 #include "zanto/core/fileio.h"
 #include "zanto/graphwin/graphwin.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/render/psw.h"
 #include "zanto/core/rc.h"

@@ -21,7 +21,7 @@
 #include "zanto/render/grwin.h"
 #include "zanto/core/lex.h"
 #include "zanto/pal/pal.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/render/psw.h"

@@ -12,7 +12,7 @@
 #include "run_options.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -18,7 +18,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
 #include "zanto/output/pager.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"

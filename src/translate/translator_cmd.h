@@ -6,7 +6,7 @@
 #include <string>
 
 #include "zanto/platform/break.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/render_cmd/trans_rows.h"

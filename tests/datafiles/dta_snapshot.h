@@ -14,7 +14,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/data/varlabels.h"
 

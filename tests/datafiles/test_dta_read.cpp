@@ -9,7 +9,7 @@
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/paths.h"
 

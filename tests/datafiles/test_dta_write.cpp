@@ -14,7 +14,7 @@
 #include "zanto/data/varlabels.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

@@ -10,7 +10,7 @@
 
 #include "dta_fixture.h"
 #include "zanto/datafiles/filecmd.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/platform.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dta_fixture.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

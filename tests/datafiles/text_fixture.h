@@ -11,7 +11,7 @@
 
 #include "dta_fixture.h"
 #include "zanto/expr/expr.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"

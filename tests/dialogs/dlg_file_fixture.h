@@ -12,6 +12,7 @@
 #include "support/scratch_dir.h"
 #include "zanto/interp/interp.h"
 #include "zanto/interp/programs.h"
+#include "zanto/lang/macros.h"
 
 int cmd__dialog(int);
 

@@ -13,7 +13,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/dialogs/dialogs.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"

@@ -12,7 +12,7 @@
 #include "support/zdriver.h"
 #include "zanto/dialogs/dialogs.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_canvas.h"

@@ -15,7 +15,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/settings.h"

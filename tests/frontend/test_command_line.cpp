@@ -9,7 +9,7 @@
 #include "command_line.h"
 #include "data/data_fixture.h"
 #include "zanto/frontend/console.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 
 namespace {
 

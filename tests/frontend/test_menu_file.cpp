@@ -9,7 +9,7 @@
 #include "support/zdriver.h"
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 
 namespace {

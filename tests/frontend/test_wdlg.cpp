@@ -10,7 +10,7 @@
 #include "pty_console.h"
 #include "support/zdriver.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/frontend/menus.h"
 
 namespace {

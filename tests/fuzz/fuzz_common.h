@@ -21,7 +21,7 @@
 #include "zanto/render/grwin.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"

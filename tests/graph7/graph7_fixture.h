@@ -13,7 +13,7 @@
 #include "zanto/graph7/graph7.h"
 #include "zanto/render/install.h"
 #include "zanto/render_cmd/install.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 
 namespace g7test {

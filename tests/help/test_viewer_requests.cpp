@@ -10,7 +10,7 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/settings.h"
 #include "zanto/output/print.h"

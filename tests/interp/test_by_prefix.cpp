@@ -7,7 +7,7 @@
 #include "lang/parse_fixture.h"
 #include "zanto/interp/by.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/data/sort.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/lang/argparse.h"

@@ -8,6 +8,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
+#include "zanto/interp/macro_commands.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
+#include "zanto/interp/macro_commands.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "lang/macro_test_support.h"
 #include "zanto/render/grwin.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "macro_test_support.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/output/print.h"
 
 struct Expanded {

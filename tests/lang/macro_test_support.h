@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

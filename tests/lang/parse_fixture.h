@@ -11,7 +11,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "support/data_memory.h"

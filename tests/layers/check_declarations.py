@@ -100,23 +100,15 @@ for f in sorted(os.listdir(archives)):
     for line in out.splitlines():
         sym = re.match(r'[0-9a-f]+ [TWV] ([^(]+)\(', line)
         if sym:
-            defined_by[sym.group(1)].add(m.group(1))
+            # A routine that returns a std::string carries its ABI tag:
+            # "name[abi:cxx11](...)".
+            defined_by[re.sub(r'\[abi:\w+\]', '', sym.group(1))].add(m.group(1))
 if not defined_by:
     print(f"{archives}: no library archives (build first)")
     sys.exit(1)
 
-# Headers that still declare routines of libraries above them, to be moved
-# to the headers of the libraries that define them: their offences are
-# listed as notes, not failures, until then.  A header leaves this list when
-# it is mended; none joins it.
-PENDING = {
-    'src/include/zanto/data/parse.h',   # the standard parser's routines (lang)
-    'src/include/zanto/data/macros.h',  # the macro routines (lang, interp)
-}
-
 libs = library_uses(root)
 problems = []
-pending = []
 for lib in sorted(os.listdir(inc_root)):
     if lib not in libs:
         continue  # check_layers.py reports a header folder of no library
@@ -138,12 +130,8 @@ for lib in sorted(os.listdir(inc_root)):
                     else:
                         how = f"which does not use {lib}"
                     offence = f"{rel}: declares {name}, a routine of {owner}, {how}, not of {lib}"
-                    (pending if rel in PENDING else problems).append(offence)
+                    problems.append(offence)
 
-if pending:
-    print(f"note: {len(pending)} declarations in {len(PENDING)} headers still to be moved:")
-    for p in pending:
-        print(f"  {p}")
 for p in problems:
     print(p)
 if problems:

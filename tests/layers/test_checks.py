@@ -26,14 +26,16 @@ TREE = {
                           'zanto_library(side side USES low)\nzanto_library(low_cmd low/cmd USES low)\n',
     'src/README.md': '```\nhigh side low_cmd\nlow\n```\n',
     'src/include/zanto/low/low.h': 'int low_fn(int);\n',
-    'src/include/zanto/high/high.h': '#include "zanto/low/low.h"\nint high_fn(int);\n',
+    'src/include/zanto/high/high.h': '#include <string>\n#include "zanto/low/low.h"\nint high_fn(int);\n'
+                                     'std::string high_name();\n',
     'src/include/zanto/side/side.h': 'int side_fn(int);\n',
     'src/low/low_private.h': 'int low_helper();\n',
     'src/low/low.cpp': '#include "zanto/low/low.h"\n#include "low_private.h"\n'
                        'int low_helper() { return 1; }\nint low_fn(int x) { return x + low_helper(); }\n',
     'src/low/cmd/cmd.cpp': '#include "../low_private.h"\nint low_cmd_fn() { return low_helper(); }\n',
     'src/high/high_private.h': 'int high_helper();\n',
-    'src/high/high.cpp': '#include "zanto/high/high.h"\nint high_fn(int x) { return low_fn(x); }\n',
+    'src/high/high.cpp': '#include "zanto/high/high.h"\nint high_fn(int x) { return low_fn(x); }\n'
+                         'std::string high_name() { return "high"; }\n',
     'src/side/side.cpp': '#include "zanto/side/side.h"\nint side_fn(int x) { return x; }\n',
     'tests/support/helper.h': 'inline int helper() { return 0; }\n',
     'tests/low/test_low.cpp': '#include "../support/helper.h"\n#include "zanto/low/low.h"\n',
@@ -59,6 +61,9 @@ CASES = [
      'src/include/zanto/low/extra.h', 'int high_fn(int);\n', 'high_fn, a routine of high, a library above low'),
     ('a lower header declaring a higher routine beside its own', 'declarations',
      'src/include/zanto/low/low.h', 'int high_fn(int);\n', 'high_fn, a routine of high, a library above low'),
+    ('a lower header declaring a higher routine that returns a string', 'declarations',
+     'src/include/zanto/low/low.h', '#include <string>\nstd::string high_name();\n',
+     'high_name, a routine of high, a library above low'),
     ('a higher header declaring a lower routine beside its own', 'declarations',
      'src/include/zanto/high/high.h', 'int low_helper();\n', 'low_helper, a routine of low, a library below high'),
     ('a header declaring routines of two unrelated libraries', 'declarations',

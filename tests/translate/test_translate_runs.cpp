@@ -21,7 +21,7 @@
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/render/grwin.h"
 #include "zanto/output/pager.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/render/psw.h"
 #include "zanto/translate/translate.h"
 #include "zanto/translate/translate_runs.h"

@@ -6,7 +6,7 @@
 #include "set_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/core_cmd/setcmd.h"

@@ -11,7 +11,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/expr/rng.h"
 #include "zanto/core_cmd/setcmd.h"

@@ -4,7 +4,7 @@
 // integer, or a number out of the row's range leaves the current value.
 #include "set_private.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/platform/settings.h"
 #include "zanto/core_cmd/setcmd.h"
 

@@ -7,7 +7,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/core/mem.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"

@@ -14,7 +14,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

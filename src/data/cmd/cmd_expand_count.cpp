@@ -12,7 +12,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

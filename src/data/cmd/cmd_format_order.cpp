@@ -5,7 +5,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -1,7 +1,7 @@
 // The sort command (the sort engine is src/data/sort.cpp).
 #include <string>
 
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/sort.h"
 

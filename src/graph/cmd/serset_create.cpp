@@ -11,7 +11,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

@@ -12,8 +12,8 @@
 
 #include "parse_text.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/macros.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

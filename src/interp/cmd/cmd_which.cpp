@@ -9,7 +9,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

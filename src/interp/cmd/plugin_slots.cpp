@@ -16,7 +16,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/data/parse.h"

@@ -24,7 +24,7 @@
 #include "zanto/platform/platform.h"
 #include "zanto/platform/workers.h"
 #include "zanto/core/fileio.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/output/print_bulk.h"

@@ -15,7 +15,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/lex.h"
 #include "matrix_private.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -21,7 +21,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/estimation/estimation.h"
 #include "zanto/estimation/moments.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

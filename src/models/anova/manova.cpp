@@ -22,7 +22,7 @@
 #include "zanto/core/matrix_state.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

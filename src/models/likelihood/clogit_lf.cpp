@@ -11,6 +11,7 @@
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
+#include "zanto/lang/parse.h"
 
 constexpr prs_spec clogit_lf_syntax{
     .varlist = prs_required, .weights = prs_optional, .wgtmask = prs_fweight | prs_iweight, .options = prs_allowed};

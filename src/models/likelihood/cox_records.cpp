@@ -13,6 +13,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/sort.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
+#include "zanto/lang/parse.h"
 
 void lik_robustopts(int robust_min, bool* robust, int* clustvar)
 {

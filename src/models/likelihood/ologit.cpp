@@ -20,6 +20,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

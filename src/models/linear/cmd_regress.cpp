@@ -18,6 +18,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/expr/specialfn.h"
+#include "zanto/lang/parse.h"
 
 reg_anova_hooks_t reg_anova_hooks;
 

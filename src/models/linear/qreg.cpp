@@ -29,6 +29,7 @@
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

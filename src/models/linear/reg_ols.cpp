@@ -26,6 +26,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
 #include "zanto/expr/specialfn.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "gee_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/estimation/model_opts.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gllamm_private.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

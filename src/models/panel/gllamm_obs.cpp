@@ -17,7 +17,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"

@@ -24,7 +24,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/estimation/model_opts.h"
 #include "zanto/data/parse.h"

@@ -21,7 +21,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
 #include "zanto/matrix/matrix.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -15,7 +15,7 @@
 #include "zanto/graph_cmd/scales_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

@@ -13,7 +13,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/render/grec.h"
 #include "zanto/net/netstream.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -14,7 +14,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/render/gprefs.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/core_cmd/setcmd.h"

@@ -9,7 +9,7 @@
 #include "zanto/render/gprefs.h"
 #include "zanto/render/grec.h"
 #include "zanto/render_cmd/install.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/graph/serset.h"
 
 void zanto_install_render_cmd()

@@ -12,6 +12,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/parse.h"
 
 constexpr prs_spec cluster_run_syntax{.options = prs_allowed};
 

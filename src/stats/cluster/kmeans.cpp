@@ -19,6 +19,7 @@
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/rc.h"
 #include "zanto/interp/interp.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "zanto/expr/mathfn.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

@@ -21,7 +21,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

@@ -38,6 +38,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
+#include "zanto/lang/parse.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "set_private.h"
 #include "zanto/core_cmd/install.h"
 #include "zanto/lang/install.h"
-#include "zanto/data/macros.h"
+#include "zanto/lang/macros.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/expr/rng.h"

@@ -28,7 +28,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/workers.h"

@@ -10,7 +10,7 @@
 #include "data/data_fixture.h"
 #include "graph/serset_fixture.h"
 #include "zanto/platform/break.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/graph/serset.h"

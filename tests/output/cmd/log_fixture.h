@@ -16,7 +16,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/output_cmd/logs.h"
 #include "zanto/output/qtx.h"

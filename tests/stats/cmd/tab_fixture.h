@@ -14,7 +14,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

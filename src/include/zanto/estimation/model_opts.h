@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "zanto/data/parse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 
 // A required name option of at most 32 characters.
