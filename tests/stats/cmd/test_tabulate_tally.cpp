@@ -251,6 +251,40 @@ bool same(const tally_table& a, const tally_table& b)
     return true;
 }
 
+// One counting pass over the parsed varlist, as tabulate makes it: the cells
+// it hands out, the values in the order met with their first observations
+// and the return code (the caller adds what it printed).
+tally_table tally_parsed(bool allow_missing, int subpop, int limit_a, int limit_b)
+{
+    tally_table r;
+    tab_values a(prs_vl_var(0), limit_a);
+    auto add = [&](const int* k, double w, long long obs) {
+        auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
+        cell.first += w;
+        cell.second += obs;
+        r.obs += obs;
+        ++r.calls;
+    };
+    auto keep = [&](const tab_values& v) {
+        for (int k = 0; k < v.count(); ++k) {
+            r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
+            r.first.push_back(v.firstobs(k));
+        }
+    };
+    if (prs_cmd.vl_count == 1) {
+        tab_values* const vals[] = {&a};
+        r.rc = tab_tally(allow_missing, subpop, vals, add);
+        keep(a);
+    } else {
+        tab_values b(prs_vl_var(1), limit_b);
+        tab_values* const vals[] = {&a, &b};
+        r.rc = tab_tally(allow_missing, subpop, vals, add);
+        keep(a);
+        keep(b);
+    }
+    return r;
+}
+
 // Worker threads and the observations of a piece for the life of the guard.
 struct threads_guard {
     threads_guard(unsigned workers, int grain)
@@ -313,34 +347,9 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
                 tally_table want;
                 for (int pass = 0; pass < 3; ++pass) {
                     threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
-                    tally_table r;
                     ASSERT_EQ(parse(c.line), 0) << c.line;
                     clear_output();
-                    tab_values a(prs_vl_var(0), c.limit);
-                    auto add = [&](const int* k, double w, long long obs) {
-                        auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
-                        cell.first += w;
-                        cell.second += obs;
-                        r.obs += obs;
-                        ++r.calls;
-                    };
-                    auto keep = [&](const tab_values& v) {
-                        for (int k = 0; k < v.count(); ++k) {
-                            r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
-                            r.first.push_back(v.firstobs(k));
-                        }
-                    };
-                    if (prs_cmd.vl_count == 1) {
-                        tab_values* const vals[] = {&a};
-                        r.rc = tab_tally(allow_missing, subpop, vals, add);
-                        keep(a);
-                    } else {
-                        tab_values b(prs_vl_var(1), c.limit);
-                        tab_values* const vals[] = {&a, &b};
-                        r.rc = tab_tally(allow_missing, subpop, vals, add);
-                        keep(a);
-                        keep(b);
-                    }
+                    tally_table r = tally_parsed(allow_missing, subpop, c.limit, c.limit);
                     r.output = output();
                     const std::string what = std::string(c.line) + ", limit " + std::to_string(c.limit) +
                                              (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "") +
@@ -433,39 +442,14 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
                                                  (allow_missing ? ", missing" : "") + (subpop ? ", subpop" : "") +
                                                  ", pass " + std::to_string(pass);
                         prs_ifahead::enabled = pass != 0;
-                        tally_table r;
                         const int prc = parse(line, rg.gfirst, rg.glast);
                         ASSERT_EQ(prc, 0) << what;
-                        clear_output();
                         tab_lastpieces = tab_piecestrace{};
                         std::optional<prs_ifahead> ahead;
                         if (pass != 0)
                             ahead.emplace();
-                        tab_values a(prs_vl_var(0), ln.limit);
-                        auto add = [&](const int* k, double w, long long obs) {
-                            auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
-                            cell.first += w;
-                            cell.second += obs;
-                            r.obs += obs;
-                            ++r.calls;
-                        };
-                        auto keep = [&](const tab_values& v) {
-                            for (int k = 0; k < v.count(); ++k) {
-                                r.values.push_back(v.is_string() ? double(v.text(k).size()) : v.number(k));
-                                r.first.push_back(v.firstobs(k));
-                            }
-                        };
-                        if (prs_cmd.vl_count == 1) {
-                            tab_values* const vals[] = {&a};
-                            r.rc = tab_tally(allow_missing, subpop, vals, add);
-                            keep(a);
-                        } else {
-                            tab_values b(prs_vl_var(1), ln.limit);
-                            tab_values* const vals[] = {&a, &b};
-                            r.rc = tab_tally(allow_missing, subpop, vals, add);
-                            keep(a);
-                            keep(b);
-                        }
+                        clear_output();
+                        tally_table r = tally_parsed(allow_missing, subpop, ln.limit, ln.limit);
                         r.output = output();
                         prs_ifahead::enabled = true;
                         if (pass == 0) {
@@ -550,33 +534,11 @@ TEST_F(TabulateTally, PiecesReadAWeightVariableFromItsColumn)
             tally_table want;
             for (int pass = 0; pass < 3; ++pass) {
                 threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
-                tally_table r;
                 ASSERT_EQ(parse(c.line), 0) << what;
-                clear_output();
                 tab_lastpieces = tab_piecestrace{};
                 prs_ifahead ahead;
-                tab_values a(prs_vl_var(0), 3000);
-                auto add = [&](const int* k, double w, long long obs) {
-                    auto& cell = r.cells[{k[0], prs_cmd.vl_count == 2 ? k[1] : -1}];
-                    cell.first += w;
-                    cell.second += obs;
-                    r.obs += obs;
-                    ++r.calls;
-                };
-                if (prs_cmd.vl_count == 1) {
-                    tab_values* const vals[] = {&a};
-                    r.rc = tab_tally(allow_missing, 0, vals, add);
-                } else {
-                    tab_values b(prs_vl_var(1), 300);
-                    tab_values* const vals[] = {&a, &b};
-                    r.rc = tab_tally(allow_missing, 0, vals, add);
-                    for (int k = 0; k < b.count(); ++k)
-                        r.values.push_back(b.number(k));
-                }
-                for (int k = 0; k < a.count(); ++k) {
-                    r.values.push_back(a.number(k));
-                    r.first.push_back(a.firstobs(k));
-                }
+                clear_output();
+                tally_table r = tally_parsed(allow_missing, 0, 3000, 300);
                 r.output = output();
                 if (pass == 0) {
                     want = r;
