@@ -17,7 +17,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/lang/parse.h"
 #include "zanto/expr/expr.h"
-#include "zanto/expr/thread_pieces.h"
+#include "zanto/expr/worker_loops.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/workers.h"

@@ -18,7 +18,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
-#include "zanto/expr/thread_pieces.h"
+#include "zanto/expr/worker_loops.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/lang/parse.h"

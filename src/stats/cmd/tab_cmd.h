@@ -170,7 +170,7 @@ int tab_columnrun(const tab_column& c, int i, int end, Step& step)
     return 0;
 }
 
-// The counting pass on worker threads (tab_pieces.cpp) over numeric
+// The counting pass on worker threads (tab_parallel.cpp) over numeric
 // variables: done is set when it decided the pass (the return code is then
 // the pass's), left clear when the pass must run on one thread (too few
 // observations, strings, an `if` condition that is not evaluated ahead by
@@ -187,12 +187,12 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
 // path a pass took: whether it decided the pass, whether the pieces took an
 // `if` condition by blocks themselves or read its marks evaluated ahead,
 // and the variable whose column it read the weights from (0: none).
-struct tab_piecestrace {
+struct tab_paralleltrace {
     bool decided = false;
     bool ifblocks = false, ifmarks = false;
     int weightcolumn = 0;
 };
-extern tab_piecestrace tab_lastpieces;
+extern tab_paralleltrace tab_lastpieces;
 
 // The counting pass of the one- and two-way tables over the in range: each
 // observation that counts (tab_obsweight) has its value found in every one of

@@ -444,7 +444,7 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
                         prs_ifahead::enabled = pass != 0;
                         const int prc = parse(line, rg.gfirst, rg.glast);
                         ASSERT_EQ(prc, 0) << what;
-                        tab_lastpieces = tab_piecestrace{};
+                        tab_lastpieces = tab_paralleltrace{};
                         std::optional<prs_ifahead> ahead;
                         if (pass != 0)
                             ahead.emplace();
@@ -535,7 +535,7 @@ TEST_F(TabulateTally, PiecesReadAWeightVariableFromItsColumn)
             for (int pass = 0; pass < 3; ++pass) {
                 threads_guard g(pass == 2 ? 4 : 1, pass == 0 ? 1 << 30 : 64);
                 ASSERT_EQ(parse(c.line), 0) << what;
-                tab_lastpieces = tab_piecestrace{};
+                tab_lastpieces = tab_paralleltrace{};
                 prs_ifahead ahead;
                 clear_output();
                 tally_table r = tally_parsed(allow_missing, 0, 3000, 300);

@@ -358,13 +358,13 @@ constexpr std::size_t cell_limit = std::size_t(1) << 20;
 
 }  // namespace
 
-tab_piecestrace tab_lastpieces;
+tab_paralleltrace tab_lastpieces;
 
 int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, int nv,
                      const std::function<void(const int*, double, long long)>& add, bool& done)
 {
     done = false;
-    tab_lastpieces = tab_piecestrace{};
+    tab_lastpieces = tab_paralleltrace{};
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
     if (prs_cmd.vl_count != nv || nv < 1 || nv > 2 || break_rc != 0 ||
