@@ -78,6 +78,8 @@ int plat_fdlimit()
     return static_cast<int>(rl.rlim_cur);
 }
 
+bool plat_shutdownsend(int fd) { return ::shutdown(fd, SHUT_WR) == 0; }
+
 bool plat_peer_isloopback(int fd)
 {
     struct sockaddr_in sin {};

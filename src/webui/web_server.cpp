@@ -61,8 +61,9 @@ struct connection {
     int watch = 0;
     std::string in, out;
     bool websocket = false;
-    bool keyed = false;    // a WebSocket whose first message held the page's key
-    bool closing = false;  // close once out has left
+    bool keyed = false;     // a WebSocket whose first message held the page's key
+    bool closing = false;   // end once out has left
+    bool sent_end = false;  // closing, out gone: read until the peer closes its end
     bool dead = false;
     bool spent = false;          // refused, or a WebSocket being closed: the first to make room
     bool silent = true;          // nothing received yet
@@ -220,6 +221,23 @@ void sweep(pal_hwnd, unsigned, std::uintptr_t, std::uint32_t)
             kill(*c);
 }
 
+// A closing connection whose last output has left ends its sending and is
+// read, what comes discarded, until its peer closes too (or its time is up).
+// Closed outright while the peer's messages still arrive it would be reset,
+// and a browser whose reply to a close frame meets a reset reports a broken
+// connection instead of the close code it was sent.
+void end_sending(connection& c)
+{
+    if (!c.sent_end) {
+        c.sent_end = true;
+        if (!plat_shutdownsend(c.fd)) {
+            kill(c);
+            return;
+        }
+    }
+    update_events(c);
+}
+
 void send_now(connection& c)
 {
     while (!c.out.empty()) {
@@ -233,7 +251,7 @@ void send_now(connection& c)
         c.out.erase(0, static_cast<std::size_t>(n));
     }
     if (c.out.empty() && c.closing) {
-        kill(c);
+        end_sending(c);
         return;
     }
     update_events(c);

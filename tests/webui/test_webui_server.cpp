@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,6 +109,7 @@ struct page {
     int fd = -1;
     std::string in;
     bool closed = false;
+    int close_code = 0;  // the code of the close frame received, 0 before one
     json windows;
     std::vector<json> rows;
     json info;
@@ -199,6 +202,9 @@ struct page {
                     apply(json::parse(payload));
                 } else if (op == WS_CLOSE) {
                     closed = true;
+                    if (payload.size() >= 2)
+                        close_code =
+                            (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
                 }
             }
             if (pred())
@@ -599,6 +605,67 @@ TEST_F(WebServer, TheCookieAloneOpensNoPage)
     EXPECT_TRUE(alive());
 }
 
+
+// A browser answers the server's close frame with its own, and a write that
+// fails on the way (the server's end reset) loses the close code: the page
+// then says the connection broke instead of why it was closed.  So a closed
+// socket ends its sending and keeps reading what the page still sends (the
+// messages it sent before it read the close, then its reply) until the page
+// closes its end.
+TEST_F(WebServer, AClosedSocketLetsThePageAnswerWhateverItSentMeanwhile)
+{
+    auto first = open_page();
+    struct closing_case {
+        const char* what;
+        std::function<std::unique_ptr<page>()> close_it;  // returns the socket the server closes
+        int code;
+    };
+    std::unique_ptr<page> keep;
+    const closing_case cases[] = {
+        {"a socket without the key",
+         [&] {
+             auto p = upgraded();
+             send_all(p->fd, client_frame(WS_TEXT, ""));
+             return p;
+         },
+         4003},
+        {"a page replaced by a newer one",
+         [&] {
+             auto old = std::move(first);
+             keep = open_page();
+             return old;
+         },
+         1000},
+        {"a page that sent a message it never sends",
+         [&] {
+             auto p = open_page();
+             keep.reset();
+             send_all(p->fd, client_frame(WS_TEXT, "{"));
+             return p;
+         },
+         1007},
+    };
+    for (const closing_case& c : cases) {
+        auto p = c.close_it();
+        // What the page sent before it read the close arrives after the server closed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        send_all(p->fd, client_frame(WS_TEXT, json{{"t", "screen"}, {"w", 800}, {"h", 600}}.dump()));
+        ASSERT_TRUE(p->wait([&] { return p->closed; })) << c.what;
+        EXPECT_EQ(p->close_code, c.code) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string code{static_cast<char>(c.code >> 8), static_cast<char>(c.code & 0xff)};
+        const std::string reply = client_frame(WS_CLOSE, code);
+        const ssize_t sent = ::send(p->fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        EXPECT_EQ(sent, static_cast<ssize_t>(reply.size())) << c.what << ": " << std::strerror(errno);
+        // Then the server's end of the stream, not a reset.
+        pollfd pf{p->fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&pf, 1, 5000), 1) << c.what;
+        char buf[64];
+        errno = 0;
+        EXPECT_EQ(::recv(p->fd, buf, sizeof buf, 0), 0) << c.what << ": " << std::strerror(errno);
+    }
+    EXPECT_TRUE(alive());
+}
 // A window size from the page is held to sane bounds before anything is
 // allocated from it: a Graph window dragged to 1,048,576 pixels square closes
 // that connection only; the program, its data and its windows stay.

@@ -23,6 +23,9 @@ inline constexpr int PLAT_ACCEPT_FULL = -2;
 int plat_accept(int listen_fd);
 // The process's limit of open descriptors (its soft limit).
 int plat_fdlimit();
+// Ends what is sent on an accepted connection (its peer reads the end of
+// the stream) while what the peer still sends can be read: true on success.
+bool plat_shutdownsend(int fd);
 // True when the connection's peer address is 127.0.0.1.
 bool plat_peer_isloopback(int fd);
 // The local address of a socket as "a.b.c.d" (empty when unknown).
