@@ -8,7 +8,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { sessionTest, until } = require('./support.js');
+const { sessionTest, until, sleep } = require('./support.js');
 
 const exactly = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
 const menuItem = (page, text) => page.locator('.menupopup .item').filter({ has: page.locator('.label', { hasText: exactly(text) }) });
@@ -125,6 +125,18 @@ sessionTest(test, 'Save As after No to the replace question asks again on Save o
   await question.waitFor({ state: 'hidden' });
   await dlg.locator('.fdok').click();
   await question.waitFor({ timeout: 5000 });
+  // No and Enter in one go, which the program often answers together: the
+  // page shows what the program holds, the question asked again (a few
+  // times, as the two are not always answered together).
+  for (let round = 0; round < 6; ++round) {
+    await page.evaluate(() => {
+      document.querySelector('.msgbox.filedlg .fdno').click();
+      const enter = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+      document.querySelector('.msgbox.filedlg .fdname').dispatchEvent(enter);
+    });
+    await sleep(300);
+    await question.waitFor({ timeout: 5000 });
+  }
   await dlg.locator('.fdyes').click();
   await dlg.waitFor({ state: 'detached' });
   const typed = `. save "${path.join(work, 'twice.dta')}", replace`;

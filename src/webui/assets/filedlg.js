@@ -67,8 +67,10 @@ export function fileDialog(r) {
   cancel.addEventListener('click', () => post(state.id, 'cancel'));
   yes.addEventListener('click', () => accept(true));
   // No: the program forgets the question, so that Save or Enter asks again.
+  // The question goes when the program says so: hidden here, it would stay
+  // hidden when the program answers No and a Save that asks again at once
+  // (its state is then what it last sent, so nothing new comes).
   no.addEventListener('click', () => {
-    note.classList.add('hidden');
     post(state.id, 'decline');
     name.focus();
   });
