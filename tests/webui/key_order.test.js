@@ -30,10 +30,13 @@ const SEQUENCES = {
   enter: (a, b) => [a, '{Enter}', b, '{Enter}'],
   edit: () => ['edit', '{Enter}', '5', '{Enter}'],
   // The value typed while the command still works (a loop first, the
-  // messages pumped meanwhile) goes into the editor it opens.
+  // messages pumped meanwhile) goes into the editor it opens.  The loop
+  // lasts some tenths of a second: long enough for the keys to come while
+  // it runs, well inside the time keys wait for a command's work even on a
+  // loaded machine.
   slowedit: () => ['slowedit', '{Enter}', '5', '{Enter}'],
 };
-const SLOWEDIT = ['program slowedit', 'forvalues i = 1/100000 {', '}', 'edit', 'end', ''].join('\n');
+const SLOWEDIT = ['program slowedit', 'forvalues i = 1/30000 {', '}', 'edit', 'end', ''].join('\n');
 
 const DIALOG = [
   'VERSION 8.2', 'POSITION 40 30 300 100', 'OK ok1', 'CANCEL can1',
@@ -206,7 +209,9 @@ async function typeSequence(page, keys, delay) {
 }
 
 // What the page and the program show once the keys are all handled: the
-// place's reading, taken when it has stayed the same for a while.
+// place's reading, taken when the program has answered all the page's input
+// and ended the work it set going, and the page has stayed the same for a
+// while (a loaded machine may keep the program from answering for longer).
 async function settled(s, place) {
   let last = '', same = 0;
   await until(async () => {
@@ -215,7 +220,7 @@ async function settled(s, place) {
       fields: [...document.querySelectorAll('input, textarea')].map((n) => n.value),
       rows: [...document.querySelectorAll('.panel.results .pane .row')].map((d) => d.textContent),
     })));
-    same = now === last ? same + 1 : 0;
+    same = now === last && s.inputAnswered() ? same + 1 : 0;
     last = now;
     return same >= 3;
   }, 'the page at rest', LONG);

@@ -39,6 +39,33 @@ async function until(fn, what, ms = WAIT) {
   }
 }
 
+// What a page and the program have said of the page's input, read from the
+// page's socket: the number of the latest input the page sent, the latest
+// the program has answered, and the input whose work the program is still
+// at (0: none).  A new socket (a reload) starts the count again.
+const wires = new WeakMap();
+function watchInput(page) {
+  const wire = { sent: 0, answered: 0, work: 0 };
+  const parse = (payload) => {
+    try { return typeof payload === 'string' ? JSON.parse(payload) : null; } catch (e) { return null; }
+  };
+  page.on('websocket', (ws) => {
+    Object.assign(wire, { sent: 0, answered: 0, work: 0 });
+    ws.on('framesent', (f) => {
+      const m = parse(f.payload);
+      if (m && typeof m.seq === 'number') wire.sent = Math.max(wire.sent, m.seq);
+    });
+    ws.on('framereceived', (f) => {
+      const m = parse(f.payload);
+      if (m && m.t === 'sync') {
+        wire.answered = Math.max(wire.answered, m.seq);
+        wire.work = m.work || 0;
+      }
+    });
+  });
+  wires.set(page, wire);
+}
+
 // A session: the program, a browser and its page.
 class Session {
   constructor() {
@@ -81,6 +108,7 @@ class Session {
     this.context.on('websocket', (w) => this.requests.push(w.url()));
     this.page = this.context.pages()[0] || await this.context.newPage();
     this.page.on('websocket', (w) => this.requests.push(w.url()));
+    watchInput(this.page);
     await this.open(this.page);
     return this;
   }
@@ -97,8 +125,16 @@ class Session {
   async newPage() {
     const p = await this.context.newPage();
     p.on('websocket', (w) => this.requests.push(w.url()));
+    watchInput(p);
     await this.open(p);
     return p;
+  }
+
+  // Whether the program has answered every input the page sent and ended
+  // the work any of it set going.
+  inputAnswered(page = this.page) {
+    const w = wires.get(page);
+    return !!w && w.answered >= w.sent && !w.work;
   }
 
   // The Results pane's rows as texts.
