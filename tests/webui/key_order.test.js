@@ -208,11 +208,11 @@ async function typeSequence(page, keys, delay) {
   }
 }
 
-// What the page and the program show once the keys are all handled: the
-// place's reading, taken when the program has answered all the page's input
-// and ended the work it set going, and the page has stayed the same for a
-// while (a loaded machine may keep the program from answering for longer).
-async function settled(s, place) {
+// Waits until the keys are all handled: the program has answered all the
+// page's input and ended the work it set going, and the page has stayed the
+// same for a while (a loaded machine may keep the program from answering
+// for longer).
+async function settled(s) {
   let last = '', same = 0;
   await until(async () => {
     await sleep(200);
@@ -224,14 +224,23 @@ async function settled(s, place) {
     last = now;
     return same >= 3;
   }, 'the page at rest', LONG);
-  return place.read(s);
 }
 
+// A run: the place's reading, and the longest work the keys set going (ms).
 async function run(s, place, keys, delay) {
   await place.ready(s);
+  s.takeLongestWork();
   await typeSequence(s.page, keys, delay);
-  return settled(s, place);
+  await settled(s);
+  const work = s.takeLongestWork();
+  return { reading: await place.read(s), work };
 }
+
+// Keys typed after a command's Enter wait for the end of its work, up to
+// this long after the Enter (as the page holds them); a run whose work took
+// longer, on a machine too loaded, cannot show where they go.
+const WORK_HOLD_MS = 5000;
+const MARGIN_MS = 500;
 
 // What some cases must give at both speeds, whatever the other speed gives.
 const EXPECT = {
@@ -267,8 +276,15 @@ it('keys sent with no delay give what the same keys give at 80 ms a key', async 
       const keys = SEQUENCES[seq](...place.values);
       let slow, fast;
       try {
-        slow = await run(s, place, keys, SLOW);
-        fast = await run(s, place, keys, 0);
+        const slowRun = await run(s, place, keys, SLOW);
+        const fastRun = await run(s, place, keys, 0);
+        const work = Math.max(slowRun.work, fastRun.work);
+        if (work >= WORK_HOLD_MS - MARGIN_MS) {
+          console.log(`# ${seq} in the ${name}: not compared, the command's work took ${work} ms`);
+          continue;
+        }
+        slow = slowRun.reading;
+        fast = fastRun.reading;
       } catch (e) {
         failed.push(`${seq} in the ${name}: ${e.message.split('\n')[0]}`);
         continue;

@@ -41,25 +41,35 @@ async function until(fn, what, ms = WAIT) {
 
 // What a page and the program have said of the page's input, read from the
 // page's socket: the number of the latest input the page sent, the latest
-// the program has answered, and the input whose work the program is still
-// at (0: none).  A new socket (a reload) starts the count again.
+// the program has answered, the input whose work the program is still at
+// (0: none), and how long the longest work since lastWork was reset took
+// from its input to its end, in ms.  A new socket (a reload) starts the
+// count again.
 const wires = new WeakMap();
 function watchInput(page) {
-  const wire = { sent: 0, answered: 0, work: 0 };
+  const wire = { sent: 0, answered: 0, work: 0, lastWork: 0 };
+  const sentAt = new Map();
   const parse = (payload) => {
     try { return typeof payload === 'string' ? JSON.parse(payload) : null; } catch (e) { return null; }
   };
   page.on('websocket', (ws) => {
     Object.assign(wire, { sent: 0, answered: 0, work: 0 });
+    sentAt.clear();
     ws.on('framesent', (f) => {
       const m = parse(f.payload);
-      if (m && typeof m.seq === 'number') wire.sent = Math.max(wire.sent, m.seq);
+      if (m && typeof m.seq === 'number') {
+        wire.sent = Math.max(wire.sent, m.seq);
+        sentAt.set(m.seq, Date.now());
+      }
     });
     ws.on('framereceived', (f) => {
       const m = parse(f.payload);
       if (m && m.t === 'sync') {
         wire.answered = Math.max(wire.answered, m.seq);
-        wire.work = m.work || 0;
+        const work = m.work || 0;
+        if (wire.work && work !== wire.work && sentAt.has(wire.work))
+          wire.lastWork = Math.max(wire.lastWork, Date.now() - sentAt.get(wire.work));
+        wire.work = work;
       }
     });
   });
@@ -135,6 +145,15 @@ class Session {
   inputAnswered(page = this.page) {
     const w = wires.get(page);
     return !!w && w.answered >= w.sent && !w.work;
+  }
+
+  // The longest the program took for work an input set going (from the
+  // input to the work's end, in ms) since the last call.
+  takeLongestWork(page = this.page) {
+    const w = wires.get(page);
+    const ms = w ? w.lastWork : 0;
+    if (w) w.lastWork = 0;
+    return ms;
   }
 
   // The Results pane's rows as texts.
