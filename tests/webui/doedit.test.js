@@ -8,7 +8,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sessionTest, until } = require('./support.js');
+const { sessionTest, until, sleep } = require('./support.js');
 
 sessionTest(test, 'the Do-file Editor: two typed lines and Ctrl+D run in the Results pane', async (s) => {
   const { page } = s;
@@ -86,4 +86,48 @@ sessionTest(test, 'the Do-file Editor: two typed lines and Ctrl+D run in the Res
   await dontSave.waitFor();
   await dontSave.click();
   await until(async () => (await editor.count()) === 0, 'the editor closed');
+});
+
+// The program's state of the text comes back behind the page's typing when
+// the program is slow: a state from before a paste (here the select-all the
+// page sent before it typed) must not be taken for the paste's answer, which
+// would put the old text back and lose what was typed and pasted.  The
+// program's messages are held back while the keys go, then let through in
+// order.
+sessionTest(test, 'a state of the text older than the typing before a paste changes nothing', async (s) => {
+  const { page } = s;
+  let holding = false;
+  const held = [];
+  let toPage = null;
+  await page.routeWebSocket(/\/ws$/, (ws) => {
+    const server = ws.connectToServer();
+    toPage = ws;
+    server.onMessage((m) => (holding ? held.push(m) : ws.send(m)));
+  });
+  // The page again, its socket through the route.
+  await page.reload();
+  await page.waitForSelector('.panel.results .pane .row');
+  await s.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: s.origin });
+  await page.evaluate(() => navigator.clipboard.writeText('55'));
+  await s.run('doedit');
+  const editor = page.locator('.panel[data-cls="ZaDoedit"]');
+  const text = editor.locator('textarea.ctl.edit');
+  await text.waitFor();
+  await text.click();
+  await page.keyboard.type('abc');
+  await until(async () => (await text.inputValue()) === 'abc' && s.inputAnswered(), 'the typed text');
+  holding = true;
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('display 12');
+  await page.keyboard.press('Control+V');
+  await sleep(500);
+  holding = false;
+  for (const m of held.splice(0)) toPage.send(m);
+  await page.keyboard.type('34');
+  await until(() => s.inputAnswered(), 'the keys answered');
+  await sleep(500);
+  assert.equal(await text.inputValue(), 'display 125534');
+  // The program holds the same text: Ctrl+D runs it.
+  await page.keyboard.press('Control+d');
+  await s.row('125534');
 });

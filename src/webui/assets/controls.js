@@ -384,11 +384,13 @@ function update(it, c) {
       n.readOnly = !!c.ro;
       // The program's text, unless it is what this page typed: a text the
       // page sent comes back (perhaps behind newer typing) and changes
-      // nothing; any other text is the program's own (a variable name
-      // clicked in, a value set) and shows at once.
+      // nothing, nor does a state from before the page's last text or caret
+      // (c.q older than n.seq: a paste's answer is still to come); any other
+      // text is the program's own (a variable name clicked in, a value set)
+      // and shows at once.
       // (The Do-file Editor's text keeps its own exchange, doedit.js.)
       if (n.ownText) {
-        if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
+        if ((c.q || 0) >= n.seq && n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
           n.value = c.t;
           if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
         }

@@ -124,11 +124,19 @@ document.addEventListener('mousedown', (ev) => {
 const LOCAL = new Set(['c', 'x', 'a', 'z', 'v']);
 const ARROWS = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
 
+// The field's text and selection to the program; the field keeps the
+// message's number, so that a state of the program from before it is known
+// (controls.js).
+function sendText(n, msg) {
+  send(msg);
+  n.seq = msg.seq;
+}
+
 function enter(n) {
   // The field's text goes first, so that the program's is the same; the
   // program's answer is the text with the line break (and any indent).
   n.sent = n.value;
-  send({
+  sendText(n, {
     t: 'edit',
     w: Number(n.dataset.h),
     text: n.value,
@@ -209,6 +217,6 @@ function sendSelection(ev) {
   if (n.lastSel && n.lastSel[0] === s0 && n.lastSel[1] === s1 && n.lastSel[2] === v) return;
   n.lastSel = [s0, s1, v];
   n.sent = v;
-  send({ t: 'edit', w: Number(n.dataset.h), text: v, s0, s1 });
+  sendText(n, { t: 'edit', w: Number(n.dataset.h), text: v, s0, s1 });
 }
 for (const type of ['mouseup', 'keyup', 'select']) document.addEventListener(type, sendSelection, true);
