@@ -137,6 +137,10 @@ std::string script()
                  "anova y g if " + C + " in 20/2900 [aweight=b]",
                  "display %21x e(mss) \" \" %21x e(rss) \" \" %21x e(N)",
                  "by g: anova y b if " + C,
+                 // anova writes the estimation sample that e(sample) reads.
+                 "anova y g if e(sample) & x < .6",
+                 "display %21x e(mss) \" \" %21x e(rss) \" \" %21x e(N)",
+                 "by g: anova y b if e(sample) | x < .2",
                  "manova x y = b if " + C,
                  "matrix E = e(E)",
                  "display %21x E[1,1] \" \" %21x E[2,1] \" \" %21x E[2,2]",
@@ -277,6 +281,7 @@ TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
     const ccase cases[] = {
         {"anova y g if x < 0.5", 6000},
         {"anova y g if x < x[_n-1] in 11/2010 [aweight=b]", 6000},
+        {"anova y g if e(sample) | x < 0.2", 6000},
         {"manova x y = g if x < 0.5", 6000},
         {"quietly regress y x", 0},
         {"_huber r one if x < 0.5", 3000},
