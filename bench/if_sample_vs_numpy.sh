@@ -2,9 +2,9 @@
 # What an `if` condition costs a command, side by side with numpy in one run
 # (BENCH_OBS observations, default 10 million; BENCH_RUNS runs, default 3;
 # each command BENCH_REPS times in a row, default 5, timed as their mean):
-#  - summarize, count, tabulate and regress with `if x < 0.5` against the
-#    same command without it: target with / without <= 1.5 (count without a
-#    condition answers from the range, so its row shows numpy's count too);
+#  - summarize, count, tabulate, regress and anova with `if x < 0.5` against
+#    the same command without it: target with / without <= 1.5 (count without
+#    a condition answers from the range, so its row shows numpy's count too);
 #  - `count if x < x[_n-1]` against numpy's count_nonzero(x[1:] < x[:-1]):
 #    target <= 3.
 # Prints the least time over the runs (the machine may be shared) and the load.
@@ -24,7 +24,8 @@ bench_workdir
 
 commands() {
     for c in "summarize x" "summarize x if x < 0.5" "count" "count if x < 0.5" "count if x < x[_n-1]" \
-        "tabulate g" "tabulate g if x < 0.5" "regress y x" "regress y x if x < 0.5"; do
+        "tabulate g" "tabulate g if x < 0.5" "regress y x" "regress y x if x < 0.5" "anova y g" \
+        "anova y g if x < 0.5"; do
         echo "forvalues rep = 1/$REPS {"
         echo "    quietly $c"
         echo "}"
@@ -32,6 +33,7 @@ commands() {
 }
 cat > ifs.do <<DO
 set memory $MEM
+set matsize 200
 set obs $N
 set seed 12345
 generate double x = uniform()
@@ -82,7 +84,7 @@ get() { awk -F '\t' -v p="$1" -v c="$2" '$1 == p && $2 == c { print $3 }' min.tx
 
 echo "$N observations, $(nproc) processors, $RUNS runs (least times), load:$(uptime | sed 's/.*load average://')"
 printf '%-26s %10s %10s %8s  %s\n' "command" "without s" "with if s" "ratio" "target"
-for c in "summarize x" "tabulate g" "regress y x"; do
+for c in "summarize x" "tabulate g" "regress y x" "anova y g"; do
     a=$(get zanto "$c") b=$(get zanto "$c if x < 0.5")
     printf '%-26s %10s %10s %8s  %s\n' "$c" "$a" "$b" "$(ratio "$b" "$a")" "with / without <= 1.5"
 done

@@ -427,6 +427,7 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
             return odbc_fail(h);
         params.push_back(std::move(p));
     }
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the loop writes to the database only)
     for (int i = first; i <= last; ++i) {
         if (brk_poll())
             return break_rc;

@@ -276,6 +276,7 @@ void outfile_obs(text_out& out, const std::vector<column>& cols, int obs, const 
 template <class Write>
 int each_obs(text_out& out, Write write)
 {
+    prs_ifahead ahead;  // the `if` test evaluated ahead (writing a file changes no data)
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (brk_poll()) {
             out.abandon();

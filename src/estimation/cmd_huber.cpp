@@ -175,6 +175,7 @@ int cmd__huber(int)
     double W = 0, a = 0, sumwy = 0;
     bool any = false;
     const int first = c.in_first, last = c.in_last;
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the loop writes no data)
     for (int i = first; i <= last; ++i) {
         if (int rc = brk_poll())
             return rc;

@@ -142,6 +142,7 @@ int mark(svy_req& q)
 {
     const prs_cmdline& c = prs_cmd;
     expr_code* wexp = q.weighted ? &prs_expcode() : nullptr;
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the loop writes no data)
     for (int j = c.in_first; j <= c.in_last; ++j) {
         if (int rc = brk_poll())
             return rc;

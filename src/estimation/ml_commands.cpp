@@ -461,6 +461,10 @@ int cmd_mlsum(int)
         if (int rc = ml_getweight(&w))
             return rc;
     bool use_if = prs_cmd.if_given != 0;
+    // The `if` test evaluated ahead: the sums write no data, and the
+    // likelihood program runs only between these commands, each of which
+    // evaluates its condition anew.
+    prs_ifahead ahead;
     if (w && use_if && macro_exists("ML_wtyp")) {
         for (int i = 1; i <= ds_nobs(); ++i) {
             if (ds_getbyte(samp, i) != 0 && !prs_ifobs(i))
@@ -529,6 +533,7 @@ int cmd_mlvecsum(int)
     std::vector<double> gsum(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
     const layout L = layout_of(elems);
     bool leftout = false;
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (brk_poll())
             return break_rc;
@@ -600,6 +605,7 @@ int cmd_mlmatsum(int)
     const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
     double* h = H.get();
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (brk_poll())
             return break_rc;
@@ -685,6 +691,7 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
     const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
     const int N = ds_nobs();
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
     for (int i = 1; i <= N;) {
         const double key = ds_getnum(byvar, i);
         double sa = 0;

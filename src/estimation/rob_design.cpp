@@ -436,6 +436,7 @@ int mark_sample(design_run& r)
     expr_code* wexp = r.weighted ? &prs_expcode() : nullptr;
     const int wtype = c.wgt_typeeff;
     double wsum = 0, wsub = 0;
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the loop writes no data)
     for (int j = c.in_first; j <= c.in_last; ++j) {
         if (int rc = brk_poll())
             return rc;

@@ -8,10 +8,16 @@
 // variables and running sums (which stay on the one-observation loop), and
 // the commands count, summarize (with detail and meanonly, its sums bit for
 // bit), tabulate (one- and two-way), list, regress, mark, predict, drop and
-// keep, alone, with `in` and under by.
+// keep, alone, with `in` and under by; then anova and manova, the sandwich
+// variance (_huber), the design variance (_robust), _svy, the sums of
+// likelihood programs (mlsum, mlvecsum, mlmatsum, mlmatbysum), encode and
+// decode, outfile, odbc insert and the clustering engine (_cluster), their
+// results bit for bit where the tables round them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +29,27 @@
 #include "zanto/platform/workers.h"
 
 namespace {
+
+// A data source "testdsn" on a fresh SQLite file in dir, through the SQLite
+// ODBC driver (the driver manager reads the two ini files named here).
+void odbc_source(const std::string& dir)
+{
+    std::string driver;
+    if (FILE* p = popen("dpkg -L libsqliteodbc 2>/dev/null | grep '/libsqlite3odbc\\.so$' | head -1", "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p))
+            driver += buf;
+        pclose(p);
+    }
+    while (!driver.empty() && driver.back() == '\n')
+        driver.pop_back();
+    ASSERT_FALSE(driver.empty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
+    std::ofstream(dir + "/odbc.ini") << "[testdsn]\nDriver=SQLite3\nDatabase=" << dir << "/if.db\n";
+    std::remove((dir + "/if.db").c_str());
+    setenv("ODBCSYSINI", dir.c_str(), 1);
+    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+}
 
 const char* const conditions[] = {
     "x < 0.5",
@@ -55,7 +82,20 @@ std::string script()
                     "generate byte b = mod(_n, 5)\n"
                     "generate int g = mod(_n * 7, 6)\n"
                     "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")\n"
-                    "sort g, stable\n";
+                    "sort g, stable\n"
+                    // The score of _huber and _robust, the sample of the
+                    // likelihood sums and the file outfile writes.
+                    "quietly regress y x\n"
+                    "_predict double r, resid\n"
+                    "generate one = 1\n"
+                    "generate byte smp = mod(_n, 7) != 0\n"
+                    "global ML_samp smp\n"
+                    "global ML_n 1\n"
+                    "global ML_x1 b g\n"
+                    "tempfile of\n"
+                    // The clustering variables: kmeans takes its seeds from
+                    // the last observations, which must not be missing.
+                    "generate double u = uniform()\n";
     // The sums of summarize bit for bit (the table shows them rounded).
     const std::string bits = "display %21x r(sum) \" \" %21x r(mean) \" \" %21x r(Var)";
     for (const char* c : conditions) {
@@ -92,9 +132,69 @@ std::string script()
                  "by g: keep if " + C,
                  "summarize x",
                  "restore",
+                 "anova y g b if " + C,
+                 "display %21x e(mss) \" \" %21x e(rss) \" \" %21x e(N)",
+                 "anova y g if " + C + " in 20/2900 [aweight=b]",
+                 "display %21x e(mss) \" \" %21x e(rss) \" \" %21x e(N)",
+                 "by g: anova y b if " + C,
+                 // anova writes the estimation sample that e(sample) reads.
+                 "anova y g if e(sample) & x < .6",
+                 "display %21x e(mss) \" \" %21x e(rss) \" \" %21x e(N)",
+                 "by g: anova y b if e(sample) | x < .2",
+                 "manova x y = b if " + C,
+                 "matrix E = e(E)",
+                 "display %21x E[1,1] \" \" %21x E[2,1] \" \" %21x E[2,2]",
+                 "quietly regress y x",
+                 "_huber r one if " + C,
+                 "matrix HV = e(V)",
+                 "display %21x HV[1,1] \" \" %21x HV[2,1] \" \" %21x HV[2,2]",
+                 "quietly regress y x",
+                 "_huber r one if " + C + " in 5/2990, group(g)",
+                 "matrix HV = e(V)",
+                 "display %21x HV[1,1] \" \" %21x HV[2,1] \" \" %21x HV[2,2]",
+                 "quietly regress y x",
+                 "matrix RV = e(V)",
+                 "_robust r if " + C + ", variance(RV)",
+                 "display %21x RV[1,1] \" \" %21x RV[2,1] \" \" %21x RV[2,2]",
+                 "matrix RV = e(V)",
+                 "_robust r if " + C + " [pweight=b], cluster(g) variance(RV)",
+                 "display %21x RV[1,1] \" \" %21x RV[2,1] \" \" %21x RV[2,2]",
+                 "_svy x y if " + C + ", b(SB) variance(SV)",
+                 "display %21x SB[1,1] \" \" %21x SV[1,1] \" \" %21x SV[2,1]",
+                 "_svy x y if " + C + " in 30/2800 [pweight=b], strata(g) b(SB) variance(SV)",
+                 "display %21x SB[1,2] \" \" %21x SV[2,2] \" \" %21x SV[2,1]",
+                 "mlsum t = y if " + C,
+                 "display %21x t",
+                 "mlvecsum t G = x if " + C,
+                 "display %21x t \" \" %21x G[1,1] \" \" %21x G[1,2] \" \" %21x G[1,3]",
+                 "mlmatsum t H = y if " + C,
+                 "display %21x t \" \" %21x H[1,1] \" \" %21x H[2,1] \" \" %21x H[3,3]",
+                 "mlmatbysum t H x y if " + C + ", by(g)",
+                 "display %21x t \" \" %21x H[1,1] \" \" %21x H[2,1] \" \" %21x H[3,3]",
+                 "encode s if " + C + ", generate(e1)",
+                 "tabulate e1, missing",
+                 "decode e1 if " + C + " in 40/2700, generate(d1)",
+                 "tabulate d1, missing",
+                 "outfile x b s using \"`of'\" if " + C + " in 1/150, replace",
+                 "type \"`of'\"",
+                 "_cluster u b if (" + C + ") & _n < _N - 3, L2 kmeans(3) means gen(km)",
+                 "tabulate km, missing",
+                 "_cluster x if " + C +
+                     " in 1/150, L1 single idvar(cid) ordvar(cord) hgtvar(chgt) "
+                     "pivar(cpi) lamvar(clam)",
+                 "summarize cid cord chgt cpi clam",
+                 "_cluster x y if " + C + " in 1/300, L2 computemeasures compare(5) gen(cd)",
+                 "summarize cd",
+                 bits,
+                 "odbc exec(\"DROP TABLE IF EXISTS tw\"), dsn(testdsn)",
+                 "odbc insert x b s if " + C + " in 1/60, table(tw) create dsn(testdsn)",
+                 "odbc exec(\"SELECT count(*), total(b), total(x) FROM tw\"), dsn(testdsn)",
              })
             t += "capture noisily " + line + "\n";
         t += "capture drop mk\n";
+        for (const char* v : {"e1", "d1", "km", "cid", "cord", "chgt", "cpi", "clam", "cd"})
+            t += std::string("capture drop ") + v + "\n";
+        t += "capture label drop e1\n";
     }
     // replace whose condition reads what it wrote keeps the one-observation
     // order: each observation after a 0 becomes 1, so 0 and 1 alternate.
@@ -167,6 +267,83 @@ TEST(IfSample, DropKeepAndPredictReadTheMarksEvaluatedAhead)
     d.run();
 }
 
+// The estimators and the other commands whose loops write nothing the
+// condition reads read the marks evaluated ahead too: the answers per
+// observation of the range tested (anova and manova test it once per pass:
+// the means, then the sums, and first the sum of analytic weights).  "@"
+// stands for the scratch folder.
+TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
+{
+    struct ccase {
+        const char* line;
+        long answered;  // observations answered from the marks
+    };
+    const ccase cases[] = {
+        {"anova y g if x < 0.5", 6000},
+        {"anova y g if x < x[_n-1] in 11/2010 [aweight=b]", 6000},
+        {"anova y g if e(sample) | x < 0.2", 6000},
+        {"manova x y = g if x < 0.5", 6000},
+        {"quietly regress y x", 0},
+        {"_huber r one if x < 0.5", 3000},
+        {"quietly regress y x", 0},
+        {"matrix RV = e(V)", 0},
+        {"_robust r if x > x[_n+1], variance(RV)", 3000},
+        {"_svy x y if x < 0.5 in 101/600, b(SB) variance(SV)", 500},
+        {"mlsum t = y if x < 0.5", 3000},
+        {"mlvecsum t G = x if x < x[_n-1]", 3000},
+        {"mlmatsum t H = y if x < 0.5", 3000},
+        {"mlmatbysum t H x y if x < 0.5, by(g)", 3000},
+        {"encode s if x < 0.5, generate(e1)", 3000},
+        {"decode e1 if x < 0.5 in 101/1100, generate(d1)", 1000},
+        {"outfile x s using \"@/of.raw\" if x < 0.5, replace", 3000},
+        {"_cluster x y if x < 0.5 & _n < 2990, L2 kmeans(3) means gen(km)", 3000},
+        {"_cluster x if x < 0.5 in 1/200, L1 single idvar(cid) ordvar(cord) hgtvar(chgt) pivar(cpi) lamvar(clam)", 200},
+        {"odbc insert x s if x < 0.5 in 1/200, table(t1) create dsn(testdsn)", 200},
+        {"odbc exec(\"DROP TABLE t1\"), dsn(testdsn)", 0},
+        {"drop e1 d1 km cid cord chgt cpi clam", 0},
+        {"label drop e1", 0},
+    };
+    zdriver d;
+    long before = 0;
+    const int grain = expr_threadgrain;
+    for (const char* line :
+         {"set obs 3000", "set seed 7", "generate double x = uniform()", "generate y = 2*x + uniform()",
+          "generate int g = mod(_n, 6)", "generate byte b = 1 + mod(_n, 5)",
+          "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")", "sort g, stable", "quietly regress y x",
+          "_predict double r, resid", "generate one = 1", "generate byte smp = 1", "global ML_samp smp",
+          "global ML_n 1", "global ML_x1 b"})
+        d.step([&d, line] { d.submit(line); });
+    d.step([&d] { odbc_source(d.work_dir()); });
+    for (unsigned workers : {1u, 4u}) {
+        for (const ccase& c : cases) {
+            d.step([&, workers] {
+                plat_setworkers(workers);
+                expr_threadgrain = 37;
+                before = prs_ifahead::answered;
+                std::string line = c.line;
+                if (const std::size_t at = line.find('@'); at != std::string::npos)
+                    line.replace(at, 1, d.work_dir());
+                d.submit(line);
+            });
+            d.step([&, workers] {
+                EXPECT_EQ(prs_ifahead::answered - before, c.answered) << c.line << ", " << workers << " workers";
+                // No error (a line of its own "r(#);"; options such as idvar() hold "r(" too).
+                const std::vector<std::string>& r = d.results();
+                EXPECT_TRUE(
+                    std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
+                    << c.line << "\n"
+                    << d.results_text();
+            });
+        }
+    }
+    d.step([&] {
+        plat_setworkers(0);
+        expr_threadgrain = grain;
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
 TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
 {
     const mode modes[] = {
@@ -183,6 +360,7 @@ TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
     d.step([&] {
         std::ofstream f(d.work_dir() + "/families.do");
         f << script();
+        odbc_source(d.work_dir());
     });
     for (const mode& m : modes) {
         d.step([&, m] {

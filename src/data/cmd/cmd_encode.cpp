@@ -78,6 +78,9 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
         ds_putnum(nv, i, DS_MISSING);
     const int t = var_type(src);
     int k = 0;
+    // The `if` test evaluated ahead; the loop writes the new variable and
+    // the index only at or before the observation tested.
+    prs_ifahead ahead{idx, nv};
     for (int i = first; i <= last; ++i) {
         if (brk_poll() != 0)
             return break_rc;
@@ -225,6 +228,9 @@ int cmd_decode(int)
     const int nobs = ds_nobs();
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     char buf[DS_STRMAX + 2];
+    // The `if` test evaluated ahead; the loop writes only the new variable,
+    // at the observation tested.
+    prs_ifahead ahead{nv};
     for (int i = 1; i <= nobs; ++i) {
         if (brk_poll() != 0)
             return break_rc;

@@ -126,6 +126,11 @@ int passes(fitwork& fw)
     std::vector<double> y(static_cast<std::size_t>(p));
     double w = 1;
     m.means.assign(static_cast<std::size_t>(p), 0.0);
+    // The `if` test evaluated ahead, once for every pass: the passes write
+    // only the estimation-sample marker, at the observation just tested and
+    // outside the range, so a condition that reads the marker (e(sample))
+    // at another observation runs one observation at a time.
+    prs_ifahead ahead{est_state.touse};
     // Analytic weights are rescaled to mean 1.
     if (fw.weighted && fw.wtype == prs_aweight) {
         ksum s;

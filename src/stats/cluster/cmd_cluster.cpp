@@ -58,6 +58,7 @@ void clus_setmissing(int v)
 int clus_selected(std::vector<int>& obs)
 {
     obs.clear();
+    prs_ifahead ahead;  // the `if` test evaluated ahead (the loop writes no data)
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (int rc = brk_poll())
             return rc;
