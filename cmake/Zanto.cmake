@@ -12,12 +12,17 @@ get_filename_component(ZANTO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(ZANTO_SRC ${ZANTO_ROOT}/src)
 set(ZANTO_LIBS "" CACHE INTERNAL "")
 
-# With ZANTO_PCH (the top-level sanitizer build sets it), the standard headers nearly
-# every file includes are compiled once and shared: one precompiled header
-# for the libraries, one (with GoogleTest) for the unit tests, each built by a
-# target of its own with the options of its folder.  Nothing else changes:
-# every file still includes what it uses, and builds without the option (the
-# thread-test builds, the fuzz targets) compile the headers as usual.
+# With ZANTO_PCH (the top-level sanitizer build sets it), the standard headers
+# and GoogleTest's header, which every unit test includes, are compiled once
+# and shared among the unit tests: one precompiled header, built by a target
+# of its own with the options of the tests' folder.  Nothing else changes:
+# every test file still includes what it uses, and builds without the option
+# (the thread-test builds, the fuzz targets) compile the headers as usual.
+# The libraries compile without it: at their options (optimised, both
+# sanitizers) reading the standard headers is a small part of each compile,
+# which the shared header saved no more than loading it cost, and so every
+# file of src/ is compiled in every build as the other builds compile it,
+# and a standard include missing from one fails every build alike.
 set(ZANTO_PCH_HEADERS <algorithm> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
   <map> <memory> <string> <string_view> <utility> <vector>)
 
@@ -27,7 +32,7 @@ set(ZANTO_PCH_HEADERS <algorithm> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
 # and the usage requirements of LIBS.
 #
 # Only the sanitizer build (the test build, which CI makes from nothing) uses
-# them: in the optimised builds GCC 12 inlines differently with them and then
+# it: in the optimised builds GCC 12 inlines differently with it and then
 # misreports string bounds (-Wstringop-overflow) in some forty places.
 function(zanto_share_pch target base)
   if(NOT ZANTO_PCH OR NOT ZANTO_SANITIZE)
@@ -48,27 +53,6 @@ function(zanto_share_pch target base)
   target_precompile_headers(${target} REUSE_FROM ${base})
 endfunction()
 
-# zanto_nopch_twin(<target> <sources>...): where the libraries share the
-# precompiled header, each of their files is also checked once without it:
-# an object library of the same files, with the same include folders,
-# definitions and options, compiled with -fsyntax-only (cmake/syntax_only.sh
-# as its compiler launcher).  A file that uses a standard header it does not
-# include then fails this build, as it fails every build without the shared
-# header (./dev run's).  Its dependency files keep it incremental: a file is
-# checked again only when it or a header it includes changed.
-function(zanto_nopch_twin target)
-  if(NOT ZANTO_PCH OR NOT ZANTO_SANITIZE)
-    return()
-  endif()
-  add_library(${target}_nopch OBJECT ${ARGN})
-  target_include_directories(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
-  target_compile_definitions(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-  target_compile_options(${target}_nopch PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
-  set_target_properties(${target}_nopch PROPERTIES
-    CXX_COMPILER_LAUNCHER ${ZANTO_ROOT}/cmake/syntax_only.sh
-    DISABLE_PRECOMPILE_HEADERS ON)
-endfunction()
-
 # zanto_library(<name> <folder> [USES <lower libraries>...])
 # Builds zanto_<name> from the .cpp files of src/<folder> (not its subfolders).
 function(zanto_library name dir)
@@ -86,8 +70,6 @@ function(zanto_library name dir)
   foreach(dep ${ARG_USES})
     target_link_libraries(zanto_${name} PUBLIC zanto_${dep})
   endforeach()
-  zanto_share_pch(zanto_${name} zanto_pch_libraries)
-  zanto_nopch_twin(zanto_${name} ${srcs})
   set_property(GLOBAL APPEND PROPERTY ZANTO_LIBRARY_LIST ${name})
   set_property(GLOBAL PROPERTY ZANTO_DIR_${name} ${dir})
 endfunction()

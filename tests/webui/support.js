@@ -192,7 +192,11 @@ class Session {
     try {
       if (this.page && this.proc.exitCode === null && this.proc.signalCode === null) {
         await this.type('exit, clear').catch(() => {});
-        await Promise.race([this.exited, sleep(5000)]);
+        // At most five seconds; the timer goes when the program ends first,
+        // else node keeps it and the file's process runs on until it fires.
+        let timer;
+        await Promise.race([this.exited, new Promise((r) => { timer = setTimeout(r, 5000); })]);
+        clearTimeout(timer);
       }
     } finally {
       if (this.proc && this.proc.exitCode === null && this.proc.signalCode === null) {
