@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -215,107 +218,27 @@ struct mode {
     int grain;
 };
 
-// drop, keep and predict read the marks evaluated ahead: one answer per
-// observation of the range, on one thread and on four (the differential
-// test above shows the answers are those of the one-observation loop).
-TEST(IfSample, DropKeepAndPredictReadTheMarksEvaluatedAhead)
-{
-    struct ccase {
-        const char* line;
-        long answered;  // observations answered from the marks
-    };
-    const ccase cases[] = {
-        {"_predict p if x < 0.5", 3000},
-        {"_predict q if x < x[_n-1] in 11/2010", 2000},
-        {"preserve", 0},
-        {"drop if x < 0.5 in 101/1100", 1000},
-        {"restore", 0},
-        {"preserve", 0},
-        {"keep if x > x[_n+1]", 3000},
-        {"restore", 0},
-        {"preserve", 0},
-        {"by g: keep if _n < _N / 2", 3000},
-        {"restore", 0},
-        {"drop p q", 0},
-    };
-    zdriver d;
-    long before = 0;
-    const int grain = expr_threadgrain;
-    for (const char* line :
-         {"set obs 3000", "set seed 5", "generate double x = uniform()", "generate y = 2*x + uniform()",
-          "generate int g = mod(_n, 6)", "sort g, stable", "regress y x"})
-        d.step([&d, line] { d.submit(line); });
-    for (unsigned workers : {1u, 4u}) {
-        for (const ccase& c : cases) {
-            d.step([&, workers] {
-                plat_setworkers(workers);
-                expr_threadgrain = 37;
-                before = prs_ifahead::answered;
-                d.submit(c.line);
-            });
-            d.step([&, workers] {
-                EXPECT_EQ(prs_ifahead::answered - before, c.answered) << c.line << ", " << workers << " workers";
-                EXPECT_EQ(d.results_text().find("r("), std::string::npos) << c.line << "\n" << d.results_text();
-            });
-        }
-    }
-    d.step([&] {
-        plat_setworkers(0);
-        expr_threadgrain = grain;
-        d.submit("exit, clear");
-    });
-    d.run();
-}
+// A command and the observations it should answer from the marks evaluated
+// ahead ("@" in the line stands for the scratch folder).
+struct answered_case {
+    const char* line;
+    long answered;
+};
 
-// The estimators and the other commands whose loops write nothing the
-// condition reads read the marks evaluated ahead too: the answers per
-// observation of the range tested (anova and manova test it once per pass:
-// the means, then the sums, and first the sum of analytic weights).  "@"
-// stands for the scratch folder.
-TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
+// Runs the setup lines and prepare, then each case on one worker thread and
+// on four: each must answer its observations from the marks and fail nothing.
+void expect_answered_from_marks(std::initializer_list<const char*> setup, std::span<const answered_case> cases,
+                                const std::function<void(zdriver&)>& prepare = {})
 {
-    struct ccase {
-        const char* line;
-        long answered;  // observations answered from the marks
-    };
-    const ccase cases[] = {
-        {"anova y g if x < 0.5", 6000},
-        {"anova y g if x < x[_n-1] in 11/2010 [aweight=b]", 6000},
-        {"anova y g if e(sample) | x < 0.2", 6000},
-        {"manova x y = g if x < 0.5", 6000},
-        {"quietly regress y x", 0},
-        {"_huber r one if x < 0.5", 3000},
-        {"quietly regress y x", 0},
-        {"matrix RV = e(V)", 0},
-        {"_robust r if x > x[_n+1], variance(RV)", 3000},
-        {"_svy x y if x < 0.5 in 101/600, b(SB) variance(SV)", 500},
-        {"mlsum t = y if x < 0.5", 3000},
-        {"mlvecsum t G = x if x < x[_n-1]", 3000},
-        {"mlmatsum t H = y if x < 0.5", 3000},
-        {"mlmatbysum t H x y if x < 0.5, by(g)", 3000},
-        {"encode s if x < 0.5, generate(e1)", 3000},
-        {"decode e1 if x < 0.5 in 101/1100, generate(d1)", 1000},
-        {"outfile x s using \"@/of.raw\" if x < 0.5, replace", 3000},
-        {"_cluster x y if x < 0.5 & _n < 2990, L2 kmeans(3) means gen(km)", 3000},
-        {"_cluster x if x < 0.5 in 1/200, L1 single idvar(cid) ordvar(cord) hgtvar(chgt) pivar(cpi) lamvar(clam)", 200},
-        {"odbc insert x s if x < 0.5 in 1/200, table(t1) create dsn(testdsn)", 200},
-        {"odbc exec(\"DROP TABLE t1\"), dsn(testdsn)", 0},
-        {"drop e1 d1 km cid cord chgt cpi clam", 0},
-        {"label drop e1", 0},
-    };
     zdriver d;
     long before = 0;
     const int grain = expr_threadgrain;
-    for (const char* line :
-         {"set obs 3000", "set seed 7", "generate double x = uniform()", "generate y = 2*x + uniform()",
-          "generate int g = mod(_n, 6)", "generate byte b = 1 + mod(_n, 5)",
-          "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")", "sort g, stable", "quietly regress y x",
-          "_predict double r, resid", "generate one = 1", "generate byte smp = 1", "global ML_samp smp",
-          "global ML_n 1", "global ML_x1 b"})
+    for (const char* line : setup)
         d.step([&d, line] { d.submit(line); });
-    d.step([&d] { odbc_source(d.work_dir()); });
+    if (prepare)
+        d.step([&d, &prepare] { prepare(d); });
     for (unsigned workers : {1u, 4u}) {
-        for (const ccase& c : cases) {
+        for (const answered_case& c : cases) {
             d.step([&, workers] {
                 plat_setworkers(workers);
                 expr_threadgrain = 37;
@@ -342,6 +265,71 @@ TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
         d.submit("exit, clear");
     });
     d.run();
+}
+
+// drop, keep and predict read the marks evaluated ahead: one answer per
+// observation of the range, on one thread and on four (the differential
+// test above shows the answers are those of the one-observation loop).
+TEST(IfSample, DropKeepAndPredictReadTheMarksEvaluatedAhead)
+{
+    const answered_case cases[] = {
+        {"_predict p if x < 0.5", 3000},
+        {"_predict q if x < x[_n-1] in 11/2010", 2000},
+        {"preserve", 0},
+        {"drop if x < 0.5 in 101/1100", 1000},
+        {"restore", 0},
+        {"preserve", 0},
+        {"keep if x > x[_n+1]", 3000},
+        {"restore", 0},
+        {"preserve", 0},
+        {"by g: keep if _n < _N / 2", 3000},
+        {"restore", 0},
+        {"drop p q", 0},
+    };
+    expect_answered_from_marks({"set obs 3000", "set seed 5", "generate double x = uniform()",
+                                "generate y = 2*x + uniform()", "generate int g = mod(_n, 6)", "sort g, stable",
+                                "regress y x"},
+                               cases);
+}
+
+// The estimators and the other commands whose loops write nothing the
+// condition reads read the marks evaluated ahead too: the answers per
+// observation of the range tested (anova and manova test it once per pass:
+// the means, then the sums, and first the sum of analytic weights).
+TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
+{
+    const answered_case cases[] = {
+        {"anova y g if x < 0.5", 6000},
+        {"anova y g if x < x[_n-1] in 11/2010 [aweight=b]", 6000},
+        {"anova y g if e(sample) | x < 0.2", 6000},
+        {"manova x y = g if x < 0.5", 6000},
+        {"quietly regress y x", 0},
+        {"_huber r one if x < 0.5", 3000},
+        {"quietly regress y x", 0},
+        {"matrix RV = e(V)", 0},
+        {"_robust r if x > x[_n+1], variance(RV)", 3000},
+        {"_svy x y if x < 0.5 in 101/600, b(SB) variance(SV)", 500},
+        {"mlsum t = y if x < 0.5", 3000},
+        {"mlvecsum t G = x if x < x[_n-1]", 3000},
+        {"mlmatsum t H = y if x < 0.5", 3000},
+        {"mlmatbysum t H x y if x < 0.5, by(g)", 3000},
+        {"encode s if x < 0.5, generate(e1)", 3000},
+        {"decode e1 if x < 0.5 in 101/1100, generate(d1)", 1000},
+        {"outfile x s using \"@/of.raw\" if x < 0.5, replace", 3000},
+        {"_cluster x y if x < 0.5 & _n < 2990, L2 kmeans(3) means gen(km)", 3000},
+        {"_cluster x if x < 0.5 in 1/200, L1 single idvar(cid) ordvar(cord) hgtvar(chgt) pivar(cpi) lamvar(clam)", 200},
+        {"odbc insert x s if x < 0.5 in 1/200, table(t1) create dsn(testdsn)", 200},
+        {"odbc exec(\"DROP TABLE t1\"), dsn(testdsn)", 0},
+        {"drop e1 d1 km cid cord chgt cpi clam", 0},
+        {"label drop e1", 0},
+    };
+    expect_answered_from_marks({"set obs 3000", "set seed 7", "generate double x = uniform()",
+                                "generate y = 2*x + uniform()", "generate int g = mod(_n, 6)",
+                                "generate byte b = 1 + mod(_n, 5)",
+                                "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")", "sort g, stable",
+                                "quietly regress y x", "_predict double r, resid", "generate one = 1",
+                                "generate byte smp = 1", "global ML_samp smp", "global ML_n 1", "global ML_x1 b"},
+                               cases, [](zdriver& d) { odbc_source(d.work_dir()); });
 }
 
 TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
