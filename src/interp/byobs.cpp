@@ -153,8 +153,8 @@ int compile_score(byobs_sub& u, int* lowest, bool* anyop)
     if (int rc = prs_opt_check())
         return rc;
 
-    // The matrix again: reading the options compiled nothing, but a missvec()
-    // may name the same matrix.
+    // The matrix again: compiling the condition may have moved the stored
+    // objects since it was first opened.
     mat_openns(bname.c_str(), MAT_NS_USER, &bd);
     const std::vector<mat_stripe> cols = mat_stripe_read(bname.c_str(), MAT_NS_USER, 1, bd.cols);
     int eqfirst = 0, eqlast = -1;

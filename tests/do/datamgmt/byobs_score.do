@@ -66,6 +66,10 @@ _byobs { score s = bt }
 display s[1] " " s[2] " " s[3] " " s[4] " " s[5]
 _byobs { score s = bt, missval(0) }
 display s[1] " " s[2] " " s[3] " " s[4] " " s[5]
+* missvec() for operated columns: 50 for L.x, 60 for D.z
+matrix mvt = (50,60,0)
+_byobs { score s = bt, missvec(mvt) }
+display s[1] " " s[2] " " s[3] " " s[4] " " s[5]
 * a recursion through an operated column, y = 0.5 L.y + 1; an update after
 * the score sees the value just stored: w = 2y
 generate double y = .
