@@ -30,6 +30,9 @@ void zanto_install_frontend()
     view_hooks.pumpinput = con_pumpinput;
     view_hooks.loadfont = win_loadfont;
     view_hooks.savefont = win_savefont;
+    // The Variables window follows the data at a --more-- wait as it does at
+    // the prompt.
+    view_hooks.repaintvars = varw_repaint;
     win_installsessionwindows();
 }
 

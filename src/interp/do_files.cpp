@@ -615,9 +615,12 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     if (kind == 1 && out_quiet < OUT_QUIETLY)
         out_quiet = OUT_QUIETLY;
     ++st.depth;
+    // The version the level began under is its caller's (what _caller()
+    // answers); a program handed over by the class system then runs under
+    // the version recorded with it.
+    st.level_version = st.version;
     if (handed)
         st.version = prog_header(prog)->version;
-    st.level_version = st.version;
     st.in_loop = false;
     st.continue_state = 0;
     if (kind == 3) {

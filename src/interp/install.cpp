@@ -13,11 +13,16 @@ namespace {
 // `_rc`, stored by capture.
 int capture_rc() { return interp_state.capture_rc; }
 
+// `_caller()`: the version in force where the running do-file or program was
+// called, which its level recorded when it began.
+int caller_version() { return interp_state.level_version; }
+
 }  // namespace
 
 void zanto_install_interp()
 {
     expr_hooks.rc = capture_rc;
+    expr_hooks.caller_version = caller_version;
     expr_hooks.by_active = flow_by_active;
     expr_hooks.by_lastcall = flow_by_lastcall;
     expr_hooks.by_index = flow_by_index;
