@@ -12,6 +12,7 @@
 
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
+#include "zanto/core/made_number.h"
 #include "zanto/platform/settings.h"
 
 namespace {
@@ -352,7 +353,9 @@ int lex_atod(const char* text, double* out, bool allowmissing)
         std::string t(lex_skipblanks(text));
         if (exppos >= 0)
             t[static_cast<std::size_t>(exppos - (lex_skipblanks(text) - text))] = 'e';
-        *out = std::strtod(t.c_str(), nullptr);
+        // A decimal text beyond the numbers (9e307, 1e999) is ".", never a
+        // value above it that would read as a missing code.
+        *out = ds_madenum(std::strtod(t.c_str(), nullptr));
         return 0;
     }
     if (form == 1) {

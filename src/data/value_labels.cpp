@@ -336,6 +336,10 @@ lbl_table* lbl_appendabove(lbl_table* t, const lbl_pair* pairs, int count)
     write_head(t, h);
     nobj_setused(t, int(need));
     nobj_setpending(t, true);
+    // A changed table counts as new: it goes to the front of the list of
+    // labels, as a rebuilt one does (setting the type it has relinks it at
+    // the head of its type chain).
+    nobj_settype(t, NOBJ_VALLABEL);
     if (nobj_hooks.settle == nullptr)
         nobj_hooks.settle = lbl_settle;
     ds_work.lbl_lasterr = 0;

@@ -250,7 +250,17 @@ int file_query(cursor& c)
     res_r_clear();
     int n = 0;
     char line[200];
-    for (const auto& [name, h] : fcmd_state.handles) {
+    // Newest handle first, as the named-object store keeps them: the creation
+    // counter orders them, not their names.
+    std::vector<const std::pair<const std::string, fcmd_handle>*> order;
+    order.reserve(fcmd_state.handles.size());
+    for (const auto& entry : fcmd_state.handles)
+        order.push_back(&entry);
+    std::sort(order.begin(), order.end(),
+              [](const auto* a, const auto* b) { return a->second.level_mark > b->second.level_mark; });
+    for (const auto* entry : order) {
+        const std::string& name = entry->first;
+        const fcmd_handle& h = entry->second;
         std::snprintf(line, sizeof line, "%-6s %-5s %s", h.type ? "binary" : "text",
                       h.mode == 1   ? "read"
                       : h.mode == 2 ? "write"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/core/made_number.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
@@ -374,12 +375,18 @@ int use_body(const haver_line& l, const use_options& o)
     ds_obsarea.nvar_committed = ds_nvar();
 
     // Observations without any value are dropped unless `fill`; the values
-    // the library marks as missing become hmissing() or ".".
+    // the library marks as missing become hmissing() or ".".  A value the
+    // library gave at or above "." (9e307, an infinity) is ".", as every
+    // number read from outside is; it was a value, so its observation stays.
     const double replacement = o.hmissing_given ? o.hmissing : DS_MISSING;
     const auto fix_missing = [&](int i) {
-        for (int v = 1; v <= nseries; ++v)
-            if (ds_getnum(v, i) == DS_MISSZ)
+        for (int v = 1; v <= nseries; ++v) {
+            const double x = ds_getnum(v, i);
+            if (x == DS_MISSZ)
                 ds_putnum(v, i, replacement);
+            else if (x != DS_MISSING && ds_madenum(x) == DS_MISSING)
+                ds_putnum(v, i, DS_MISSING);
+        }
     };
     if (o.fill) {
         for (int i = 1; i <= count; ++i)

@@ -2,6 +2,7 @@
 // observation at a time, without touching the dataset in memory.  The file is
 // a complete release-113 dataset file after every flush.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,8 +247,10 @@ int cmd_postfile(int)
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     if (prs_opt_find(false, 1, "double"))
         deftype = DS_DOUBLE;
-    const int every = prs_opt_int("every", 1, -1);
-    const bool haveevery = every != -1;
+    // INT_MIN marks an absent option: no typed value can be it, so every(-1)
+    // reaches the check for negative values below.
+    const int every = prs_opt_int("every", 1, INT_MIN);
+    const bool haveevery = every != INT_MIN;
     if (int rc = prs_opt_check())
         return rc;
     if (haveevery && every == 0)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/core/made_number.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/clipboard.h"
 #include "zanto/datafiles/dataeditor.h"
@@ -157,8 +158,10 @@ bool cell_number(const char* s, int n, double* out)
     if (plain && i == n) {
         const char* b = s + (plus ? 1 : 0);
         const auto r = std::from_chars(b, s + n, *out);
-        if (r.ec == std::errc() && r.ptr == s + n)
+        if (r.ec == std::errc() && r.ptr == s + n) {
+            *out = ds_madenum(*out);  // 9e307 is ".", as lex_atod reads it
             return true;
+        }
     }
     // The rarer forms (a "d" exponent, the hexadecimal form, overflow).
     return lex_atod(s, out, false) == 0;

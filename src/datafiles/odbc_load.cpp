@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/core/made_number.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/break.h"
@@ -434,6 +435,11 @@ int odbc_load_cmd(odbc_handles& h)
             break;
         }
         ++row;
+        // A driver's double at or above "." (1e308, an infinity, a NaN) is
+        // ".", as every number read from outside is.
+        for (auto& b : binds)
+            if (b->kind == bound::number && b->ind != SQL_NULL_DATA)
+                b->number = ds_madenum(b->number);
         if (in_given && (row < in_first || row > in_last)) {
             if (row > in_last)
                 break;

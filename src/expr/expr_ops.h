@@ -8,6 +8,7 @@
 #pragma once
 #include <cmath>
 
+#include "zanto/core/made_number.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/mathfn.h"
 
@@ -18,10 +19,8 @@ inline bool miss(double x) { return !(x < MISS); }
 // Either operand missing; both tests made, so a loop over rows needs no branch.
 inline bool miss2(double a, double b) { return miss(a) | miss(b); }
 // The result of an arithmetic operator on two numbers: a sum, product or
-// quotient that overflows lands at or above "." (or at +infinity, or a NaN),
-// where it would read as a missing code that no one wrote; it is "." instead.
-// (-infinity stays a number, as the comparisons treat it.)
-inline double arith(double r) { return r < MISS ? r : MISS; }
+// quotient that overflows is "." (ds_madenum, the rule for every number made).
+inline double arith(double r) { return ds_madenum(r); }
 
 // Operand of a comparison: non-finite values and, without extended missing
 // values, every missing code become ".".

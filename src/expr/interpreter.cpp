@@ -113,8 +113,10 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case EXPR_OP_SUM: {
             int k = *pc++ - 1;
             double x = num[sp];
-            if (!miss(x))
-                rec->sums[k] += x;
+            // The accumulator follows the operators' rule: a sum that
+            // overflows is ".", and "." plus a number stays ".".
+            if (!miss(x) && !miss(rec->sums[k]))
+                rec->sums[k] = exop::arith(rec->sums[k] + x);
             num[sp] = rec->sums[k];
             break;
         }

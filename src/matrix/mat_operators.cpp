@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "matrix_private.h"
+#include "zanto/core/made_number.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
@@ -121,7 +122,7 @@ int elementwise(const char* res, const char* a, const char* b, double* work, boo
     for (int i = 0; i < B.rows; ++i)
         for (int j = 0; j < (sym ? i + 1 : B.cols); ++j) {
             const double x = A.at(i, j), y = B.at(i, j);
-            row_of(work, i)[j] = (mat_ismiss(x) || mat_ismiss(y)) ? MAT_MISSING : product ? x * y : x + y;
+            row_of(work, i)[j] = (mat_ismiss(x) || mat_ismiss(y)) ? MAT_MISSING : ds_madenum(product ? x * y : x + y);
         }
     return mat_finish(res, sym ? MAT_SYM : MAT_FULL, work, settings.matsize, B.rows, B.cols, mat_tagstripe(b, MAT_ROWS),
                       mat_tagstripe(b, MAT_COLS));
@@ -146,7 +147,7 @@ int mat_scalemul(const char* res, const char* a, double s, double* work)
     for (int i = 0; i < A.rows; ++i)
         for (int j = 0; j < A.cols; ++j) {
             const double x = A.at(i, j);
-            row_of(work, i)[j] = mat_ismiss(s) ? MAT_MISSING : mat_ismiss(x) ? x : x * s;
+            row_of(work, i)[j] = mat_ismiss(s) ? MAT_MISSING : mat_ismiss(x) ? x : ds_madenum(x * s);
         }
     return mat_finish(res, A.kind, work, settings.matsize, A.rows, A.cols, mat_tagstripe(a, MAT_ROWS),
                       mat_tagstripe(a, MAT_COLS));
@@ -179,6 +180,10 @@ int mat_mul(const char* res, const char* a, const char* b, double* work)
                 for (int j = 0; j < q; ++j)
                     c[j] = c[j] + aik * bk[j];
             }
+            // Each element is one sum of products: its total follows the
+            // rule for every number made (at or above "." is ".").
+            for (int j = 0; j < q; ++j)
+                c[j] = ds_madenum(c[j]);
         }
     } else {
         for (int i = 0; i < n; ++i)
@@ -192,7 +197,7 @@ int mat_mul(const char* res, const char* a, const char* b, double* work)
                     }
                     s = s + x * y;
                 }
-                row_of(work, i)[j] = s;
+                row_of(work, i)[j] = ds_madenum(s);
             }
     }
     return mat_finish(res, MAT_FULL, work, settings.matsize, n, q, mat_tagstripe(a, MAT_ROWS),
@@ -256,7 +261,8 @@ int mat_kron(const char* res, const char* a, const char* b, double* work)
             for (int k = 0; k < B.rows; ++k)
                 for (int l = 0; l < B.cols; ++l) {
                     const double x = A.at(i, j), y = B.at(k, l);
-                    row_of(work, i * B.rows + k)[j * B.cols + l] = mat_ismiss(x) || mat_ismiss(y) ? MAT_MISSING : x * y;
+                    row_of(work, i * B.rows + k)[j * B.cols + l] =
+                        mat_ismiss(x) || mat_ismiss(y) ? MAT_MISSING : ds_madenum(x * y);
                 }
     return mat_finish(res, MAT_FULL, work, settings.matsize, static_cast<int>(rows), static_cast<int>(cols),
                       kron_names(mat_tagstripe(a, MAT_ROWS), mat_tagstripe(b, MAT_ROWS), "r"),

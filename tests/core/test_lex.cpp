@@ -183,6 +183,37 @@ TEST(LexAtod, Accepts)
     EXPECT_EQ(bits_of(z), "8000000000000000");
 }
 
+// A decimal text at or beyond "." (2^1023 = 8.98846567431157953865e307) is
+// "." itself, never a value above it that would read as a missing code; the
+// largest double below "." and every negative number stay as written.
+TEST(LexAtod, DecimalAtOrAboveMissingIsMissing)
+{
+    const double miss0 = std::ldexp(1.0, 1023);
+    const double below = std::ldexp(1.0, 1023) - std::ldexp(1.0, 970);
+    struct Case {
+        const char* text;
+        double want;
+    };
+    const Case cases[] = {
+        {"9e307", miss0},
+        {"8.98846567431158e307", miss0},  // rounds to 2^1023 exactly
+        {"1.7976931348623157e308", miss0},
+        {"1e309", miss0},  // beyond the doubles: +infinity
+        {"1d400", miss0},
+        {"8.988465674311579e307", below},
+        {"-9e307", -9e307},
+        {"-1e309", -HUGE_VAL},  // -infinity stays a number
+        {"5e307", 5e307},
+    };
+    for (const auto& c : cases) {
+        for (bool missing : {false, true}) {
+            double d = -123.0;
+            EXPECT_EQ(lex_atod(c.text, &d, missing), 0) << c.text;
+            EXPECT_EQ(bits_of(d), bits_of(c.want)) << c.text;
+        }
+    }
+}
+
 TEST(LexAtod, Refuses)
 {
     struct Case {

@@ -597,7 +597,7 @@ int xtre_setup(xtre_ctx& c, ml_state& st)
             return rc == 801 ? err_msg(801) : rc;
     res_e_clear();
     st.model = 23;
-    st.est_word1 = c.neq - 1;
+    st.est_word2 = c.neq - 1;  // the ancillary parameters, which _predict leaves out of xb
     c.P = c.neq + (c.constant ? 1 : 0) + nv - 2 - (c.model == M_INTREG ? 1 : 0);
     st.k = c.P;
     st.cons = c.constant ? 1 : 0;
