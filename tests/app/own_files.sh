@@ -34,8 +34,9 @@
 #   storeplanted - a store that others could have written (its folder or
 #                the file open to them, another user's file, the user's own
 #                link to such a file or into a folder open to others) is
-#                not read: a note at start-up, the defaults in force, and
-#                nothing is written to it;
+#                not read: a note at start-up, the defaults in force (its
+#                timeout2 of 444 is not taken), and nothing is written to
+#                it;
 #   storeunread - a store that stands but cannot be read (larger than any
 #                store, a FIFO) is never replaced: "not recorded";
 #   permnotes  - every `permanently` says "not recorded" when the store was
@@ -355,7 +356,7 @@ storeplanted)
             printf '%s\n' "$2" >"$1"
         fi
     }
-    stored="set_w${tab}level${tab}90"
+    stored="set_w${tab}timeout2${tab}444"
     for variant in openfolder openfile theirs linkopen linkfolder; do
         cfg=$work/$variant/cfg
         mkdir -p "$work/$variant/run" "$work/$variant/elsewhere"
@@ -382,10 +383,11 @@ storeplanted)
         [ -L "$target" ] && target=$work/$variant/elsewhere/s
         before=$(cat "$target")
         ZANTO_CONFIG_DIR="$cfg" ZANTOTMP="$work/$variant/run" HOME="$work" run "$work/$variant/run" \
-            'display "level " c(level)
+            'display "timeout2 " c(timeout2)
 set timeout1 66, permanently'
         all="$(cat "$work/$variant/run/t.log" "$work/$variant/run/out.txt" 2>/dev/null)"
-        grep -q "^level 95" "$work/$variant/run/t.log" || bad "$variant: the store was read: $all"
+        grep -q "^timeout2 444" "$work/$variant/run/t.log" && bad "$variant: the store was read: $all"
+        grep -q "^timeout2 " "$work/$variant/run/t.log" || bad "$variant: the copy did not run: $all"
         case $all in
         *"not read"*) ;;
         *) bad "$variant: no note that the store was not read: $all" ;;
