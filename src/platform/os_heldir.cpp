@@ -159,11 +159,13 @@ struct fd_closer {
     }
 };
 
-// Follows this user's own links from `name` in the folder dirfd to the
-// entry they lead to.  Every folder a link leads into must pass owned_fd,
-// and a link of anyone else's is refused.  The folder where the entry (or
-// its absence) was found comes back as a new descriptor, the entry's name
-// in base; -1 (errno EPERM, ELOOP or the system's) when refused.
+// Follows this user's own links to a regular file of this user's from
+// `name` in the folder dirfd to the file they lead to.  Every folder such a
+// link leads into must pass owned_fd, and a link of anyone else's is
+// refused.  A link to anything else (a folder, a device, a FIFO, nothing) is
+// not followed: the link itself is the entry.  The folder where the entry
+// (or its absence) was found comes back as a new descriptor, the entry's
+// name in base; -1 (errno EPERM, ELOOP or the system's) when refused.
 int owned_target(int dirfd, const char* name, std::string& base)
 {
     int cur = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
@@ -174,11 +176,15 @@ int owned_target(int dirfd, const char* name, std::string& base)
         struct stat st;
         if (::fstatat(cur, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
             return cur;
-        fd_closer old{cur};
         if (st.st_uid != me) {
+            ::close(cur);
             errno = EPERM;
             return -1;
         }
+        struct stat target;
+        if (::fstatat(cur, base.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) || target.st_uid != me)
+            return cur;
+        fd_closer old{cur};
         char buf[4096];
         const ssize_t n = ::readlinkat(cur, base.c_str(), buf, sizeof buf - 1);
         if (n <= 0)
@@ -497,6 +503,16 @@ plat_readresult plat_heldread(plat_heldir* h, const char* name, std::size_t max,
     struct stat pre;
     if (::fstatat(dirfd, base.c_str(), &pre, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? PLAT_READ_MISSING : PLAT_READ_FAILED;
+    if (S_ISLNK(pre.st_mode)) {
+        // A link not followed: with owned, one to another user's file (or
+        // to one others may write) is refused, one to anything else cannot
+        // be read.
+        struct stat target;
+        return owned && ::fstatat(dirfd, base.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode) &&
+                       !owned_file(target)
+                   ? PLAT_READ_REFUSED
+                   : PLAT_READ_FAILED;
+    }
     if (owned && !owned_file(pre))
         return PLAT_READ_REFUSED;
     if (!S_ISREG(pre.st_mode)) {

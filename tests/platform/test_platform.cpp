@@ -30,6 +30,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/settings_store.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -777,7 +778,7 @@ TEST_F(SettingsStore, WritesKeepValuesAnotherCopyWroteMeanwhile)
 // A store that is not a regular file is not read: a FIFO (the read would wait
 // for a writer) and a link to an endless device (the read would grow without
 // end) read as an empty store at once; a value written then makes it a store.
-TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
+TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNeitherReadNorWrittenOver)
 {
     ASSERT_TRUE(win_regdir_make());
     const std::string path = dir + "/settings";
@@ -807,9 +808,10 @@ TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
             continue;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        win_regput("set_w", "level", "90");
-        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_FILE);
-        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+        // A store that stands but cannot be read is never written over.
+        EXPECT_FALSE(win_regstore("set_w", "level", "90"));
+        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_OTHER);
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 95);
     }
 }
 
