@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     // temporary name must lie in a folder no one else can enter.
     if (!init_tempdir()) {
         con_startupmsg("cannot make a private temporary directory");
-        con_startupmsg("(in ZANTOTMP, in TMPDIR or in the current directory)");
+        con_startupmsg("(in ZANTOTMP or in TMPDIR)");
         con_startupmsg(nullptr);
         return 1;
     }

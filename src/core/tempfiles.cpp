@@ -34,6 +34,14 @@ bool dir_from_env(const char* value, std::string& dir)
         return false;
     if (d.back() != '/')
         d += '/';
+    // Made absolute once: the folders are found again at exit whatever `cd`
+    // did meanwhile.
+    if (d.front() != '/') {
+        std::string here;
+        if (!plat_getcwd(here) || here.empty())
+            return false;
+        d = here + (here.back() == '/' ? "" : "/") + d;
+    }
     dir = d;
     return true;
 }
@@ -68,43 +76,38 @@ bool is_session_name(const std::string& name)
            name.compare(3, 2, instance_digits()) == 0 && name[5] == '-';
 }
 
-// The shared temporary folder held open while what a copy left in it is
-// cleared: names are taken inside the folder opened, so that nothing
-// outside it is ever removed, whatever others who may write there swap in
-// meanwhile.
-struct held_shared {
-    plat_heldir* h = plat_holddir(marker_dir().c_str());
-    ~held_shared() { plat_releasedir(h); }
-    held_shared() = default;
-    held_shared(const held_shared&) = delete;
-    held_shared& operator=(const held_shared&) = delete;
-};
-
 // Makes this copy's private folder in the shared one, under a name no one
-// can know in advance, and checks it on its descriptor (this user's alone).
-bool open_session(const held_shared& shared)
+// can know in advance, checks it on its descriptor (this user's alone) and
+// keeps that descriptor for the session: every temporary in it is made,
+// opened, renamed and removed through it.
+bool open_session(plat_heldir* shared)
 {
     std::string name;
-    plat_heldir* session = plat_heldclaim(shared.h, ("ZA_" + instance_digits() + "-").c_str(), name);
-    if (session == nullptr)
+    plat_held session = plat_heldclaim(shared, ("ZA_" + instance_digits() + "-").c_str(), name);
+    if (!session)
         return false;
-    plat_releasedir(session);
     paths_state.claimdir = paths_state.tmpdir;
     paths_state.tmpdir += name + "/";
+    plat_heldprivate_set(paths_state.tmpdir, std::move(session));
     return true;
 }
 
-// Tries the directory dir (ending in "/") for an instance,
-// and makes this copy's private folder there.
+// Tries the directory dir (absolute, ending in "/") for an instance, and
+// makes this copy's private folder there.  Only a folder where no other
+// user can rename what this user puts in it will do (this user's own, or a
+// sticky one such as /tmp): there the private folder keeps its name, so
+// that the paths of the temporaries handed out keep naming it.
 bool claim_in(const std::string& dir)
 {
-    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX))
+    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX) || dir.front() != '/')
+        return false;
+    const plat_held shared = plat_holddir(dir.c_str(), PLAT_HOLD_PARENT);
+    if (!shared)
         return false;
     paths_state.claimdir.clear();
     paths_state.tmpdir = dir;
     if (tmp_claiminstance()) {
-        const held_shared shared;
-        if (open_session(shared))
+        if (open_session(shared.get()))
             return true;
         tmp_erasemarker();
     }
@@ -115,6 +118,8 @@ bool claim_in(const std::string& dir)
 }
 
 }  // namespace
+
+plat_held tmp_holdshared() { return plat_holddir(marker_dir().c_str(), PLAT_HOLD_PARENT); }
 
 const std::string& tmp_shareddir() { return marker_dir(); }
 
@@ -131,23 +136,14 @@ bool tmp_init()
     if (!dir_from_env(plat_getenv("TMPDIR"), shared))
         shared = "/tmp/";
     // A folder of that name that another user made first (or anything else
-    // standing there) is not used: the current directory comes next.
+    // standing there) is not used; nor is it when others could rename it
+    // within the shared folder.
     const std::string mine = shared + "zanto-" + std::to_string(plat_getuid());
-    if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX)) {
-        plat_heldir* own = plat_holdprivate(mine.c_str(), true);
-        const bool usable = own != nullptr;
-        plat_releasedir(own);
-        if (usable && claim_in(mine + "/"))
-            return true;
-    }
-    // The current directory, made absolute once: the marker and the private
-    // folder are found there at exit whatever `cd` did meanwhile.
-    std::string here;
-    if (!plat_getcwd(here) || here.empty())
-        return false;
-    if (here.back() != '/')
-        here += '/';
-    return claim_in(here);
+    if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_holddir(shared.c_str(), PLAT_HOLD_PARENT) &&
+        plat_holddir(mine.c_str(), PLAT_HOLD_PRIVATE) && claim_in(mine + "/"))
+        return true;
+    // Then a private folder of a random name in the shared folder itself.
+    return claim_in(shared);
 }
 
 namespace {
@@ -169,7 +165,7 @@ std::string marker_path()
 int marker_pid(plat_heldir* shared, const std::string& name)
 {
     std::string text;
-    if (!plat_heldread(shared, name.c_str(), 15, text, false) || text.empty())
+    if (plat_heldread(shared, name.c_str(), 15, text, false) != PLAT_READ_OK || text.empty())
         return 0;
     long pid = 0;
     for (char c : text) {
@@ -189,14 +185,14 @@ void sweep_instance()
     char inst[7];
     tmp_base34(std::uint32_t(paths_state.instance), inst);
     const std::string markername = marker_name();
-    const held_shared shared;
-    for (const std::string& name : plat_heldnames(shared.h))
+    const plat_held shared = tmp_holdshared();
+    for (const std::string& name : plat_heldnames(shared.get()))
         if (is_session_name(name))
-            plat_heldrmprivate(shared.h, name.c_str());
+            plat_heldrmprivate(shared.get(), name.c_str());
         else if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
                  name.compare(11, 4, ".tmp") == 0 && name != markername)
-            plat_heldunlink(shared.h, name.c_str());
-    plat_heldunlink(shared.h, markername.c_str());
+            plat_heldunlink(shared.get(), name.c_str());
+    plat_heldunlink(shared.get(), markername.c_str());
 }
 
 }  // namespace
@@ -204,8 +200,8 @@ void sweep_instance()
 bool tmp_claiminstance()
 {
     // Every name is taken inside the shared folder as opened here.
-    const held_shared shared;
-    if (shared.h == nullptr) {
+    const plat_held shared = tmp_holdshared();
+    if (!shared) {
         paths_state.instance = -1;
         return false;
     }
@@ -215,30 +211,30 @@ bool tmp_claiminstance()
     // too long, or a file someone else put under the name) never stops the
     // claim: it goes on without clearing dead instances.
     static constexpr char lockname[] = "ZAlock.tmp";
-    const int lock = plat_heldlock(shared.h, lockname);
+    const int lock = plat_heldlock(shared.get(), lockname);
     struct unlocker {
         plat_heldir* h;
         int fd;
         ~unlocker() { plat_heldunlockremove(h, fd, lockname); }
-    } unlock_at_end{shared.h, lock};
+    } unlock_at_end{shared.get(), lock};
     for (int i = 0; i <= TMP_MAXINSTANCE; ++i) {
         paths_state.instance = i;
         const std::string name = marker_name();
         // Whatever stands under the name (a link, a FIFO, a device) counts
         // as taken and is never opened.
-        if (plat_heldkind(shared.h, name.c_str()) != PLAT_NONE) {
+        if (plat_heldkind(shared.get(), name.c_str()) != PLAT_NONE) {
             // The marker of a process that has ended: its files are left
             // overs, and the instance is free again.
-            const int pid = lock >= 0 ? marker_pid(shared.h, name) : 0;
+            const int pid = lock >= 0 ? marker_pid(shared.get(), name) : 0;
             if (pid == 0 || plat_pidalive(pid))
                 continue;
             sweep_instance();
         }
         // Created exclusively, so two copies starting at once never share
         // an instance.
-        const int fd = plat_heldcreate(shared.h, name.c_str());
+        const int fd = plat_heldcreate(shared.get(), name.c_str());
         if (fd < 0) {
-            if (plat_heldkind(shared.h, name.c_str()) != PLAT_NONE)
+            if (plat_heldkind(shared.get(), name.c_str()) != PLAT_NONE)
                 continue;  // another copy took it meanwhile, or something stands there
             paths_state.instance = -1;
             return false;
@@ -247,7 +243,7 @@ bool tmp_claiminstance()
         const bool written = plat_write(fd, pid.data(), pid.size()) == long(pid.size());
         const bool closed = plat_close(fd) == 0;
         if (!written || !closed) {
-            plat_heldunlink(shared.h, name.c_str());
+            plat_heldunlink(shared.get(), name.c_str());
             paths_state.instance = -1;
             return false;
         }
@@ -263,18 +259,14 @@ bool tmp_markerexists()
 {
     // Looked at without opening it: a link, FIFO or device under the name
     // counts as present, and nothing it names is touched.
-    const held_shared shared;
-    return plat_heldkind(shared.h, marker_name().c_str()) != PLAT_NONE;
+    return plat_heldkind(tmp_holdshared().get(), marker_name().c_str()) != PLAT_NONE;
 }
 
 void tmp_erasemarker()
 {
     if (!paths_state.marker)
         return;
-    {
-        const held_shared shared;
-        plat_heldunlink(shared.h, marker_name().c_str());
-    }
+    plat_heldunlink(tmp_holdshared().get(), marker_name().c_str());
     paths_state.marker = false;
     plat_cleanup_remove(paths_state.marker_cleanup);
     paths_state.marker_cleanup = -1;
@@ -287,13 +279,13 @@ void tmp_exit()
         if (fio_state.dlslot[i] >= 0)
             fio_close(fio_state.dlslot[i]);
     tmp_erasemarker();
-    // This copy's private folder, cleared as a dead copy's is.
+    // This copy's private folder, let go and then cleared as a dead copy's
+    // is.
+    (void)plat_heldprivate_end();
     const std::string &dir = paths_state.tmpdir, &shared = paths_state.claimdir;
     if (!shared.empty() && dir.size() == shared.size() + SESSION_NAMELEN + 1 &&
-        dir.compare(0, shared.size(), shared) == 0) {
-        const held_shared held;
-        plat_heldrmprivate(held.h, dir.substr(shared.size(), SESSION_NAMELEN).c_str());
-    }
+        dir.compare(0, shared.size(), shared) == 0)
+        plat_heldrmprivate(tmp_holdshared().get(), dir.substr(shared.size(), SESSION_NAMELEN).c_str());
 }
 
 void tmp_base34(std::uint32_t value, char* out)

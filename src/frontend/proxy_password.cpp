@@ -79,62 +79,50 @@ bool from_hex(const std::string& s, bytes& out)
     return true;
 }
 
-std::string key_path()
+// The key is read and made only inside a store folder no other user can
+// write to, and only from a regular file of this user's that no one else
+// could have written (a link, a FIFO or a device under the name is never
+// opened).
+bool read_key(plat_heldir* dir, secret& key)
 {
-    const std::string dir = win_regdir();
-    return dir.empty() ? std::string() : dir + "/key";
-}
-
-bool read_key(secret& key)
-{
-    const std::string path = key_path();
-    if (path.empty())
-        return false;
-    // Without waiting: a FIFO under the name opens at once and reads nothing.
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY | PLAT_NONBLOCK);
-    if (fd < 0)
-        return false;
-    key.b.assign(KEY_BYTES + 1, 0);
-    const long n = plat_read(fd, key.b.data(), key.b.size());
-    plat_close(fd);
-    if (n != static_cast<long>(KEY_BYTES)) {
-        key.b.assign(key.b.size(), 0);
-        key.b.clear();
-        return false;
-    }
-    key.b.resize(KEY_BYTES);
-    return true;
+    std::string text;
+    const bool ok = plat_heldread(dir, "key", KEY_BYTES, text, false) == PLAT_READ_OK && text.size() == KEY_BYTES;
+    if (ok)
+        key.b.assign(text.begin(), text.end());
+    if (!text.empty())
+        wipe(text.data(), text.size());
+    return ok;
 }
 
 // The key, made on first use: created exclusively and owner-only, so that
 // two copies starting at once agree on one key.
 bool get_key(secret& key, bool create)
 {
-    if (read_key(key))
+    const std::string folder = win_regdir();
+    if (folder.empty())
+        return false;
+    plat_held dir = plat_holddir(folder.c_str(), PLAT_HOLD_OWNED);
+    if (dir && read_key(dir.get(), key))
         return true;
     if (!create || !win_regdir_make())
+        return false;
+    if (!dir)
+        dir = plat_holddir(folder.c_str(), PLAT_HOLD_OWNED);
+    if (!dir)
         return false;
     secret fresh;
     fresh.b.assign(KEY_BYTES, 0);
     if (RAND_bytes(fresh.b.data(), static_cast<int>(KEY_BYTES)) != 1)
         return false;
-    // Made only in a store folder no other user can write to, and never
-    // through whatever stands under the name.
-    plat_heldir* dir = plat_holdowned(win_regdir().c_str());
-    if (dir == nullptr)
-        return false;
-    const int fd = plat_heldcreate(dir, "key");
-    if (fd < 0) {
-        plat_releasedir(dir);
-        return read_key(key);  // another copy made it meanwhile
-    }
+    const int fd = plat_heldcreate(dir.get(), "key");
+    if (fd < 0)
+        return read_key(dir.get(), key);  // another copy made it meanwhile
     const bool ok = plat_write(fd, fresh.b.data(), KEY_BYTES) == static_cast<long>(KEY_BYTES) && plat_fsync(fd) == 0;
     plat_close(fd);
-    if (!ok)
-        plat_heldunlink(dir, "key");
-    plat_releasedir(dir);
-    if (!ok)
+    if (!ok) {
+        plat_heldunlink(dir.get(), "key");
         return false;
+    }
     key.b = fresh.b;
     return true;
 }

@@ -237,16 +237,6 @@ std::string title_name(int instance)
     return "ZAT" + std::string(inst + 4) + "title.tmp";
 }
 
-// The shared temporary folder held open while its title files are made,
-// read or removed: names are taken inside it, a link is never followed.
-struct held_titles {
-    plat_heldir* h = plat_holddir(tmp_shareddir().c_str());
-    ~held_titles() { plat_releasedir(h); }
-    held_titles() = default;
-    held_titles(const held_titles&) = delete;
-    held_titles& operator=(const held_titles&) = delete;
-};
-
 std::string published;  // the file this copy wrote
 
 }  // namespace
@@ -259,9 +249,9 @@ void win_publishtitle(const std::string& title)
     // The shared folder: an old file of this user's under the name is
     // removed, and the file is made afresh, never written through whatever
     // else stands there.
-    const held_titles shared;
-    plat_heldunlink(shared.h, name.c_str());
-    const int fd = plat_heldcreate(shared.h, name.c_str());
+    const plat_held shared = tmp_holdshared();
+    plat_heldunlink(shared.get(), name.c_str());
+    const int fd = plat_heldcreate(shared.get(), name.c_str());
     if (fd < 0)
         return;
     const std::string text = std::to_string(plat_getpid()) + "\n" + title + "\n";
@@ -274,26 +264,27 @@ void win_unpublishtitle()
 {
     if (published.empty())
         return;
-    const held_titles shared;
-    plat_heldunlink(shared.h, published.c_str());
+    plat_heldunlink(tmp_holdshared().get(), published.c_str());
     published.clear();
 }
 
 std::vector<std::string> win_runningtitles()
 {
     std::vector<std::string> titles;
-    const held_titles shared;
-    if (shared.h == nullptr)
+    // The shared temporary folder held open while its title files are read:
+    // names are taken inside it, a link is never followed.
+    const plat_held shared = tmp_holdshared();
+    if (!shared)
         return titles;
     const std::string mine = paths_state.instance >= 0 ? title_name(paths_state.instance) : std::string();
-    for (const std::string& name : plat_heldnames(shared.h)) {
+    for (const std::string& name : plat_heldnames(shared.get())) {
         if (name.size() != 3 + 2 + 9 || name.compare(0, 3, "ZAT") != 0 || name.compare(5, 9, "title.tmp") != 0 ||
             name == mine)
             continue;
         // Only a regular file is read: a link, FIFO or device under the name
         // is never opened.
         std::string text;
-        if (!plat_heldread(shared.h, name.c_str(), 599, text, false) || text.empty())
+        if (plat_heldread(shared.get(), name.c_str(), 599, text, false) != PLAT_READ_OK || text.empty())
             continue;
         const std::size_t nl = text.find('\n');
         if (nl == std::string::npos)

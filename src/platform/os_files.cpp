@@ -44,10 +44,12 @@ int plat_open(const char* path, int mode)
     if (mode & PLAT_NONBLOCK)
         fl |= O_NONBLOCK;
     int fd;
-    // An open that waits (a FIFO without its other end) ends when a signal
-    // brings a Break; other interruptions are retried.
+    // A temporary of the system's own is opened inside its private folder
+    // held open.  An open that waits (a FIFO without its other end) ends
+    // when a signal brings a Break; other interruptions are retried.
+    const plat_atpath at = plat_heldat(path);
     do {
-        fd = ::open(path, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
+        fd = ::openat(at.dirfd, at.name, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR && !break_rc);
     if (fd >= 0 && !(fl & (O_WRONLY | O_RDWR))) {
         // A directory opens read-only on POSIX; the system treats it as a
@@ -224,7 +226,10 @@ plat_kind kind_of(const struct stat& st)
 plat_kind plat_stat(const char* path)
 {
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+    if (path == nullptr || *path == '\0')
+        return PLAT_NONE;
+    const plat_atpath at = plat_heldat(path);
+    if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
         return PLAT_NONE;
     return kind_of(st);
 }
@@ -240,7 +245,10 @@ plat_kind plat_fdkind(int fd)
 plat_kind plat_lkind(const char* path)
 {
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0)
+    if (path == nullptr || *path == '\0')
+        return PLAT_NONE;
+    const plat_atpath at = plat_heldat(path);
+    if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return PLAT_NONE;
     return kind_of(st);
 }
@@ -295,7 +303,13 @@ bool plat_canread(const char* path)
 
 bool plat_canwrite(const char* path) { return path != nullptr && *path != '\0' && ::access(path, W_OK) == 0; }
 
-int plat_unlink(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 0 : -1; }
+int plat_unlink(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    const plat_atpath at = plat_heldat(path);
+    return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
+}
 
 bool plat_resolvelinks(const char* path, std::string& out)
 {
@@ -351,61 +365,12 @@ int plat_copymode(const char* from, int fd)
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
 
-namespace {
-// The folder and the name of a path ("" the current folder), for the held
-// folder's routines.
-bool split_path(const char* path, std::string& dir, std::string& name)
-{
-    if (path == nullptr || *path == '\0')
-        return false;
-    const std::string p(path);
-    const auto slash = p.rfind('/');
-    dir = slash == std::string::npos ? "" : slash == 0 ? "/" : p.substr(0, slash);
-    name = slash == std::string::npos ? p : p.substr(slash + 1);
-    return !name.empty();
-}
-}  // namespace
-
-// The lock file is opened inside its folder held open, by the same routine
-// as every lock of the system's own files.
-int plat_lock(const char* path, unsigned wait_ms)
-{
-    std::string dir, name;
-    if (!split_path(path, dir, name))
-        return -1;
-    plat_heldir* h = plat_holddir(dir.c_str());
-    if (h == nullptr)
-        return -1;
-    const int fd = plat_heldlock(h, name.c_str(), wait_ms);
-    plat_releasedir(h);
-    return fd;
-}
-
-void plat_unlock(int fd)
-{
-    if (fd < 0)
-        return;
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-}
-
-void plat_unlockremove(int fd, const char* path)
-{
-    if (fd < 0)
-        return;
-    std::string dir, name;
-    plat_heldir* h = split_path(path, dir, name) ? plat_holddir(dir.c_str()) : nullptr;
-    if (h == nullptr) {
-        plat_unlock(fd);
-        return;
-    }
-    plat_heldunlockremove(h, fd, name.c_str());
-    plat_releasedir(h);
-}
-
 int plat_rename(const char* from, const char* to)
 {
-    return from != nullptr && to != nullptr && ::rename(from, to) == 0 ? 0 : -1;
+    if (from == nullptr || to == nullptr)
+        return -1;
+    const plat_atpath a = plat_heldat(from), b = plat_heldat(to);
+    return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
 int plat_mkdir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 0 : -1; }
@@ -416,32 +381,6 @@ int plat_makewritable(const char* path)
     if (path == nullptr || ::stat(path, &st) != 0)
         return -1;
     return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
-}
-
-int plat_privatedir(const char* path)
-{
-    if (path == nullptr || *path == '\0')
-        return -1;
-    if (::mkdir(path, 0700) != 0 && errno != EEXIST)
-        return -1;
-    struct stat st;
-    if (::lstat(path, &st) != 0)
-        return -1;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
-        return -1;
-    return 0;
-}
-
-int plat_mkdtemp(std::string& templ)
-{
-    if (templ.size() < 6 || templ.compare(templ.size() - 6, 6, "XXXXXX") != 0)
-        return -1;
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr)
-        return -1;
-    templ.assign(buf.data());
-    return 0;
 }
 
 unsigned plat_getuid() { return static_cast<unsigned>(::getuid()); }
@@ -536,56 +475,4 @@ void plat_closedir(plat_dir* h)
     if (h->d != nullptr)
         ::closedir(h->d);
     delete h;
-}
-
-bool plat_readregular(const char* path, std::size_t max, std::string& out)
-{
-    out.clear();
-    if (path == nullptr || *path == '\0')
-        return false;
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer; a
-    // regular file reads the same either way.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max;
-    if (ok) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-        // The file may grow while it is read: never more than max bytes.
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || out.size() + static_cast<std::size_t>(n) > max) {
-                ok = n == 0;
-                break;
-            }
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    if (!ok)
-        out.clear();
-    return ok;
-}
-
-int plat_lockdir(const char* path, unsigned ms)
-{
-    if (path == nullptr || *path == '\0')
-        return -1;
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    // A holder that never lets go (a stopped process) costs at most the wait.
-    for (unsigned waited = 0;; waited += 10) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return fd;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= ms)
-            break;
-        plat_sleep_ms(10);
-    }
-    ::close(fd);
-    return -1;
 }

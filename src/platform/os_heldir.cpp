@@ -51,17 +51,7 @@ std::vector<std::string> names_in(int fd)
 
 }  // namespace
 
-plat_heldir* plat_holddir(const char* path)
-{
-    if (path == nullptr)
-        return nullptr;
-    const int fd = ::open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    return new plat_heldir{fd};
-}
-
-void plat_releasedir(plat_heldir* h)
+void plat_heldir_release::operator()(plat_heldir* h) const
 {
     if (h == nullptr)
         return;
@@ -137,6 +127,96 @@ bool private_fd(int fd)
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 077) == 0;
 }
 
+// No other user can write in the folder open as fd: it is this user's or
+// the administrator's, and neither group nor others may write to it.
+bool owned_fd(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid == me || st.st_uid == 0) &&
+           (st.st_mode & 022) == 0;
+}
+
+// No other user can rename what this user puts in the folder open as fd:
+// as owned_fd, or a folder with the sticky bit (such as /tmp), where only
+// an entry's owner and the folder's may rename it.
+bool parent_fd(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid == me || st.st_uid == 0) &&
+           ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
+}
+
+// A descriptor kept while it is in use, closed at the end.
+struct fd_closer {
+    int fd;
+    ~fd_closer()
+    {
+        if (fd >= 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
+    }
+};
+
+// Follows this user's own links to a regular file of this user's from
+// `name` in the folder dirfd to the file they lead to.  Every folder such a
+// link leads into must pass owned_fd, and a link of anyone else's is
+// refused.  A link to anything else (a folder, a device, a FIFO, nothing) is
+// not followed: the link itself is the entry.  The folder where the entry
+// (or its absence) was found comes back as a new descriptor, the entry's
+// name in base; -1 (errno EPERM, ELOOP or the system's) when refused.
+int owned_target(int dirfd, const char* name, std::string& base)
+{
+    int cur = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+    if (cur < 0)
+        return -1;
+    base = name;
+    for (int hops = 0; hops < 8; ++hops) {
+        struct stat st;
+        if (::fstatat(cur, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return cur;
+        if (st.st_uid != me) {
+            ::close(cur);
+            errno = EPERM;
+            return -1;
+        }
+        struct stat target;
+        if (::fstatat(cur, base.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) || target.st_uid != me)
+            return cur;
+        fd_closer old{cur};
+        char buf[4096];
+        const ssize_t n = ::readlinkat(cur, base.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return -1;
+        buf[n] = '\0';
+        const std::string link(buf);
+        const std::size_t slash = link.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+        base = slash == std::string::npos ? link : link.substr(slash + 1);
+        if (!plain_name(base.c_str())) {
+            errno = EPERM;
+            return -1;
+        }
+        const int sub = ::openat(cur, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0)
+            return -1;
+        if (!owned_fd(sub)) {
+            ::close(sub);
+            errno = EPERM;
+            return -1;
+        }
+        cur = sub;
+    }
+    ::close(cur);
+    errno = ELOOP;
+    return -1;
+}
+
+// A file no other user could have written: this user's, and neither group
+// nor others may write to it.
+bool owned_file(const struct stat& st) { return st.st_uid == me && (st.st_mode & 022) == 0; }
+
 plat_heldstamp stamp_of(const struct stat& st)
 {
     plat_heldstamp s;
@@ -185,8 +265,6 @@ int temp_pid(const std::string& entry, const std::string& base)
     return pid;
 }
 
-bool alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
 // Removes the temporaries of the entry `base` that copies which have ended
 // left behind (killed between making and renaming them).
 void sweep_temps(int dirfd, const std::string& base)
@@ -194,7 +272,7 @@ void sweep_temps(int dirfd, const std::string& base)
     for (const std::string& entry : names_in(dirfd)) {
         const int pid = temp_pid(entry, base);
         struct stat st;
-        if (pid != 0 && pid != ::getpid() && !alive(pid) &&
+        if (pid != 0 && pid != ::getpid() && !plat_pidalive(pid) &&
             ::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == me)
             ::unlinkat(dirfd, entry.c_str(), 0);
     }
@@ -278,55 +356,53 @@ bool write_temp(int dirfd, const std::string& tmp, std::string_view data)
     return true;
 }
 
-plat_putresult replace_in(int dirfd, const char* name, std::string_view data, const plat_heldstamp* expect, int hops)
+// An exclusive flock on fd, tried every 10 ms until waited (the time spent
+// so far, carried across calls) reaches wait_ms: a holder that never lets
+// go (a stopped process) costs at most the wait.
+bool wait_flock(int fd, unsigned wait_ms, unsigned& waited)
 {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms)
+            return false;
+        plat_sleep_ms(10);
+        waited += 10;
+    }
+}
+
+plat_putresult replace_in(int held, const char* name, std::string_view data, const plat_heldstamp* expect)
+{
+    // A link of this user's to a file of this user's stays, and the file it
+    // leads to is replaced, in its own folder (checked as the held one).
+    std::string base;
+    const int dirfd = owned_target(held, name, base);
+    if (dirfd < 0)
+        return PLAT_PUT_FAILED;
+    const fd_closer keep{dirfd};
     struct stat st;
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (st.st_uid != me) {
             // Never put anything in place of another user's entry.
             errno = EPERM;
             return PLAT_PUT_FAILED;
-        }
-        struct stat target;
-        if (S_ISLNK(st.st_mode) && hops < 8 && ::fstatat(dirfd, name, &target, 0) == 0 && S_ISREG(target.st_mode) &&
-            target.st_uid == me) {
-            // A link of this user's to a file of this user's: the link stays
-            // and the file it leads to is replaced, in its own folder.
-            char buf[4096];
-            const ssize_t n = ::readlinkat(dirfd, name, buf, sizeof buf - 1);
-            if (n <= 0)
-                return PLAT_PUT_FAILED;
-            buf[n] = '\0';
-            std::string link(buf);
-            const std::size_t slash = link.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
-            const std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
-            const int sub = ::openat(dirfd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub < 0)
-                return PLAT_PUT_FAILED;
-            const plat_putresult r =
-                plain_name(base.c_str()) ? replace_in(sub, base.c_str(), data, expect, hops + 1) : PLAT_PUT_FAILED;
-            const int saved = errno;
-            ::close(sub);
-            errno = saved;
-            return r;
         }
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return PLAT_PUT_FAILED;
         }
     }
-    const std::string tmp = std::string(name) + ".tmp" + std::to_string(::getpid());
-    sweep_temps(dirfd, name);
+    const std::string tmp = base + ".tmp" + std::to_string(::getpid());
+    sweep_temps(dirfd, base);
     if (!write_temp(dirfd, tmp, data))
         return PLAT_PUT_FAILED;
     // The entry must still be the one the caller read: a write of another
     // copy meanwhile is not replaced unseen.
-    if (expect != nullptr && stamp_now(dirfd, name) != *expect) {
+    if (expect != nullptr && stamp_now(dirfd, base.c_str()) != *expect) {
         ::unlinkat(dirfd, tmp.c_str(), 0);
         return PLAT_PUT_CHANGED;
     }
-    if (::renameat(dirfd, tmp.c_str(), dirfd, name) != 0) {
+    if (::renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) != 0) {
         const int saved = errno;
         ::unlinkat(dirfd, tmp.c_str(), 0);
         errno = saved;
@@ -344,39 +420,31 @@ bool plat_heldstamp::operator==(const plat_heldstamp& o) const
     return !exists || (dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns);
 }
 
-plat_heldir* plat_holdprivate(const char* path, bool create)
+plat_held plat_holddir(const char* path, plat_holdcheck check)
 {
-    if (path == nullptr || *path == '\0')
+    if (path == nullptr || (*path == '\0' && check != PLAT_HOLD_ANY))
         return nullptr;
-    if (create && ::mkdir(path, 0700) != 0 && errno != EEXIST)
+    if (check == PLAT_HOLD_PRIVATE && ::mkdir(path, 0700) != 0 && errno != EEXIST)
         return nullptr;
-    // O_NOFOLLOW: a link under the name is refused, never entered.
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NOFOLLOW for a private folder: a link under the name is refused,
+    // never entered.
+    const int fd =
+        ::open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | (check == PLAT_HOLD_PRIVATE ? O_NOFOLLOW : 0));
     if (fd < 0)
         return nullptr;
-    if (!private_fd(fd)) {
-        ::close(fd);
-        errno = EPERM;
-        return nullptr;
-    }
-    return new plat_heldir{fd};
-}
-
-plat_heldir* plat_holdowned(const char* path)
-{
-    plat_heldir* h = plat_holddir(path);
-    if (h == nullptr || path == nullptr || *path == '\0')
-        return h;
-    struct stat st;
-    if (::fstat(h->fd, &st) != 0 || (st.st_uid != me && st.st_uid != 0) || (st.st_mode & 022) != 0) {
-        plat_releasedir(h);
+    plat_held h(new plat_heldir{fd});
+    const bool ok = check == PLAT_HOLD_ANY      ? true
+                    : check == PLAT_HOLD_OWNED  ? owned_fd(fd)
+                    : check == PLAT_HOLD_PARENT ? parent_fd(fd)
+                                                : private_fd(fd);
+    if (!ok) {
         errno = EPERM;
         return nullptr;
     }
     return h;
 }
 
-plat_heldir* plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
+plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     if (h == nullptr || prefix == nullptr || std::strchr(prefix, '/') != nullptr)
@@ -402,7 +470,7 @@ plat_heldir* plat_heldclaim(plat_heldir* h, const char* prefix, std::string& nam
             return nullptr;
         }
         name = n;
-        return new plat_heldir{fd};
+        return plat_held(new plat_heldir{fd});
     }
     errno = EEXIST;
     return nullptr;
@@ -416,52 +484,71 @@ plat_kind plat_heldkind(plat_heldir* h, const char* name)
     return S_ISREG(st.st_mode) ? PLAT_FILE : S_ISDIR(st.st_mode) ? PLAT_DIR : PLAT_OTHER;
 }
 
-bool plat_heldread(plat_heldir* h, const char* name, std::size_t max, std::string& out, bool follow,
-                   plat_heldstamp* stamp)
+plat_readresult plat_heldread(plat_heldir* h, const char* name, std::size_t max, std::string& out, bool owned,
+                              plat_heldstamp* stamp)
 {
     out.clear();
     if (stamp != nullptr)
         *stamp = plat_heldstamp{};
     if (!name_ok(h, name))
-        return false;
-    // Only a regular file is opened: a FIFO or a device under the name (or,
-    // with follow, at the end of a link) is looked at, never opened.
+        return PLAT_READ_FAILED;
+    std::string base = name;
+    const int dirfd = owned ? owned_target(h->fd, name, base) : ::fcntl(h->fd, F_DUPFD_CLOEXEC, 0);
+    if (dirfd < 0)
+        return errno == EPERM ? PLAT_READ_REFUSED : PLAT_READ_FAILED;
+    const fd_closer keep{dirfd};
+    // Only a regular file is opened: a FIFO or a device under the name is
+    // looked at, never opened; a link is never followed here (owned links
+    // were followed above, each checked).
     struct stat pre;
-    if (::fstatat(h->fd, name, &pre, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    if (::fstatat(dirfd, base.c_str(), &pre, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? PLAT_READ_MISSING : PLAT_READ_FAILED;
+    if (S_ISLNK(pre.st_mode)) {
+        // A link not followed: with owned, one to another user's file (or
+        // to one others may write) is refused, one to anything else cannot
+        // be read.
+        struct stat target;
+        return owned && ::fstatat(dirfd, base.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode) &&
+                       !owned_file(target)
+                   ? PLAT_READ_REFUSED
+                   : PLAT_READ_FAILED;
+    }
+    if (owned && !owned_file(pre))
+        return PLAT_READ_REFUSED;
     if (!S_ISREG(pre.st_mode)) {
         if (stamp != nullptr)
             *stamp = stamp_of(pre);
-        return false;
+        return PLAT_READ_FAILED;
     }
     // Should the entry change meanwhile, the open still never waits (a FIFO
-    // opens at once) and never takes a terminal; a link is followed only
-    // when the caller trusts the folder's links.
-    const int fd = ::openat(h->fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    // opens at once) and never takes a terminal.
+    const int fd = ::openat(dirfd, base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return PLAT_READ_FAILED;
+    const fd_closer file{fd};
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && stamp != nullptr)
+    if (::fstat(fd, &st) != 0)
+        return PLAT_READ_FAILED;
+    if (stamp != nullptr)
         *stamp = stamp_of(st);
-    ok = ok && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= max;
-    if (ok) {
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || out.size() + std::size_t(n) > max) {
-                ok = n == 0;
-                break;
-            }
-            out.append(buf, std::size_t(n));
+    if (owned && !owned_file(st))
+        return PLAT_READ_REFUSED;
+    if (!S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > max)
+        return PLAT_READ_FAILED;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return PLAT_READ_OK;
+        // The file may grow while it is read: never more than max bytes.
+        if (n < 0 || out.size() + std::size_t(n) > max) {
+            out.clear();
+            return PLAT_READ_FAILED;
         }
+        out.append(buf, std::size_t(n));
     }
-    ::close(fd);
-    if (!ok)
-        out.clear();
-    return ok;
 }
 
 int plat_heldcreate(plat_heldir* h, const char* name)
@@ -486,7 +573,7 @@ plat_putresult plat_heldreplace(plat_heldir* h, const char* name, std::string_vi
         errno = EINVAL;
         return PLAT_PUT_FAILED;
     }
-    return replace_in(h->fd, name, data, expect, 0);
+    return replace_in(h->fd, name, data, expect);
 }
 
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms)
@@ -513,13 +600,7 @@ int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms)
             errno = EPERM;
             return -1;
         }
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
-               waited < wait_ms) {
-            plat_sleep_ms(10);
-            waited += 10;
-        }
-        if (rc != 0) {
+        if (!wait_flock(fd, wait_ms, waited)) {
             ::close(fd);
             return -1;
         }
@@ -548,20 +629,50 @@ void plat_heldunlockremove(plat_heldir* h, int fd, const char* name)
 
 bool plat_heldlockself(plat_heldir* h, unsigned wait_ms)
 {
-    if (h == nullptr)
-        return false;
-    // A holder that never lets go (a stopped process) costs at most the wait.
-    for (unsigned waited = 0;; waited += 10) {
-        if (::flock(h->fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms)
-            return false;
-        plat_sleep_ms(10);
-    }
+    unsigned waited = 0;
+    return h != nullptr && wait_flock(h->fd, wait_ms, waited);
 }
 
 void plat_heldunlockself(plat_heldir* h)
 {
     if (h != nullptr)
         ::flock(h->fd, LOCK_UN);
+}
+
+// ---- The private temporary folder -----------------------------------------
+//
+// Set once at start-up and ended at exit, read by every open of a file
+// meanwhile (worker threads too, which never run across either end).
+
+namespace {
+
+struct held_private_state {
+    std::string prefix;  // the folder's path with its final "/"
+    plat_held folder;
+};
+held_private_state held_private;
+
+}  // namespace
+
+void plat_heldprivate_set(const std::string& prefix, plat_held folder)
+{
+    held_private.prefix = folder ? prefix : std::string();
+    held_private.folder = std::move(folder);
+}
+
+plat_heldir* plat_heldprivate() { return held_private.folder.get(); }
+
+plat_held plat_heldprivate_end()
+{
+    held_private.prefix.clear();
+    return std::move(held_private.folder);
+}
+
+plat_atpath plat_heldat(const char* path)
+{
+    const std::string& prefix = held_private.prefix;
+    if (held_private.folder && path != nullptr && !prefix.empty() &&
+        std::strncmp(path, prefix.c_str(), prefix.size()) == 0 && plain_name(path + prefix.size()))
+        return {held_private.folder->fd, path + prefix.size()};
+    return {AT_FDCWD, path};
 }

@@ -8,19 +8,27 @@
 // Several copies of the program may share one store.  As in the registry,
 // values under different names never overwrite each other: a write holds a
 // lock on the store's directory while it reads the file as it is now, puts
-// in only the values this copy set, and renames the result into place only
-// while the store is still the one it read.  The store's folder must be one
-// no other user can write to; the files in it are made through the
-// held-folder routines of the platform layer, never through a planted link.
+// in only the values this copy set, and renames the result into place.  A
+// write that cannot have the lock in time writes nothing.
+//
+// A store others could have written (its folder or the file open to group
+// or others, another user's file, a link to such a file or into such a
+// folder) is neither read nor written: the defaults hold, with a note at
+// start-up.  A store that stands but cannot be read (larger than any store,
+// not a regular file, a read error) is never written over.  The files in
+// the store's folder are made through the held-folder routines of the
+// platform layer, never through a planted link.
 #include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 
-#include "zanto/platform/frontend_services.h"
 #include <cstring>
+
+#include "zanto/platform/frontend_services.h"
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/settings.h"
 #include "zanto/platform/settings_store.h"
 
 namespace {
@@ -68,12 +76,6 @@ constexpr std::size_t store_max_bytes = 4u << 20;
 // The longest wait for another copy's write to finish.
 constexpr unsigned store_lock_ms = 3000;
 
-std::string store_path()
-{
-    const std::string dir = win_regdir();
-    return dir.empty() ? std::string() : dir + "/settings";
-}
-
 // Parses the store's text.
 store_map store_parse(const std::string& data)
 {
@@ -96,16 +98,61 @@ store_map store_parse(const std::string& data)
     return m;
 }
 
-// Reads the whole store.  A missing or unreadable file is an empty store,
-// and so is one that is not a regular file (a FIFO, a link to a device) or
-// is larger than any store: it is never waited for nor read without end.
+// The store as read: its values, and whether it may be written.
+struct store_read {
+    plat_readresult result = PLAT_READ_MISSING;  // PLAT_READ_REFUSED also for a folder others can write
+    store_map values;
+    plat_heldstamp stamp;
+};
+
+// Says once per session, at start-up, that a store others could have
+// written was not read.
+void note_refused(const std::string& dir)
+{
+    static bool said = false;
+    if (said)
+        return;
+    said = true;
+    settings.stored_notes += "(note: the settings in " + dir +
+                             " were not read: other users could have written them; the defaults are in force)\n";
+}
+
+// Reads the store inside its folder held (nullptr: the folder is missing,
+// or refused when `refused` is set).
+store_read store_load(plat_heldir* held, bool refused, const std::string& dir)
+{
+    store_read r;
+    if (held == nullptr) {
+        r.result = refused ? PLAT_READ_REFUSED : PLAT_READ_MISSING;
+    } else {
+        std::string data;
+        r.result = plat_heldread(held, "settings", store_max_bytes, data, true, &r.stamp);
+        if (r.result == PLAT_READ_OK)
+            r.values = store_parse(data);
+    }
+    if (r.result == PLAT_READ_REFUSED)
+        note_refused(dir);
+    return r;
+}
+
+// The store's folder held open when no other user can write in it; refused
+// is set when the folder stands but does not pass.
+plat_held store_hold(const std::string& dir, bool& refused)
+{
+    plat_held held = plat_holddir(dir.c_str(), PLAT_HOLD_OWNED);
+    refused = !held && plat_stat(dir.c_str()) != PLAT_NONE;
+    return held;
+}
+
+// Reads the whole store: empty when it is missing, refused or unreadable.
 store_map store_read_file()
 {
-    const std::string path = store_path();
-    std::string data;
-    if (path.empty() || !plat_readregular(path.c_str(), store_max_bytes, data))
+    const std::string dir = win_regdir();
+    if (dir.empty())
         return {};
-    return store_parse(data);
+    bool refused = false;
+    const plat_held held = store_hold(dir, refused);
+    return store_load(held.get(), refused, dir).values;
 }
 
 // Creates the directory and its parents as needed; the store's own
@@ -119,8 +166,7 @@ void make_dirs(const std::string& dir)
                 plat_mkdir(part.c_str());
         }
     }
-    if (plat_stat(dir.c_str()) == PLAT_NONE)
-        plat_privatedir(dir.c_str());
+    (void)plat_holddir(dir.c_str(), PLAT_HOLD_PRIVATE);
 }
 
 std::string store_text(const store_map& m)
@@ -132,18 +178,17 @@ std::string store_text(const store_map& m)
 }
 
 // The most rounds of reading and writing again when another copy wrote the
-// store between this copy's read and its write.
+// store between this copy's read and its write (one that writes without the
+// lock).
 constexpr int store_rounds = 50;
 
 // Writes this copy's changed values into the store as it is now, keeping
 // every value another copy wrote meanwhile; true when they are in the store.
 // The lock on the directory keeps two copies from reading the same old store
-// and each renaming its own version over the other's.  When the lock does
-// not come in time (a copy stopped in the middle of a write) the values are
-// written all the same, and then the check before the rename keeps the
-// copies from losing each other's: a store that is no longer the one read
-// is read and merged again.  A directory others can write to is refused:
-// the store is never written there.
+// and each renaming its own version over the other's: without the lock in
+// time (a copy stopped in the middle of a write) nothing is written.  A
+// store that stands but cannot be read, and one others could have written,
+// are never written.
 bool store_merge(const store_map& changes)
 {
     const std::string dir = win_regdir();
@@ -152,27 +197,23 @@ bool store_merge(const store_map& changes)
     if (changes.empty())
         return true;
     make_dirs(dir);
-    plat_heldir* held = plat_holdowned(dir.c_str());
-    if (held == nullptr)
+    bool refused = false;
+    const plat_held held = store_hold(dir, refused);
+    if (!held || !plat_heldlockself(held.get(), store_lock_ms))
         return false;
-    const bool locked = plat_heldlockself(held, store_lock_ms);
     bool done = false;
     for (int round = 0; round < store_rounds && !done; ++round) {
-        std::string data;
-        plat_heldstamp read;
-        store_map m;
-        if (plat_heldread(held, "settings", store_max_bytes, data, true, &read))
-            m = store_parse(data);
+        store_read now = store_load(held.get(), false, dir);
+        if (now.result != PLAT_READ_OK && now.result != PLAT_READ_MISSING)
+            break;
         for (const auto& [key, value] : changes)
-            m[key] = value;
-        const plat_putresult r = plat_heldreplace(held, "settings", store_text(m), &read);
+            now.values[key] = value;
+        const plat_putresult r = plat_heldreplace(held.get(), "settings", store_text(now.values), &now.stamp);
         if (r == PLAT_PUT_FAILED)
             break;
         done = r == PLAT_PUT_OK;
     }
-    if (locked)
-        plat_heldunlockself(held);
-    plat_releasedir(held);
+    plat_heldunlockself(held.get());
     return done;
 }
 

@@ -1,11 +1,12 @@
 #!/bin/sh
 # The files the program makes for itself, among other users and other
 # copies of its own (run as root, the other user is `nobody`):
-#   squat      - another user made the per-user temporary folder first and
-#                the current folder cannot be written: start-up stops with
-#                a message instead of running without a private folder;
-#                with a current folder it can use, every temporary name lies
-#                in a private folder there, also after `cd` elsewhere;
+#   squat      - another user made the per-user temporary folder first:
+#                the copy runs on with a private folder of a random name in
+#                TMPDIR itself (never in the current folder), every
+#                temporary name lies in it, also after `cd` elsewhere; when
+#                TMPDIR cannot be written either, start-up stops with a
+#                message instead of running without a private folder;
 #   storetmp   - a store folder others can write to is never written (the
 #                user is told the preference was not recorded), and a link
 #                planted under the name of the store's temporary leads
@@ -14,9 +15,10 @@
 #                names of instance markers in a shared temporary folder, are
 #                never opened (a writer waiting on the FIFO stays waiting);
 #   lockwait   - copy A records a preference again and again and is stopped
-#                while it holds the store's lock; copy B records another
-#                after its wait runs out; A goes on: B's value stays (up to 6
-#                rounds, each with A stopped inside its write);
+#                while it holds the store's lock; copy B, whose wait runs
+#                out, writes nothing and says "not recorded"; A goes on and
+#                its store stays whole (up to 6 rounds, each with A stopped
+#                inside its write);
 #   killed     - 20 copies killed with kill -9 while recording preferences
 #                leave no temporary of the store behind once a copy records
 #                again;
@@ -24,7 +26,23 @@
 #                stays a link, and the file it leads to gets the value;
 #   unrecorded - with the store's folder read-only, `set ..., permanently`
 #                says the preference was not recorded, keeps the setting for
-#                the session and returns 0.
+#                the session and returns 0;
+#   tmpparent  - the per-user temporary folder taken by another user, and a
+#                working folder (or ZANTOTMP) that others may write to
+#                without the sticky bit: the private folder is made in
+#                TMPDIR itself under a random name, never there;
+#   storeplanted - a store that others could have written (its folder or
+#                the file open to them, another user's file, the user's own
+#                link to such a file or into a folder open to others) is
+#                not read: a note at start-up, the defaults in force (its
+#                timeout2 of 444 is not taken), and nothing is written to
+#                it;
+#   storeunread - a store that stands but cannot be read (larger than any
+#                store, a FIFO) is never replaced: "not recorded";
+#   permnotes  - every `permanently` says "not recorded" when the store was
+#                not written;
+#   lockheld   - while another process holds the store's lock past the
+#                wait, a copy writes nothing and says "not recorded".
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -94,9 +112,19 @@ display "T=`t'"'"'"
 preserve
 display "ran on"
 exit, clear'
-    # No folder of its own anywhere: start-up stops with a message.
+    # The per-user folder taken: a private folder in TMPDIR itself.
     out=$(cd "$work/ro" && printf '%s\n' "$cmds" |
         env -u ZANTOTMP TMPDIR="$work/shared" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
+            timeout -k 5 60 $runas "$zanto" -q 2>&1)
+    status=$?
+    case $out in
+    *"T=$work/shared/ZA_00-"??????/ZA_00000001.tmp*"ran on"*) ;;
+    *) bad "no private folder in TMPDIR (status $status): $out" ;;
+    esac
+    # No folder of its own anywhere (TMPDIR cannot be written either):
+    # start-up stops with a message.
+    out=$(cd "$work/ro" && printf '%s\n' "$cmds" |
+        env -u ZANTOTMP TMPDIR="$work/ro" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
             timeout -k 5 60 $runas "$zanto" -q 2>&1)
     status=$?
     case $out in
@@ -108,8 +136,8 @@ exit, clear'
     *) bad "no message on stopping: $out" ;;
     esac
     [ -z "$(ls -A "$work/ro")" ] || bad "the unwritable folder keeps: $(ls -A "$work/ro")"
-    # The current folder can be used: the temporary names lie in one private
-    # folder there, before and after `cd` into the shared folder.
+    # A current folder it could use is not used: the temporary names lie in
+    # one private folder in TMPDIR, before and after `cd` into another.
     printf 'tempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/shared" \
         >"$work/mine/t.do"
     [ "$(id -u)" -eq 0 ] && chown nobody "$work/mine/t.do"
@@ -118,8 +146,8 @@ exit, clear'
     t=$(sed -n 's/^T=//p' "$work/mine/t.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
     u=$(sed -n 's/^U=//p' "$work/mine/t.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
     case $t in
-    "$work/mine/ZA_00-"??????/ZA_00000001.tmp) ;;
-    *) bad "the first temporary name is not in a private folder: '$t'" ;;
+    "$work/shared/ZA_00-"??????/ZA_00000001.tmp) ;;
+    *) bad "the first temporary name is not in a private folder in TMPDIR: '$t'" ;;
     esac
     [ "${u%/*}" = "${t%/*}" ] && [ -n "$u" ] || bad "after cd the temporary name left the private folder: '$u'"
     ;;
@@ -204,13 +232,19 @@ lockwait)
             [ $tries -lt 500 ] || break
             sleep 0.01
         done
+        if [ $tries -ge 500 ]; then
+            # A was never caught holding the lock: no round this time.
+            kill -CONT "$a"
+            round=$((round + 1))
+            continue
+        fi
         value=$((2000 + round))
         run "$work/b" "set timeout1 $value, permanently"
-        grep -q "preference recorded" "$work/b/t.log" || bad "round $round: B did not record: $(cat "$work/b/t.log")"
+        grep -q "^(set timeout1 preference not recorded)" "$work/b/t.log" ||
+            bad "round $round: B did not say it wrote nothing: $(cat "$work/b/t.log")"
         kill -CONT "$a"
-        sleep 0.5
-        grep -q "^set_w${tab}timeout1${tab}$value\$" "$store" ||
-            bad "round $round: B's timeout1 $value is lost: $(grep timeout1 "$store")"
+        grep -q "^set_w${tab}timeout1${tab}$value\$" "$store" && bad "round $round: B wrote without the lock"
+        grep -q "^set_w${tab}level${tab}" "$store" || bad "round $round: A's store is not whole: $(cat "$store")"
         round=$((round + 1))
     done
     ;;
@@ -273,6 +307,164 @@ display "timeout2 " c(timeout2)'
     grep -q "preference recorded" "$work/run/t.log" && bad "said recorded: $(cat "$work/run/t.log")"
     grep -q "^timeout2 222" "$work/run/t.log" || bad "the setting was not kept for the session"
     [ "$(cat "$work/cfg/settings")" = "$(printf 'set_w\tlevel\t90')" ] || bad "the store changed"
+    ;;
+tmpparent)
+    # Another user made the per-user folder first.  Run as root the other
+    # user is nobody, who also owns the working folder; otherwise the
+    # working folder is one open to all without the sticky bit.
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir "$work/here"
+    if [ -n "$other" ]; then
+        $other mkdir -m 755 "$work/shared/zanto-$(id -u)"
+        chown nobody "$work/here" && chmod 755 "$work/here"
+    else
+        mkdir -m 777 "$work/shared/zanto-$(id -u)" && chmod 777 "$work/shared/zanto-$(id -u)"
+        chmod 777 "$work/here"
+    fi
+    mkdir -m 777 "$work/open" && chmod 777 "$work/open"
+    # With ZANTOTMP unset and then naming a folder open to all: both times
+    # the private folder lies in TMPDIR itself.
+    for ztmp in "" "$work/open"; do
+        rm -f "$work/here/t.log"
+        printf 'tempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/open" \
+            >"$work/t.do"
+        (cd "$work/here" && env -u ZANTOTMP ${ztmp:+ZANTOTMP="$ztmp"} TMPDIR="$work/shared" \
+            ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" timeout -k 5 60 "$zanto" -q -b do "$work/t.do" \
+            </dev/null >"$work/out.txt" 2>&1)
+        log=$work/here/t.log
+        t=$(sed -n 's/^T=//p' "$log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
+        u=$(sed -n 's/^U=//p' "$log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
+        folder=${t%/*}
+        case $folder in
+        "$work/shared/zanto-"*) bad "ZANTOTMP='$ztmp': the temporaries lie in the other user's folder: '$t'" ;;
+        "$work/shared/"?*) ;;
+        *) bad "ZANTOTMP='$ztmp': the private folder is not in TMPDIR: '$t' ($(cat "$work/out.txt"))" ;;
+        esac
+        [ "${u%/*}" = "$folder" ] || bad "ZANTOTMP='$ztmp': after cd the name left the private folder: '$u'"
+        [ -z "$(ls -A "$work/here" | grep -v '^t\.log$')" ] || bad "ZANTOTMP='$ztmp': the working folder got $(ls -A "$work/here")"
+        [ -z "$(ls -A "$work/open")" ] || bad "ZANTOTMP='$ztmp': the open folder got $(ls -A "$work/open")"
+        [ ! -e "$folder" ] || bad "ZANTOTMP='$ztmp': the private folder stays after the end: $folder"
+    done
+    ;;
+storeplanted)
+    # Each variant: a store holding level 90 that others could have
+    # written.  The copy reads none of it and writes nothing there.
+    plant() { # <file> <text>: the text in the file, made by the other user when there is one
+        if [ -n "$other" ]; then
+            $other sh -c 'printf "%s\n" "$2" >"$1"' sh "$1" "$2"
+        else
+            printf '%s\n' "$2" >"$1"
+        fi
+    }
+    stored="set_w${tab}timeout2${tab}444"
+    for variant in openfolder openfile theirs linkopen linkfolder; do
+        cfg=$work/$variant/cfg
+        mkdir -p "$work/$variant/run" "$work/$variant/elsewhere"
+        mkdir -m 700 "$cfg"
+        case $variant in
+        openfolder) chmod 777 "$cfg" && plant "$cfg/settings" "$stored" ;;
+        openfile) printf '%s\n' "$stored" >"$cfg/settings" && chmod 666 "$cfg/settings" ;;
+        theirs)
+            [ -n "$other" ] || continue
+            printf '%s\n' "$stored" >"$cfg/settings" && chown nobody "$cfg/settings" && chmod 644 "$cfg/settings"
+            ;;
+        linkopen)
+            printf '%s\n' "$stored" >"$work/$variant/elsewhere/s" && chmod 646 "$work/$variant/elsewhere/s"
+            ln -s "$work/$variant/elsewhere/s" "$cfg/settings"
+            ;;
+        linkfolder)
+            # The user's own file, in a folder others may write to.
+            chmod 777 "$work/$variant/elsewhere"
+            printf '%s\n' "$stored" >"$work/$variant/elsewhere/s" && chmod 600 "$work/$variant/elsewhere/s"
+            ln -s "$work/$variant/elsewhere/s" "$cfg/settings"
+            ;;
+        esac
+        target=$cfg/settings
+        [ -L "$target" ] && target=$work/$variant/elsewhere/s
+        before=$(cat "$target")
+        ZANTO_CONFIG_DIR="$cfg" ZANTOTMP="$work/$variant/run" HOME="$work" run "$work/$variant/run" \
+            'display "timeout2 " c(timeout2)
+set timeout1 66, permanently'
+        all="$(cat "$work/$variant/run/t.log" "$work/$variant/run/out.txt" 2>/dev/null)"
+        grep -q "^timeout2 444" "$work/$variant/run/t.log" && bad "$variant: the store was read: $all"
+        grep -q "^timeout2 " "$work/$variant/run/t.log" || bad "$variant: the copy did not run: $all"
+        case $all in
+        *"not read"*) ;;
+        *) bad "$variant: no note that the store was not read: $all" ;;
+        esac
+        grep -q "^(set timeout1 preference not recorded)" "$work/$variant/run/t.log" ||
+            bad "$variant: no note that the preference was not recorded: $all"
+        [ "$(cat "$target")" = "$before" ] || bad "$variant: the store was written: $(cat "$target")"
+        [ -z "$(ls -A "$work/$variant/elsewhere" | grep -v '^s$')" ] ||
+            bad "$variant: the link's folder got $(ls -A "$work/$variant/elsewhere")"
+    done
+    ;;
+storeunread)
+    # A store larger than any store (two real preferences among 70,000
+    # more entries) and a FIFO under the store's name: neither is replaced.
+    for variant in large fifo; do
+        cfg=$work/$variant/cfg
+        mkdir -p "$cfg" "$work/$variant/run"
+        chmod 700 "$cfg"
+        if [ $variant = large ]; then
+            { printf 'set_w\tlevel\t90\nset_w\ttimeout2\t444\n'; seq -f "filler${tab}k%g${tab}a stored value long enough that the whole store is some 5 MB" 1 70000; } \
+                >"$cfg/settings"
+            chmod 600 "$cfg/settings"
+        else
+            mkfifo -m 600 "$cfg/settings"
+        fi
+        [ $variant = fifo ] || sum=$(cksum <"$cfg/settings")
+        ZANTO_CONFIG_DIR="$cfg" ZANTOTMP="$work/$variant/run" HOME="$work" run "$work/$variant/run" \
+            'set timeout1 66, permanently'
+        grep -q "^(set timeout1 preference not recorded)" "$work/$variant/run/t.log" ||
+            bad "$variant: no note that the preference was not recorded: $(cat "$work/$variant/run/t.log")"
+        if [ $variant = fifo ]; then
+            [ -p "$cfg/settings" ] || bad "fifo: the FIFO was replaced"
+        else
+            [ "$(cksum <"$cfg/settings")" = "$sum" ] || bad "large: the store was replaced: $(head -3 "$cfg/settings")"
+        fi
+        [ -z "$(ls -A "$cfg" | grep -v '^settings$')" ] || bad "$variant: the store's folder got $(ls -A "$cfg")"
+    done
+    ;;
+permnotes)
+    # The store's folder is open to all: nothing is written, and each
+    # `permanently` says so.
+    mkdir -m 777 "$work/cfg" "$work/run" && chmod 777 "$work/cfg"
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" 'set more 1, permanently
+set xptheme on, permanently
+set varwindow float, permanently
+set revwindow nofloat, permanently
+set level 91, permanently'
+    for w in more xptheme varwindow revwindow level; do
+        grep -q "^(set $w preference not recorded)" "$work/run/t.log" ||
+            bad "$w: no note that the preference was not recorded"
+    done
+    grep -q "preference recorded" "$work/run/t.log" && bad "said recorded: $(cat "$work/run/t.log")"
+    [ -z "$(ls -A "$work/cfg")" ] || bad "the open folder got $(ls -A "$work/cfg")"
+    ;;
+lockheld)
+    # Another process holds the lock on the store's folder until the copy
+    # has ended.
+    mkdir -m 700 "$work/cfg" "$work/run"
+    printf 'set_w\tlevel\t90\n' >"$work/cfg/settings"
+    chmod 600 "$work/cfg/settings"
+    flock "$work/cfg" sh -c 'touch "$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' sh "$work" &
+    bg=$!
+    i=0
+    while [ ! -e "$work/held" ] && [ $i -lt 600 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" 'set timeout1 2001, permanently
+display "timeout1 " c(timeout1)'
+    touch "$work/release"
+    wait "$bg"
+    bg=""
+    grep -q "^(set timeout1 preference not recorded)" "$work/run/t.log" ||
+        bad "no note that the preference was not recorded: $(cat "$work/run/t.log")"
+    grep -q "^timeout1 2001" "$work/run/t.log" || bad "the setting was not kept for the session"
+    [ "$(cat "$work/cfg/settings")" = "$(printf 'set_w\tlevel\t90')" ] ||
+        bad "the store was written without the lock: $(cat "$work/cfg/settings")"
     ;;
 *)
     bad "unknown case $case_name"

@@ -678,10 +678,14 @@ TEST_F(TempFiles, ClearingALeftFolderNeverRemovesThroughASwappedLink)
 // private folder), whatever `cd` did meanwhile.
 TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
 {
+    // The per-user folder's name is taken: the private folder is made in
+    // the shared folder itself under a random name, never in the current
+    // folder, and the end takes it again.
     const std::string shared = dir + "shared", work = dir + "work";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
-    touch(shared + "/zanto-" + std::to_string(::getuid()));  // not a folder: unusable
+    const std::string taken = "zanto-" + std::to_string(::getuid());
+    touch(shared + "/" + taken);  // not a folder: unusable
     const std::string here = cwd();
     ASSERT_EQ(::chdir(work.c_str()), 0);
     bool ok;
@@ -691,9 +695,10 @@ TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
     }
     ASSERT_EQ(::chdir(dir.c_str()), 0);  // a `cd` elsewhere
     if (ok) {
-        EXPECT_EQ(paths_state.claimdir, work + "/");
-        EXPECT_EQ(paths_state.tmpdir.rfind(work + "/ZA_00-", 0), 0u) << paths_state.tmpdir;
-        EXPECT_EQ(names_in(work).size(), 2u);  // the marker and the private folder
+        EXPECT_EQ(paths_state.claimdir, shared + "/");
+        EXPECT_EQ(paths_state.tmpdir.rfind(shared + "/ZA_00-", 0), 0u) << paths_state.tmpdir;
+        EXPECT_EQ(names_in(shared).size(), 3u);  // the taken name, the marker and the private folder
+        EXPECT_EQ(names_in(work), std::vector<std::string>{});
         char buf[PATH_BUFSIZE];
         tmp_newname(buf, sizeof buf);
         touch(buf);
@@ -702,6 +707,7 @@ TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
     ::chdir(here.c_str());
     ASSERT_TRUE(ok);
     EXPECT_EQ(names_in(work), std::vector<std::string>{});
+    EXPECT_EQ(names_in(shared), std::vector<std::string>{taken});
 }
 
 TEST_F(TempFiles, VarNamesAndSince)

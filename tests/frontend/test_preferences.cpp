@@ -280,6 +280,44 @@ TEST_F(FrontendTest, StoredPasswordForms)
     EXPECT_EQ(win_unprotectpw(now), "");
 }
 
+// The key is taken only from a regular file of the user's own in a store
+// folder no one else can write: a link under its name (even to a file of
+// the user's), or a key in a folder open to others, protects nothing, and
+// the file the link leads to is left as it was.
+TEST_F(FrontendTest, KeyOnlyFromTheUsersOwnFile)
+{
+    const std::string cfg = dir + "/cfg", elsewhere = dir + "/elsewhere";
+    const std::string known(32, 'k');  // a key someone else knows
+    struct key_case {
+        const char* what;
+        bool link;
+        unsigned folder_mode;
+    };
+    const std::vector<key_case> cases = {
+        {"a link to a file of the user's", true, 0700},
+        {"a key in a folder open to others", false, 0777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(cfg);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(cfg);
+        std::filesystem::create_directories(elsewhere);
+        const std::string keyfile = c.link ? elsewhere + "/k" : cfg + "/key";
+        std::ofstream(keyfile) << known;
+        ::chmod(keyfile.c_str(), 0600);
+        if (c.link)
+            std::filesystem::create_symlink(keyfile, cfg + "/key");
+        ::chmod(cfg.c_str(), c.folder_mode);
+        std::string stored;
+        EXPECT_FALSE(win_protectpw("s3cret", stored));
+        std::ifstream in(keyfile);
+        std::stringstream now;
+        now << in.rdbuf();
+        EXPECT_EQ(now.str(), known);
+    }
+}
+
 TEST(Preferences, PermanentSettingHoldsInASecondRun)
 {
     zdriver first;

@@ -168,7 +168,8 @@ TEST_F(HeldPlant, EveryPlantIsRefusedOrSteppedAround)
             p.make(held, outside);
             const entry_state before = state_of(held + "/n");
             ASSERT_TRUE(before.exists) << context;
-            plat_heldir* h = plat_holddir(held.c_str());
+            const plat_held folder = plat_holddir(held.c_str());
+            plat_heldir* h = folder.get();
             ASSERT_NE(h, nullptr);
             const std::string o = op;
             bool entry_kept = true;
@@ -176,7 +177,7 @@ TEST_F(HeldPlant, EveryPlantIsRefusedOrSteppedAround)
                 EXPECT_EQ(plat_heldcreate(h, "n"), -1) << context;
             } else if (o == "read") {
                 std::string text;
-                const bool got = plat_heldread(h, "n", 1000, text, false);
+                const bool got = plat_heldread(h, "n", 1000, text, false) == PLAT_READ_OK;
                 // A regular file in the folder is read; nothing else is.
                 EXPECT_EQ(got, std::string(p.what) == "a file of another user's") << context;
                 EXPECT_NE(text, "victim") << context;
@@ -207,7 +208,6 @@ TEST_F(HeldPlant, EveryPlantIsRefusedOrSteppedAround)
                     entry_kept = false;
                 }
             }
-            plat_releasedir(h);
             if (entry_kept) {
                 EXPECT_EQ(state_of(held + "/n"), before) << context << ": the plant changed";
             }
@@ -228,42 +228,47 @@ TEST_F(HeldPlant, HoldingAndClaimingFolders)
     const std::string open = scratch.path() + "/open";
     ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
-    EXPECT_EQ(plat_holdowned(open.c_str()), nullptr);
-    EXPECT_EQ(plat_holdprivate(open.c_str(), false), nullptr);
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_OWNED));
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_PRIVATE));
+    EXPECT_TRUE(plat_holddir(open.c_str(), PLAT_HOLD_PARENT));  // sticky: no one renames another's entry
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);                  // open to all, not sticky
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_PARENT));
     ASSERT_EQ(::chmod(open.c_str(), 0775), 0);  // the group may write
-    EXPECT_EQ(plat_holdowned(open.c_str()), nullptr);
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_OWNED));
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_PARENT));
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
-    plat_heldir* h = plat_holdowned(open.c_str());
-    EXPECT_NE(h, nullptr);  // closed to others' writes: a store may live there
-    plat_releasedir(h);
-    EXPECT_EQ(plat_holdprivate(open.c_str(), false), nullptr);  // others may enter
+    EXPECT_TRUE(plat_holddir(open.c_str(), PLAT_HOLD_OWNED));  // closed to others' writes: a store may live there
+    EXPECT_TRUE(plat_holddir(open.c_str(), PLAT_HOLD_PARENT));
+    EXPECT_FALSE(plat_holddir(open.c_str(), PLAT_HOLD_PRIVATE));  // others may enter
+    EXPECT_TRUE(plat_holddir(open.c_str(), PLAT_HOLD_ANY));
 
     const std::string link = scratch.path() + "/link";
     ASSERT_EQ(::symlink(held.c_str(), link.c_str()), 0);
-    EXPECT_EQ(plat_holdprivate(link.c_str(), true), nullptr);
-    h = plat_holdprivate(held.c_str(), false);
-    EXPECT_NE(h, nullptr);
-    plat_releasedir(h);
+    EXPECT_FALSE(plat_holddir(link.c_str(), PLAT_HOLD_PRIVATE));
+    EXPECT_TRUE(plat_holddir(held.c_str(), PLAT_HOLD_PRIVATE));
     const std::string made = scratch.path() + "/made";
-    h = plat_holdprivate(made.c_str(), true);
-    ASSERT_NE(h, nullptr);
-    plat_releasedir(h);
+    EXPECT_TRUE(plat_holddir(made.c_str(), PLAT_HOLD_PRIVATE));
     struct stat st;
     ASSERT_EQ(::lstat(made.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     if (as_root()) {
         ASSERT_EQ(::chown(held.c_str(), other_uid, other_uid), 0);
-        EXPECT_EQ(plat_holdprivate(held.c_str(), true), nullptr);  // squatted
-        EXPECT_EQ(plat_holdowned(held.c_str()), nullptr);
+        EXPECT_FALSE(plat_holddir(held.c_str(), PLAT_HOLD_PRIVATE));  // squatted
+        EXPECT_FALSE(plat_holddir(held.c_str(), PLAT_HOLD_OWNED));
+        EXPECT_FALSE(plat_holddir(held.c_str(), PLAT_HOLD_PARENT));
+        ASSERT_EQ(::chmod(held.c_str(), 01777), 0);
+        EXPECT_FALSE(plat_holddir(held.c_str(), PLAT_HOLD_PARENT));  // sticky, but its owner renames at will
+        ASSERT_EQ(::chmod(held.c_str(), 0700), 0);
         ASSERT_EQ(::chown(held.c_str(), 0, 0), 0);
     }
 
     ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
-    h = plat_holddir(open.c_str());
+    const plat_held folder = plat_holddir(open.c_str());
+    plat_heldir* h = folder.get();
     ASSERT_NE(h, nullptr);
     std::string first, second;
-    plat_heldir* a = plat_heldclaim(h, "ZA_00-", first);
-    plat_heldir* b = plat_heldclaim(h, "ZA_00-", second);
+    const plat_held a = plat_heldclaim(h, "ZA_00-", first);
+    const plat_held b = plat_heldclaim(h, "ZA_00-", second);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(first, second);
@@ -274,42 +279,39 @@ TEST_F(HeldPlant, HoldingAndClaimingFolders)
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A file made inside the claimed folder lies in it.
-    const int fd = plat_heldcreate(a, "f");
+    const int fd = plat_heldcreate(a.get(), "f");
     ASSERT_GE(fd, 0);
     ::close(fd);
     EXPECT_EQ(::access((open + "/" + first + "/f").c_str(), F_OK), 0);
-    EXPECT_EQ(plat_heldclaim(h, "a/b", first), nullptr);  // a single name only
-    plat_releasedir(a);
-    plat_releasedir(b);
-    plat_releasedir(h);
+    EXPECT_FALSE(plat_heldclaim(h, "a/b", first));  // a single name only
 }
 
 // A replace against what was read: a store another copy wrote meanwhile is
 // not replaced unseen (nothing written), and one still as read is.
 TEST_F(HeldPlant, ReplaceOnlyWhatWasRead)
 {
-    plat_heldir* h = plat_holddir(held.c_str());
+    const plat_held folder = plat_holddir(held.c_str());
+    plat_heldir* h = folder.get();
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(plat_heldreplace(h, "store", "one"), PLAT_PUT_OK);
     std::string text;
     plat_heldstamp read;
-    ASSERT_TRUE(plat_heldread(h, "store", 100, text, true, &read));
+    ASSERT_EQ(plat_heldread(h, "store", 100, text, true, &read), PLAT_READ_OK);
     EXPECT_EQ(text, "one");
     ASSERT_EQ(plat_heldreplace(h, "store", "two"), PLAT_PUT_OK);  // another copy's write
     EXPECT_EQ(plat_heldreplace(h, "store", "stale", &read), PLAT_PUT_CHANGED);
     EXPECT_EQ(slurp(held + "/store"), "two");
-    ASSERT_TRUE(plat_heldread(h, "store", 100, text, true, &read));
+    ASSERT_EQ(plat_heldread(h, "store", 100, text, true, &read), PLAT_READ_OK);
     EXPECT_EQ(plat_heldreplace(h, "store", "three", &read), PLAT_PUT_OK);
     EXPECT_EQ(slurp(held + "/store"), "three");
     // A store that did not exist when it was read, and was made meanwhile.
-    ASSERT_FALSE(plat_heldread(h, "fresh", 100, text, true, &read));
+    ASSERT_EQ(plat_heldread(h, "fresh", 100, text, true, &read), PLAT_READ_MISSING);
     ASSERT_EQ(plat_heldreplace(h, "fresh", "first"), PLAT_PUT_OK);
     EXPECT_EQ(plat_heldreplace(h, "fresh", "second", &read), PLAT_PUT_CHANGED);
     EXPECT_EQ(slurp(held + "/fresh"), "first");
     struct stat st;
     ASSERT_EQ(::stat((held + "/store").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    plat_releasedir(h);
 }
 
 // The temporaries that killed copies left beside an entry go with the next
@@ -328,10 +330,9 @@ TEST_F(HeldPlant, DeadCopiesTemporariesAreRemoved)
     std::ofstream(held + "/store.tmpx") << "other";
     const std::string deadlink = held + "/store.tmp" + std::to_string(child + 1000000);
     ASSERT_EQ(::symlink((outside + "/victim").c_str(), deadlink.c_str()), 0);
-    plat_heldir* h = plat_holddir(held.c_str());
+    const plat_held h = plat_holddir(held.c_str());
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(plat_heldreplace(h, "store", "text"), PLAT_PUT_OK);
-    plat_releasedir(h);
+    ASSERT_EQ(plat_heldreplace(h.get(), "store", "text"), PLAT_PUT_OK);
     EXPECT_NE(::access(dead.c_str(), F_OK), 0);
     EXPECT_EQ(::access(live.c_str(), F_OK), 0);
     EXPECT_EQ(::access((held + "/store.tmpx").c_str(), F_OK), 0);
@@ -340,3 +341,82 @@ TEST_F(HeldPlant, DeadCopiesTemporariesAreRemoved)
 }
 
 }  // namespace
+
+// What an owned read finds, and where a replace through the user's own link
+// may write: a file others could have written is refused, and so is a link
+// into a folder others can write to (the file there is neither read nor
+// replaced); a file too large or not regular cannot be read; the user's own
+// link into a folder closed to others is followed both ways.
+TEST_F(HeldPlant, OwnedReadsAndLinksIntoOpenFolders)
+{
+    const std::string open = scratch.path() + "/openfolder";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    std::ofstream(open + "/s") << "in the open";
+    ::chmod((open + "/s").c_str(), 0600);
+    std::ofstream(outside + "/s") << "closed";
+    ::chmod((outside + "/s").c_str(), 0600);
+    std::ofstream(held + "/writable") << "w";
+    ::chmod((held + "/writable").c_str(), 0666);
+    std::ofstream(held + "/large") << std::string(200, 'x');
+    ::chmod((held + "/large").c_str(), 0600);
+    ASSERT_EQ(::symlink((open + "/s").c_str(), (held + "/intoopen").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/s").c_str(), (held + "/intoclosed").c_str()), 0);
+    ASSERT_EQ(::mkfifo((held + "/fifo").c_str(), 0600), 0);
+    const plat_held folder = plat_holddir(held.c_str(), PLAT_HOLD_OWNED);
+    ASSERT_TRUE(folder);
+    struct read_case {
+        const char* name;
+        plat_readresult owned, plain;
+        const char* text;
+    };
+    const std::vector<read_case> cases = {
+        {"writable", PLAT_READ_REFUSED, PLAT_READ_OK, "w"},       {"intoopen", PLAT_READ_REFUSED, PLAT_READ_FAILED, ""},
+        {"intoclosed", PLAT_READ_OK, PLAT_READ_FAILED, "closed"}, {"large", PLAT_READ_FAILED, PLAT_READ_FAILED, ""},
+        {"fifo", PLAT_READ_FAILED, PLAT_READ_FAILED, ""},         {"missing", PLAT_READ_MISSING, PLAT_READ_MISSING, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = "left over";
+        EXPECT_EQ(plat_heldread(folder.get(), c.name, 100, text, true), c.owned) << c.name;
+        EXPECT_EQ(text, c.owned == PLAT_READ_OK ? c.text : "") << c.name;
+        EXPECT_EQ(plat_heldread(folder.get(), c.name, 100, text, false), c.plain) << c.name;
+    }
+    EXPECT_EQ(plat_heldreplace(folder.get(), "intoopen", "new"), PLAT_PUT_FAILED);
+    EXPECT_EQ(slurp(open + "/s"), "in the open");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(open), std::filesystem::directory_iterator{}), 1);
+    EXPECT_EQ(plat_heldreplace(folder.get(), "intoclosed", "new"), PLAT_PUT_OK);
+    EXPECT_EQ(slurp(outside + "/s"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(held + "/intoclosed"));
+}
+
+// The private temporary folder: once set, the platform's opens, renames,
+// stats and removals of a path in it are done in the folder held, even when
+// another folder has been put in its place under its path meanwhile.
+TEST_F(HeldPlant, PrivateFolderIsUsedThroughItsDescriptor)
+{
+    const std::string priv = scratch.path() + "/private";
+    plat_heldprivate_set(priv + "/", plat_holddir(priv.c_str(), PLAT_HOLD_PRIVATE));
+    ASSERT_NE(plat_heldprivate(), nullptr);
+    // The folder moved aside and another put under its name.
+    ASSERT_EQ(::rename(priv.c_str(), (priv + ".moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(priv.c_str(), 0700), 0);
+    const std::string a = priv + "/a", b = priv + "/b";
+    const int fd = plat_open(a.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_PRIVATE);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(plat_write(fd, "x", 1), 1);
+    plat_close(fd);
+    EXPECT_EQ(plat_stat(a.c_str()), PLAT_FILE);
+    EXPECT_EQ(plat_rename(a.c_str(), b.c_str()), 0);
+    EXPECT_EQ(plat_lkind(b.c_str()), PLAT_FILE);
+    EXPECT_TRUE(std::filesystem::exists(priv + ".moved/b"));
+    EXPECT_TRUE(std::filesystem::is_empty(priv));
+    EXPECT_EQ(plat_unlink(b.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(priv + ".moved/b"));
+    // Paths deeper inside or beside it are taken as they are.
+    EXPECT_EQ(plat_heldat((priv + "/sub/c").c_str()).dirfd, AT_FDCWD);
+    EXPECT_EQ(plat_heldat((priv + "x/c").c_str()).dirfd, AT_FDCWD);
+    const plat_held ended = plat_heldprivate_end();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(plat_heldprivate(), nullptr);
+    EXPECT_EQ(plat_heldat(a.c_str()).dirfd, AT_FDCWD);
+}

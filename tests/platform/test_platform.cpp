@@ -28,7 +28,9 @@
 #include "zanto/platform/plat_listen.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/settings_store.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -237,18 +239,18 @@ TEST(PlatFiles, PrivateDirectory)
     ::mkdir(root.c_str(), 0777);
     const std::string d = root + "/priv_" + std::to_string(plat_getpid());
     ::rmdir(d.c_str());
-    EXPECT_EQ(plat_privatedir(d.c_str()), 0);  // created
+    EXPECT_TRUE(plat_holddir(d.c_str(), PLAT_HOLD_PRIVATE));  // created
     struct stat st;
     ASSERT_EQ(::lstat(d.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(plat_privatedir(d.c_str()), 0);  // exists and is safe
+    EXPECT_TRUE(plat_holddir(d.c_str(), PLAT_HOLD_PRIVATE));  // exists and is safe
     ::chmod(d.c_str(), 0755);
-    EXPECT_EQ(plat_privatedir(d.c_str()), -1);  // open to others: refused
+    EXPECT_FALSE(plat_holddir(d.c_str(), PLAT_HOLD_PRIVATE));  // open to others: refused
     ::rmdir(d.c_str());
     const std::string link = d + "_link";
     ::unlink(link.c_str());
     ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
-    EXPECT_EQ(plat_privatedir(link.c_str()), -1);  // a link is refused
+    EXPECT_FALSE(plat_holddir(link.c_str(), PLAT_HOLD_PRIVATE));  // a link is refused
     ::unlink(link.c_str());
 }
 
@@ -294,21 +296,24 @@ TEST(PlatFiles, LockRefusesWhatIsNotAFileOfThisUser)
         std::filesystem::remove_all(d + "made", ec);
         c.make(d, lock);
         const bool made_before = ::access((d + "made").c_str(), F_OK) == 0;
-        const int fd = plat_lock(lock.c_str());
+        const plat_held folder = plat_holddir(d.c_str());
+        const int fd = plat_heldlock(folder.get(), "ZAlock.tmp");
         EXPECT_LT(fd, 0) << c.what;
-        plat_unlock(fd);
+        if (fd >= 0)
+            ::close(fd);
         EXPECT_EQ(::access((d + "made").c_str(), F_OK) == 0, made_before) << c.what << ": a file made through the link";
     }
     // A file of this user's is made when missing (owner only) and locked.
     std::error_code ec;
     std::filesystem::remove_all(lock, ec);
-    const int fd = plat_lock(lock.c_str());
+    const plat_held folder = plat_holddir(d.c_str());
+    const int fd = plat_heldlock(folder.get(), "ZAlock.tmp");
     EXPECT_GE(fd, 0);
     struct stat st;
     ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    plat_unlock(fd);
+    plat_heldunlockremove(folder.get(), fd, "ZAlock.tmp");
 }
 
 // A lock another process holds is waited for a while, not for good; the file
@@ -319,20 +324,22 @@ TEST(PlatFiles, LockWaitIsBoundedAndItsFileGoesWithIt)
     const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "lock");
     ASSERT_FALSE(scratch.path().empty());
     const std::string lock = scratch.path() + "/ZAlock.tmp";
-    const int first = plat_lock(lock.c_str());
+    const plat_held folder = plat_holddir(scratch.path().c_str());
+    plat_heldir* h = folder.get();
+    const int first = plat_heldlock(h, "ZAlock.tmp");
     ASSERT_GE(first, 0);
-    EXPECT_LT(plat_lock(lock.c_str(), 50), 0);  // held: given up after the bound
+    EXPECT_LT(plat_heldlock(h, "ZAlock.tmp", 50), 0);  // held: given up after the bound
     int second = -1;
-    std::thread waiter([&] { second = plat_lock(lock.c_str(), 60000); });
+    std::thread waiter([&] { second = plat_heldlock(h, "ZAlock.tmp", 60000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    plat_unlockremove(first, lock.c_str());
+    plat_heldunlockremove(h, first, "ZAlock.tmp");
     waiter.join();
     ASSERT_GE(second, 0);
     struct stat held, named;
     ASSERT_EQ(::fstat(second, &held), 0);
     ASSERT_EQ(::lstat(lock.c_str(), &named), 0);
     EXPECT_EQ(held.st_ino, named.st_ino);  // the file under the name, not the removed one
-    plat_unlockremove(second, lock.c_str());
+    plat_heldunlockremove(h, second, "ZAlock.tmp");
     EXPECT_NE(::lstat(lock.c_str(), &named), 0);
 }
 
@@ -357,7 +364,8 @@ TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
     std::ofstream(d + "file") << "f";
     ::mkfifo((d + "fifo").c_str(), 0600);
 
-    plat_heldir* h = plat_holddir(scratch.path().c_str());
+    plat_held folder = plat_holddir(scratch.path().c_str());
+    plat_heldir* h = folder.get();
     ASSERT_NE(h, nullptr);
     std::vector<std::string> names = plat_heldnames(h);
     std::sort(names.begin(), names.end());
@@ -371,7 +379,7 @@ TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
     EXPECT_EQ(plat_heldunlink(h, "fifo"), -1);
     EXPECT_EQ(plat_heldunlink(h, "victim"), -1);
     EXPECT_EQ(plat_heldunlink(h, "file"), 0);
-    plat_releasedir(h);
+    folder.reset();
     EXPECT_FALSE(made("mine"));
     EXPECT_FALSE(made("file"));
     for (const char* kept : {"link", "filelink", "victim/a", "open/a", "fifo"})
@@ -382,10 +390,10 @@ TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
         ::mkdir((d + "theirdir").c_str(), 0700);
         (void)::chown((d + "theirs").c_str(), 65534, 65534);
         (void)::chown((d + "theirdir").c_str(), 65534, 65534);
-        h = plat_holddir(scratch.path().c_str());
-        EXPECT_EQ(plat_heldunlink(h, "theirs"), -1);
-        EXPECT_EQ(plat_heldrmprivate(h, "theirdir"), -1);
-        plat_releasedir(h);
+        folder = plat_holddir(scratch.path().c_str());
+        EXPECT_EQ(plat_heldunlink(folder.get(), "theirs"), -1);
+        EXPECT_EQ(plat_heldrmprivate(folder.get(), "theirdir"), -1);
+        folder.reset();
         EXPECT_TRUE(made("theirs"));
         EXPECT_TRUE(made("theirdir"));
     }
@@ -404,27 +412,39 @@ TEST(PlatFiles, ReadRegularReadsOnlyARegularFileOfBoundedSize)
     ASSERT_EQ(::mkfifo(scratch.file("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", scratch.file("zero").c_str()), 0);
     ASSERT_EQ(::symlink(make("target", "via link").c_str(), scratch.file("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(scratch.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0700), 0);
+    make("small", "a\tb\n");
+    make("empty", "");
+    make("exact", std::string(64, 'x'));
+    make("over", std::string(65, 'x'));
+    for (const char* name : {"small", "empty", "exact", "over", "target"})
+        ASSERT_EQ(::chmod(scratch.file(name).c_str(), 0600), 0);
+    const plat_held folder = plat_holddir(scratch.path().c_str(), PLAT_HOLD_OWNED);
+    const plat_held dev = plat_holddir("/dev");
+    ASSERT_TRUE(folder);
     const struct {
-        std::string path;
+        plat_heldir* folder;
+        std::string name;
         std::size_t max;
         bool read;
         std::string text;
     } cases[] = {
-        {make("small", "a\tb\n"), 100, true, "a\tb\n"},
-        {make("empty", ""), 100, true, ""},
-        {make("exact", std::string(64, 'x')), 64, true, std::string(64, 'x')},
-        {make("over", std::string(65, 'x')), 64, false, ""},
-        {scratch.file("link"), 100, true, "via link"},
-        {scratch.file("missing"), 100, false, ""},
-        {scratch.path(), 100, false, ""},
-        {scratch.file("fifo"), 100, false, ""},
-        {scratch.file("zero"), 100, false, ""},
-        {"/dev/null", 100, false, ""},
+        {folder.get(), "small", 100, true, "a\tb\n"},
+        {folder.get(), "empty", 100, true, ""},
+        {folder.get(), "exact", 64, true, std::string(64, 'x')},
+        {folder.get(), "over", 64, false, ""},
+        {folder.get(), "link", 100, true, "via link"},
+        {folder.get(), "missing", 100, false, ""},
+        {folder.get(), "sub", 100, false, ""},
+        {folder.get(), "fifo", 100, false, ""},
+        {folder.get(), "zero", 100, false, ""},
+        {dev.get(), "null", 100, false, ""},
     };
     for (const auto& c : cases) {
         std::string out = "left over";
-        EXPECT_EQ(plat_readregular(c.path.c_str(), c.max, out), c.read) << c.path;
-        EXPECT_EQ(out, c.text) << c.path;
+        EXPECT_EQ(plat_heldread(c.folder, c.name.c_str(), c.max, out, true) == PLAT_READ_OK, c.read) << c.name;
+        EXPECT_EQ(out, c.text) << c.name;
     }
 }
 
@@ -433,18 +453,18 @@ TEST(PlatFiles, ReadRegularReadsOnlyARegularFileOfBoundedSize)
 TEST(PlatFiles, DirectoryLockIsExclusiveAndItsWaitBounded)
 {
     const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "dlock_"};
-    const int held = plat_lockdir(scratch.path().c_str(), 0);
-    ASSERT_GE(held, 0);
+    const plat_held first = plat_holddir(scratch.path().c_str()), second = plat_holddir(scratch.path().c_str());
+    ASSERT_TRUE(plat_heldlockself(first.get(), 0));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(plat_lockdir(scratch.path().c_str(), 200), -1);
+    EXPECT_FALSE(plat_heldlockself(second.get(), 200));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    plat_unlock(held);
-    const int again = plat_lockdir(scratch.path().c_str(), 0);
-    EXPECT_GE(again, 0);
-    plat_unlock(again);
+    plat_heldunlockself(first.get());
+    EXPECT_TRUE(plat_heldlockself(second.get(), 0));
+    plat_heldunlockself(second.get());
     std::ofstream(scratch.file("f")) << "x";
-    EXPECT_EQ(plat_lockdir(scratch.file("f").c_str(), 0), -1);
-    EXPECT_EQ(plat_lockdir(scratch.file("missing").c_str(), 0), -1);
+    EXPECT_FALSE(plat_holddir(scratch.file("f").c_str()));
+    EXPECT_FALSE(plat_holddir(scratch.file("missing").c_str()));
+    EXPECT_FALSE(plat_heldlockself(nullptr, 0));
 }
 
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)
@@ -758,7 +778,7 @@ TEST_F(SettingsStore, WritesKeepValuesAnotherCopyWroteMeanwhile)
 // A store that is not a regular file is not read: a FIFO (the read would wait
 // for a writer) and a link to an endless device (the read would grow without
 // end) read as an empty store at once; a value written then makes it a store.
-TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
+TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNeitherReadNorWrittenOver)
 {
     ASSERT_TRUE(win_regdir_make());
     const std::string path = dir + "/settings";
@@ -788,9 +808,10 @@ TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
             continue;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        win_regput("set_w", "level", "90");
-        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_FILE);
-        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+        // A store that stands but cannot be read is never written over.
+        EXPECT_FALSE(win_regstore("set_w", "level", "90"));
+        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_OTHER);
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 95);
     }
 }
 

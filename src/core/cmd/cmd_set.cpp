@@ -247,8 +247,7 @@ int h_more(const set_row&)
     if (qtx_results)
         qtx_setmoreon(qtx_results, settings.more != 1);
     if (perm) {
-        win_regputint("set_w", "more", static_cast<int>(v));
-        set_recorded("more");
+        set_recordint(v, "more", true);
     }
     return 0;
 }
@@ -845,9 +844,8 @@ int h_floatwindow(const set_row& k)
         return rc;
     if (!perm)
         return err_required("permanently option");
-    win_regputint("set_w", k.word, v);
     *k.flag = v == 1;
-    set_recorded(k.word);
+    set_recordint(v, k.word, true);
     return 0;
 }
 
@@ -865,8 +863,8 @@ int h_xptheme(const set_row&)
         return rc;
     if (!perm)
         return err_required("permanently option");
-    win_regputint("set_w", "xptheme", w == "on" ? 1 : 0);
-    set_note("xptheme", "preference recorded; restart required to take effect");
+    const bool stored = win_regstoreint("set_w", "xptheme", w == "on" ? 1 : 0);
+    set_note("xptheme", stored ? "preference recorded; restart required to take effect" : "preference not recorded");
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 
 constexpr int PATH_BUFSIZE = 500;                   // every path buffer: 499 characters + NUL
@@ -45,7 +46,9 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 // ---- Temporary files and names -----------------------------------------------
 // Chooses the temporary directory and claims an instance: $ZANTOTMP as
 // given; else a subdirectory "zanto-<uid>" of $TMPDIR (or /tmp) that only
-// this user may enter; else the current directory.  The instance marker goes
+// this user may enter; else $TMPDIR itself.  Each must be a folder where no
+// other user can rename what this user puts in it (this user's own, or a
+// sticky folder such as /tmp).  The instance marker goes
 // there; the temporary files themselves go into a folder of this copy's
 // alone made inside it under a name no one can guess ("ZA_" + the instance's
 // two digits + "-" + six random characters), so that nobody sharing the
@@ -54,6 +57,9 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 bool tmp_init();
 // The shared temporary folder (where the markers of all copies are).
 const std::string& tmp_shareddir();
+// That folder held open, when no other user can rename what this user puts
+// in it (else empty): names of the system's own files in it are taken there.
+plat_held tmp_holdshared();
 inline bool init_tempdir() { return tmp_init(); }
 // Claims the first free instance number in the temporary directory.  The
 // marker holds this process's id; an instance whose marker names a process

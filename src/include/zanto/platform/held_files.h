@@ -1,29 +1,47 @@
-// The system's own files (temporary folders, instance markers, lock,
-// title and claim files, the settings store and its key) are made only
-// through these routines, inside a folder held open (plat_holddir,
-// zanto/platform/platform.h).
+// The system's own files (the private temporary folder and the temporaries
+// in it, instance markers, lock, title and claim files, the settings store
+// and its key) are made, opened, renamed and removed only through these
+// routines, inside a folder held open by its descriptor: every name is taken
+// inside the very folder that was opened and checked, so that a link swapped
+// into its path afterwards leads nowhere else.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zanto/platform/platform.h"
 
-// Names are single names inside a held folder; a new file is made exclusively (a link,
-// FIFO or device under the name is never opened), owner-only, and nothing is
-// put in place of another user's entry.
+// A folder held open.  plat_held owns it: the folder is let go when the
+// handle ends.
+struct plat_heldir;
+struct plat_heldir_release {
+    void operator()(plat_heldir* h) const;
+};
+using plat_held = std::unique_ptr<plat_heldir, plat_heldir_release>;
+
+// ---- Holding a folder -----------------------------------------------------
+// Names are single names inside a held folder; a new file is made
+// exclusively (a link, FIFO or device under the name is never opened),
+// owner-only, and nothing is put in place of another user's entry.
 //
-// Holds path when it is a folder of this user's alone (not a link; owner
-// only), made owner-only first when create is set and it is missing.
-plat_heldir* plat_holdprivate(const char* path, bool create);
-// Holds path (links in it followed) when no other user can write to it: it
-// belongs to this user (or to the system's administrator) and neither its
-// group nor others may write.  nullptr otherwise.
-plat_heldir* plat_holdowned(const char* path);
+// How much of the folder is checked on its descriptor once it is open:
+enum plat_holdcheck {
+    PLAT_HOLD_ANY,    // nothing (links in the path followed; "" the current folder)
+    PLAT_HOLD_OWNED,  // no other user can write in it: this user's (or the administrator's), closed to group and others
+    PLAT_HOLD_PARENT,   // no other user can rename what this user puts in it: as OWNED, or with the sticky bit set
+    PLAT_HOLD_PRIVATE,  // this user's alone (owner only) and not a link; made owner-only when missing
+};
+plat_held plat_holddir(const char* path, plat_holdcheck check = PLAT_HOLD_ANY);
 // Makes a new folder of this user's alone inside h under prefix and six
 // random letters (a name no one can name in advance), opens it without
 // following a link and checks it on the descriptor; name gets its name.
-plat_heldir* plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name);
+plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name);
+
+// ---- Looking and reading --------------------------------------------------
+// The names in the held folder, "." and ".." left out.
+std::vector<std::string> plat_heldnames(plat_heldir* h);
 // What stands under the name, a link not followed (PLAT_OTHER for a link, a
 // FIFO, a device); nothing is opened.
 plat_kind plat_heldkind(plat_heldir* h, const char* name);
@@ -35,11 +53,24 @@ struct plat_heldstamp {
     std::int64_t size = 0, mtime_ns = 0;
     bool operator==(const plat_heldstamp& o) const;
 };
+// What a read found.
+enum plat_readresult {
+    PLAT_READ_OK,
+    PLAT_READ_MISSING,  // nothing under the name
+    PLAT_READ_REFUSED,  // owned: a file others could have written (see below)
+    PLAT_READ_FAILED,   // not a regular file, larger than max, a read error, a link not followed
+};
 // Reads the whole entry when it is a regular file of at most max bytes; a
-// FIFO or device is never waited for nor read, a link is followed only with
-// follow set.  stamp (when given) gets what was opened, even when refused.
-bool plat_heldread(plat_heldir* h, const char* name, std::size_t max, std::string& out, bool follow,
-                   plat_heldstamp* stamp = nullptr);
+// FIFO or device is never waited for nor read.  Without owned a link is
+// never followed.  With owned the file must be one no other user could have
+// written: this user's, closed to group and others for writing, and a link
+// is followed only when it is this user's and the folder it leads into
+// passes the check of PLAT_HOLD_OWNED (so, links after links).  stamp (when
+// given) gets what was opened.
+plat_readresult plat_heldread(plat_heldir* h, const char* name, std::size_t max, std::string& out, bool owned,
+                              plat_heldstamp* stamp = nullptr);
+
+// ---- Making, replacing and removing ---------------------------------------
 // A new owner-only file under the name, made exclusively: its descriptor,
 // or -1 when anything stands under the name.
 int plat_heldcreate(plat_heldir* h, const char* name);
@@ -47,15 +78,45 @@ int plat_heldcreate(plat_heldir* h, const char* name);
 // (without a name while it is written, where the system allows), synced and
 // renamed into place.  Temporaries that ended copies left are removed
 // first.  A link of this user's to a file of this user's stays, and the file
-// it leads to is replaced instead.  With expect, the entry must still be the
-// one read (else PLAT_PUT_CHANGED and nothing is written).
+// it leads to is replaced instead, in its own folder, which must pass the
+// check of PLAT_HOLD_OWNED.  With expect, the entry must still be the one
+// read (else PLAT_PUT_CHANGED and nothing is written).
 enum plat_putresult { PLAT_PUT_OK, PLAT_PUT_CHANGED, PLAT_PUT_FAILED };
 plat_putresult plat_heldreplace(plat_heldir* h, const char* name, std::string_view data,
                                 const plat_heldstamp* expect = nullptr);
-// An exclusive lock on the file name in the folder, as plat_lock, and its
-// release that removes the file.
+// Removes the entry when it is a regular file of this user's (never a link,
+// never what a link leads to).  0 or -1.
+int plat_heldunlink(plat_heldir* h, const char* name);
+// Removes the entry when it is a folder of this user's alone: opened without
+// following a link, the folder opened must be owned by this user and closed
+// to others.  What is in it (all but folders) goes first, each name taken
+// inside the folder opened, then the folder.  0 or -1.
+int plat_heldrmprivate(plat_heldir* h, const char* name);
+
+// ---- Locks ------------------------------------------------------------------
+// An exclusive lock on the file name in the folder (made owner-only when
+// missing; a link, anything but a regular file and another user's file
+// under the name are refused at once), waited for at most wait_ms; its
+// release removes the file, so that none stays in the folder.
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms = 3000);
 void plat_heldunlockremove(plat_heldir* h, int fd, const char* name);
 // An exclusive lock on the held folder itself, waited for at most wait_ms.
 bool plat_heldlockself(plat_heldir* h, unsigned wait_ms);
 void plat_heldunlockself(plat_heldir* h);
+
+// ---- The private temporary folder -----------------------------------------
+// Once set, every plat_open, plat_unlink, plat_rename and plat_stat of a
+// path "<prefix><name>" (a single name) is done inside the held folder by
+// its descriptor, whatever happens to the path meanwhile.  The folder is
+// kept until plat_heldprivate_end (which gives it back for removal).
+void plat_heldprivate_set(const std::string& prefix, plat_held folder);
+plat_heldir* plat_heldprivate();
+plat_held plat_heldprivate_end();
+// Where the platform's own routines take a path: the private folder's
+// descriptor and the single name in it for a path inside it, else the
+// current folder's mark (AT_FDCWD) and the path itself.
+struct plat_atpath {
+    int dirfd;
+    const char* name;
+};
+plat_atpath plat_heldat(const char* path);

@@ -110,29 +110,10 @@ bool plat_pathid(const char* path, plat_fileid& id);
 bool plat_fdid(int fd, plat_fileid& id);
 // Gives the open file fd the permission bits of the file `from`; 0 or -1.
 int plat_copymode(const char* from, int fd);
-// An exclusive lock between processes on the file path (created when
-// missing, owner only): the descriptor that holds it, or -1; plat_unlock
-// releases it.  The file may lie in a folder others write to: a link under
-// the name, anything but a regular file and a file of another user's are
-// refused at once, and a lock another process holds is waited for at most
-// wait_ms milliseconds.
-int plat_lock(const char* path, unsigned wait_ms = 3000);
-void plat_unlock(int fd);
-// Releases the lock and removes its file, so that none stays in the folder;
-// a process that waited on the file removed locks the name anew.
-void plat_unlockremove(int fd, const char* path);
 int plat_rename(const char* from, const char* to);  // 0 or -1 (replaces an existing target)
 int plat_mkdir(const char* path);                   // 0 or -1 (mode 0777 less umask)
 int plat_makewritable(const char* path);            // adds owner write permission; 0 or -1
 int plat_rmdir(const char* path);                   // 0 or -1
-// Makes sure path is a directory of this user's alone: created with owner-only
-// permission when missing; an existing one must be a real directory (not a
-// link) owned by this user and closed to others.  0 or -1.
-int plat_privatedir(const char* path);
-// Creates a new directory of this user's alone (owner-only permission) under
-// a name no one can guess: templ ends in "XXXXXX", which is replaced.  The
-// directory is created by this call and did not exist before.  0 or -1.
-int plat_mkdtemp(std::string& templ);
 unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
 int plat_chdir(const char* path);           // 0 or -1
@@ -167,39 +148,12 @@ bool plat_fnmatch(const char* pattern, const char* name);
 // True when the text holds a wildcard character of plat_fnmatch.
 bool plat_haswildcard(const char* text);
 
-// A folder held open: names inside it are taken in the very folder that was
-// opened, so that a link swapped into its path afterwards leads nowhere
-// else.  Used where a folder others may write to is cleared.
-struct plat_heldir;
-plat_heldir* plat_holddir(const char* path);  // links in the path followed; "" the current folder; nullptr on failure
-void plat_releasedir(plat_heldir* h);
-// The names in the held folder, "." and ".." left out.
-std::vector<std::string> plat_heldnames(plat_heldir* h);
-// Removes the entry when it is a regular file of this user's (never a link,
-// never what a link leads to).  0 or -1.
-int plat_heldunlink(plat_heldir* h, const char* name);
-// Removes the entry when it is a folder of this user's alone: opened without
-// following a link, the folder opened must be owned by this user and closed
-// to others.  What is in it (all but folders) goes first, each name taken
-// inside the folder opened, then the folder.  0 or -1.
-int plat_heldrmprivate(plat_heldir* h, const char* name);
-
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
 struct plat_dir;
 plat_dir* plat_opendir(const char* path);                            // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
-
-// Reads a whole regular file (links followed) of at most max bytes into out:
-// false when it is missing, larger, or not a regular file.  A FIFO or a
-// device is never opened for reading, so the call neither waits for a
-// writer nor reads without end.
-bool plat_readregular(const char* path, std::size_t max, std::string& out);
-// An exclusive lock between processes on a directory, waited for at most ms
-// milliseconds: the descriptor that holds it (released by plat_unlock), or
-// -1 when the path is not a directory or the lock did not come in time.
-int plat_lockdir(const char* path, unsigned ms);
 
 // ---- Processes ------------------------------------------------------------
 // Runs a program on the terminal the system itself runs on and waits for it:
