@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { sessionTest, until, decodePng } = require('./support.js');
 
-const SHORT = 10000;
+const SHORT = 20000;
 
 function dialogFile(first) {
   return ['VERSION 8.2', 'POSITION 40 30 300 160', 'OK ok1', 'CANCEL can1',

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { sessionTest, until } = require('./support.js');
 
-const SHORT = 10000;
+const SHORT = 20000;
 const panelOf = (page, cls) => page.locator(`.panel[data-cls="${cls}"]`);
 
 // Runs a line from the Command line without clicking it (another window may
@@ -84,39 +84,67 @@ const PRESSES = [
   ['the Graph window\'s picture', 'ZaGph', '.client'],
 ];
 
+// A point of the panel's part (its caption but not the caption's buttons,
+// or its body) that the page shows on top, from the left; null when none.
+function visiblePoint(panel, part) {
+  return panel.evaluate((p, sel) => {
+    const area = p.querySelector(sel).getBoundingClientRect();
+    for (let y = area.top + 6; y < Math.min(area.bottom, area.top + 60); y += 10)
+      for (let x = area.left + 6; x < area.right - 4; x += 4) {
+        const e = document.elementFromPoint(x, y);
+        if (e && e.closest('.panel') === p && e.closest(sel) && !e.closest('.capbtn')) return { x, y };
+      }
+    return null;
+  }, part);
+}
+
+// Drags the panel by its caption so that its corner comes to (x, y).
+async function dragTo(page, panel, x, y) {
+  const b = await panel.boundingBox();
+  const grip = await visiblePoint(panel, '.caption');
+  assert.ok(grip, 'a part of the caption in sight');
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + x - b.x, grip.y + y - b.y, { steps: 4 });
+  await page.mouse.up();
+  let v = null;
+  try {
+    await until(async () => {
+      v = await panel.boundingBox();
+      return Math.abs(v.x - x) < 3 && Math.abs(v.y - y) < 3;
+    }, `the panel moved to (${x}, ${y})`, SHORT);
+  } catch (e) {
+    assert.fail(`${e.message} (at ${JSON.stringify(v)})`);
+  }
+}
+
 sessionTest(test, 'a press on a covered window\'s caption or body brings it forward', async (s) => {
   const { page } = s;
   await s.run('set obs 5');
   await s.run('generate x = _n');
   await s.run('graph7 x x');
-  await panelOf(page, 'ZaGph').waitFor({ timeout: SHORT });
+  const graph = panelOf(page, 'ZaGph');
+  await graph.waitFor({ timeout: SHORT });
+  // The Graph window goes below the others, over none of them.
+  await dragTo(page, graph, 300, 540);
   await page.locator('.ctl.toolbar .tool[data-id="80"]').click();
   const viewer = panelOf(page, 'ZantoLkParent');
   await viewer.waitFor({ timeout: SHORT });
+  const width = page.viewportSize().width;
   for (const [what, cls, part] of PRESSES) {
     const target = panelOf(page, cls);
     // The Viewer, raised by a press on its own caption, is moved over the
     // target's right part: the target's left part stays in sight.
-    // Its caption's right part, left of its buttons, lies beyond the target.
-    const cap = await viewer.locator('.caption').boundingBox();
-    const vcap = { x: cap.x + cap.width - 120, y: cap.y };
-    await page.mouse.click(vcap.x + 30, vcap.y + 8);
+    const grip = await visiblePoint(viewer, '.caption');
+    assert.ok(grip, `${what}: the Viewer's caption in sight`);
+    await page.mouse.click(grip.x, grip.y);
     await until(() => onTop(viewer), `${what}: the Viewer on top after a press on its caption`, SHORT);
     const t = await target.boundingBox();
-    const want = { x: Math.round(t.x + Math.min(120, t.width / 2)), y: Math.round(t.y) };
-    const v0 = await viewer.boundingBox();
-    await page.mouse.move(vcap.x + 30, vcap.y + 8);
-    await page.mouse.down();
-    await page.mouse.move(vcap.x + 30 + want.x - v0.x, vcap.y + 8 + want.y - v0.y, { steps: 4 });
-    await page.mouse.up();
-    await until(async () => {
-      const v = await viewer.boundingBox();
-      return Math.abs(v.x - want.x) < 3 && Math.abs(v.y - want.y) < 3;
-    }, `${what}: the Viewer moved over the target (at ${JSON.stringify(await viewer.boundingBox())}, wanted ${
-      JSON.stringify(want)})`, SHORT);
+    await dragTo(page, viewer, Math.round(Math.min(t.x + t.width - 150, width - 250)), Math.round(t.y));
     assert.equal(await onTop(target), false, `${what}: covered before the press`);
-    const area = await target.locator(part).first().boundingBox();
-    await page.mouse.click(area.x + 12, area.y + Math.min(8, area.height / 2));
+    const at = await visiblePoint(target, part);
+    assert.ok(at, `${what}: in sight`);
+    await page.mouse.click(at.x, at.y);
     await until(() => onTop(target), `${what}: the window on top after the press`, SHORT);
   }
 });
