@@ -319,13 +319,19 @@ pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return 0;
         }
         // Children are listed top first, which is their tab order (a
-        // control is created below the ones before it).
+        // control is created below the ones before it).  A tab stop is one
+        // shown and enabled by its own style: the page takes the focus while
+        // its dialog is still being made, hidden, and a label or group box
+        // (no tab stop) must not take it then and be remembered as the last
+        // focused control.
         const std::vector<pal_hwnd> kids = pal_children(h);
-        for (const pal_hwnd k : kids)
-            if ((pal_getwindowlong(k, GWL_STYLE) & WS_TABSTOP) && pal_iswindowvisible(k) && pal_iswindowenabled(k)) {
+        for (const pal_hwnd k : kids) {
+            const auto style = static_cast<unsigned>(pal_getwindowlong(k, GWL_STYLE));
+            if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) {
                 pal_setfocus(k);
                 return 0;
             }
+        }
         if (!kids.empty())
             pal_setfocus(kids.front());
         return 0;

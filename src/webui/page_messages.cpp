@@ -150,6 +150,11 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.code = r.num("code", 0, 0xffff);
         if (r.ok && out.code != 0xF020 && out.code != 0xF030 && out.code != 0xF120 && out.code != 0xF060)
             return r.fail("code", "minimise, maximise, restore or close expected");
+    } else if (t == "press") {
+        // A press on a panel, before what the part pressed sends itself: on
+        // its caption ("cap") or in its body.
+        out.kind = page_kind::press;
+        out.action = r.flag("cap") ? 1 : 0;
     } else if (t == "ctl") {
         out.kind = page_kind::ctl;
         static const char* const acts[] = {"click", "dblclick", "select", "dblselect", "updown", "focus"};

@@ -22,6 +22,7 @@ enum class page_kind {
     scroll,   // a pane's scroll bar: code, pos, action 1 for the horizontal bar
     tool,     // a toolbar button clicked: id (the button's command)
     syscmd,   // a caption button: code (minimise, maximise or restore)
+    press,    // the left button pressed on window w's panel: action 1 on its caption, 0 in its body
     ctl,      // a control's input: action (ctl_action), pos (an item), delta (up-down)
     pmouse,   // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
     menu,     // a menu: action open (id the popup's handle) or choose (id the command)

@@ -69,6 +69,13 @@ struct bridge_state {
     // of (0: none, the program waits).
     bool idle = false;
     std::uint64_t idleseq = 0, worksent = 0;
+    // When each shown window last opened or took the focus (a count), the
+    // window that held the focus at the last flush, and whether a flush has
+    // shown the page its windows.
+    std::map<pal_hwnd, std::uint64_t> raised;
+    std::uint64_t raisecount = 0;
+    pal_hwnd focustop = 0;
+    bool shownonce = false;
 };
 bridge_state br;
 
@@ -152,6 +159,28 @@ void press_activates(pal_hwnd w)
         pal_setfocus(w);
 }
 
+// A press on a window's panel, as the window system handles it: on the
+// caption the window's own handler runs first (the Command window shows
+// itself, the Results window and a Viewer raise themselves, the Review and
+// Variables windows take the focus); then, whatever part was pressed, the
+// window comes to the top and, unless the focus is in it already, takes it.
+// What the part pressed sends itself (a control's click, a pane's mouse)
+// follows.
+constexpr pal_wparam HIT_CAPTION = 2;
+void press_window(pal_hwnd w, bool caption)
+{
+    if (caption)
+        pal_sendmessage(w, WM_NCLBUTTONDOWN, HIT_CAPTION, 0);
+    if (!pal_iswindow(w) || !pal_iswindowvisible(w))
+        return;
+    const bool desk_child = pal_getparent(w) == win_state.desk && (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD);
+    if (desk_child ? pal_gettopwindow(win_state.desk) != w : pal_getactivewindow() != w)
+        pal_bringwindowtotop(w);
+    const pal_hwnd f = pal_getfocus();
+    if (f != w && !pal_ischild(w, f))
+        pal_setfocus(w);
+}
+
 // Windows the page draws itself: the text panes, the Command line, the desk,
 // the Data Editor's grid.
 bool drawn_apart(pal_hwnd h)
@@ -164,22 +193,126 @@ bool drawn_apart(pal_hwnd h)
 // The windows the page shows as panels: the desk's children, then the
 // frame's other visible top-level windows (the Review window floating,
 // dialogs, property sheets, the drop-down variable list).
+// The window at the end of w's chain of owners (w itself when unowned).
+pal_hwnd root_owner(pal_hwnd w)
+{
+    pal_hwnd r = w;
+    for (int guard = 0; guard < 64; ++guard) {
+        const auto o = static_cast<pal_hwnd>(pal_getwindowlong(r, GWL_HWNDPARENT));
+        if (!o || !pal_iswindow(o) || (pal_getwindowlong(r, GWL_STYLE) & WS_CHILD))
+            break;
+        r = o;
+    }
+    return r;
+}
+
 std::vector<pal_hwnd> shown_windows()
 {
     // pal lists windows top first; the page stacks later panels above, so
-    // each list goes bottom first, and the top-level windows above the desk's.
-    std::vector<pal_hwnd> out;
+    // each list goes bottom first.  The frame's own windows (its desk's
+    // children and the windows it owns) keep pal's order.  A window of its
+    // own (the Do-file Editor) lies among the desk's windows as it would
+    // over or under the frame: below the first desk window that opened or
+    // took the focus after it did, so that a window taking the focus comes
+    // to the top (the Data Editor opened while the Do-file Editor is up).
+    std::vector<pal_hwnd> desk;
     if (win_state.desk && pal_iswindow(win_state.desk)) {
         const std::vector<pal_hwnd> kids = pal_children(win_state.desk);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if (pal_iswindowvisible(*it))
-                out.push_back(*it);
+                desk.push_back(*it);
     }
+    const auto when = [](pal_hwnd h) {
+        const auto it = br.raised.find(h);
+        return it == br.raised.end() ? std::uint64_t{0} : it->second;
+    };
+    std::vector<std::vector<pal_hwnd>> under(desk.size() + 1);
     const std::vector<pal_hwnd> tops = pal_toplevelwindows();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        if (*it != win_state.frame && pal_iswindowvisible(*it))
-            out.push_back(*it);
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        if (*it == win_state.frame || !pal_iswindowvisible(*it))
+            continue;
+        const pal_hwnd owner = root_owner(*it);
+        std::size_t at = desk.size();
+        if (owner != win_state.frame && owner != win_state.desk && when(owner) != 0)
+            for (std::size_t i = 0; i < desk.size(); ++i)
+                if (when(desk[i]) > when(owner)) {
+                    at = i;
+                    break;
+                }
+        under[at].push_back(*it);
+    }
+    std::vector<pal_hwnd> out;
+    for (std::size_t i = 0; i <= desk.size(); ++i) {
+        out.insert(out.end(), under[i].begin(), under[i].end());
+        if (i < desk.size())
+            out.push_back(desk[i]);
+    }
     return out;
+}
+
+// The shown window holding w (w itself, or its ancestor among them).
+pal_hwnd shown_holder(pal_hwnd w, const std::vector<pal_hwnd>& shown)
+{
+    for (pal_hwnd h = w; h && pal_iswindow(h); h = pal_getparent(h))
+        if (std::find(shown.begin(), shown.end(), h) != shown.end())
+            return h;
+    return 0;
+}
+
+// Moves a window that lies partly beyond the desk's visible area inside it
+// where it fits, else so that its caption's start does.  Minimised,
+// maximised and captionless windows (a drop-down list placed at its field)
+// keep their places.
+void fit_in_desk(pal_hwnd h)
+{
+    const pal_hwnd deskw = win_state.desk;
+    if (!deskw || !pal_iswindow(deskw) || !pal_iswindow(h) || pal_isiconic(h) || pal_iszoomed(h))
+        return;
+    const unsigned style = static_cast<unsigned>(pal_getwindowlong(h, GWL_STYLE));
+    if ((style & WS_CAPTION) != WS_CAPTION)
+        return;
+    const pal_rect area = pal_getclientrect(deskw);
+    const pal_point o = desk_origin();
+    const pal_rect r = pal_getwindowrect(h);
+    const int w = r.right - r.left, ht = r.bottom - r.top;
+    const int x0 = r.left - o.x, y0 = r.top - o.y;
+    const auto fit = [](int at, int size, int room) { return size <= room ? std::clamp(at, 0, room - size) : 0; };
+    const int x = fit(x0, w, area.right), y = fit(y0, ht, area.bottom);
+    if (x == x0 && y == y0)
+        return;
+    // A desk window moves in the desk's client coordinates, a window of its
+    // own (or the frame's) in the screen's.
+    const bool child = (style & WS_CHILD) != 0;
+    const pal_point to = child ? pal_screentoclient(pal_getparent(h), {x + o.x, y + o.y}) : pal_point{x + o.x, y + o.y};
+    pal_setwindowpos(h, 0, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Before the windows go to the page: a window that opened since the last
+// flush, or that took the focus, is counted as raised (shown_windows stacks
+// by it) and is moved inside the desk.  The windows shown when a page
+// connects keep their places: the desk scrolls to them.
+void note_raised()
+{
+    const std::vector<pal_hwnd> shown = shown_windows();
+    const pal_hwnd focus = shown_holder(pal_getfocus(), shown);
+    std::vector<pal_hwnd> fresh;
+    for (pal_hwnd h : shown)
+        if (!br.raised.contains(h)) {
+            br.raised[h] = ++br.raisecount;
+            fresh.push_back(h);
+        }
+    if (focus && focus != br.focustop) {
+        br.raised[focus] = ++br.raisecount;
+        if (std::find(fresh.begin(), fresh.end(), focus) == fresh.end())
+            fresh.push_back(focus);
+    }
+    br.focustop = focus;
+    std::erase_if(br.raised,
+                  [&](const auto& e) { return std::find(shown.begin(), shown.end(), e.first) == shown.end(); });
+    if (br.shownonce)
+        for (pal_hwnd h : fresh)
+            fit_in_desk(h);
+    br.shownonce = true;
 }
 
 bool shown_window(pal_hwnd w)
@@ -514,6 +647,7 @@ void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
     void (*send)(const std::string&) = counted_send;
     if (br.whole)
         send_glyphs(send);
+    note_raised();
     const std::vector<pal_hwnd> shown = shown_windows();
     flush_changed(br.windows, windows_message(), send);
     flush_changed(br.menubar, web_menubar_message(), send);
@@ -660,6 +794,12 @@ bool web_bridge_apply(const page_msg& m)
             if (w != win_state.frame)
                 press_activates(w);
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
+        break;
+    case page_kind::press:
+        // A press on a panel: only a window the page shows as one, enabled.
+        if (!shown_window(w) || !pal_iswindowenabled(w))
+            return true;
+        press_window(w, m.action == 1);
         break;
     case page_kind::ctl: return web_controlinput(m);
     case page_kind::pmouse: {

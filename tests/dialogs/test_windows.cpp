@@ -447,3 +447,34 @@ TEST(DialogWindows, LastPositionAndMenuInvokeError)
     d.step([&] { d.submit("exit, clear"); });
     EXPECT_EQ(d.run(), 0);
 }
+
+// A label, a frame or a group box that comes first takes no focus: the
+// dialog opens with it on its first field, as on every page that has one.
+TEST(DialogWindows, TheFocusPassesOverPassiveControlsToTheFirstField)
+{
+    const char* firsts[] = {"TEXT t0 10 10 200 ., label(\"A label\")", "GROUPBOX g0 5 5 260 100, label(\"A group\")",
+                            "FRAME f0 5 5 260 100"};
+    for (const char* first : firsts) {
+        SCOPED_TRACE(first);
+        zdriver d;
+        d.step([&] {
+            write("p.dlg", std::string("VERSION 8.2\nPOSITION 40 30 300 140\nOK ok1\nCANCEL can1\n"
+                                       "DIALOG main, label(\"Passive\")\nBEGIN\n") +
+                               first + "\nEDIT e1 20 50 200 .\nEDIT e2 20 80 200 .\nEND\n");
+            d.submit("_dialog show p");
+        });
+        d.step([&] {
+            const pal_hwnd w = dialog_window();
+            ASSERT_NE(w, 0u);
+            const std::vector<pal_hwnd> ps = pages(w);
+            ASSERT_EQ(ps.size(), 1u);
+            const pal_hwnd e1 = pal_getdlgitem(ps[0], 101);
+            ASSERT_NE(e1, 0u);
+            EXPECT_EQ(pal_getfocus(), e1)
+                << pal_getclassname(pal_getfocus()) << " \"" << pal_getwindowtext(pal_getfocus()) << "\"";
+            pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        d.step([&] { d.submit("exit, clear"); });
+        EXPECT_EQ(d.run(), 0);
+    }
+}

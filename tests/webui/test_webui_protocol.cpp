@@ -209,6 +209,10 @@ TEST(WebPageMessages, DecoderTable)
         {R"({"t":"syscmd","w":5,"code":61536})", true, page_kind::syscmd},  // close: a dialog's close box
         {R"({"t":"syscmd","w":5,"code":61440})", false, page_kind::key},    // size: not from the page
         {R"({"t":"syscmd","w":5})", false, page_kind::key},
+        {R"({"t":"press","w":5,"cap":true,"seq":3})", true, page_kind::press},  // on a caption
+        {R"({"t":"press","w":5})", true, page_kind::press},                     // in a body
+        {R"({"t":"press","w":5,"cap":1})", false, page_kind::key},
+        {R"({"t":"press","cap":true})", false, page_kind::key},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":2})", true, page_kind::rect},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":9})", false, page_kind::key},
         {R"({"t":"ctl","w":5,"a":"click"})", true, page_kind::ctl},

@@ -40,6 +40,7 @@ on('controls', (m) => {
   // that changed; the others keep theirs.
   const changed = new Map(m.list.map((c) => [c.h, c]));
   const seen = new Set();
+  const orderOf = new Map(m.order.map((h, i) => [h, i]));
   m.order.forEach((h, i) => {
     seen.add(h);
     let it = r.items.get(h);
@@ -57,9 +58,14 @@ on('controls', (m) => {
     }
     // What a window draws on itself lies beneath everything; a group box and
     // a tab control lie beneath the controls inside them, whatever the
-    // program's order, as they let the mouse through to them.
+    // program's order, as they let the mouse through to them, yet over the
+    // window that holds them (a dialog's page, which paints its background).
+    // The order lists a parent before its children: a control's place is
+    // 2i + 3, a group box's just above its parent's.
     const k = it.c.k;
-    it.node.style.zIndex = k === 'backdrop' ? '0' : k === 'group' || k === 'tab' ? '1' : String(i + 2);
+    const parent = orderOf.has(it.c.p) ? orderOf.get(it.c.p) : -1;
+    it.node.style.zIndex =
+      k === 'backdrop' ? '0' : k === 'group' || k === 'tab' ? String(2 * parent + 4) : String(2 * i + 3);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
   for (const [h, it] of r.items)

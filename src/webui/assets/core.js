@@ -118,6 +118,7 @@ const INPUT = new Set([
   'mouse',
   'tool',
   'syscmd',
+  'press',
   'ctl',
   'pmouse',
   'menu',

@@ -222,5 +222,5 @@ on('dedit', (m) => {
   view.hthumb.style.left = `${Math.round(((hs[0] - 1) / Math.max(1, hs[1] - 1)) * hspan)}px`;
   // After Enter, Tab or Esc in the cell box the program gives the keys back
   // to the grid.
-  if (m.keys && document.activeElement !== view.grid) view.grid.focus();
+  if (m.keys && document.activeElement !== view.grid) view.grid.focus({ preventScroll: true });
 });

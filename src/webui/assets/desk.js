@@ -46,6 +46,17 @@ function makePanel(w) {
   );
   p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
   desk.append(p.el);
+  // A press on the caption or in the body goes to the program before what
+  // the part pressed sends itself: the window comes to the top and takes the
+  // focus as the window system gives it (its caption's own handler first).
+  // The caption's drag keeps the mouse's later events to itself, so its
+  // press is taken as the pointer goes down; the body's as the mouse does
+  // (in turn with the keys typed before it), before the part pressed.
+  const press = (cap) => (ev) => {
+    if (ev.button === 0) send({ t: 'press', w: p.w.h, cap }, { hold: true });
+  };
+  p.caption.addEventListener('pointerdown', press(true));
+  p.client.addEventListener('mousedown', press(false), true);
   dragger(p.caption, p, 0);
   dragger(p.right, p, EDGE.right);
   dragger(p.bottom, p, EDGE.bottom);
@@ -148,9 +159,11 @@ on('windows', (m) => {
   const seen = new Set();
   onFrame(m.frame, m.desk);
   const mins = minimisedPlaces(m.list, m.desk);
+  const top = focusTop(m);
   for (const w of m.list) {
     seen.add(w.h);
     let p = panels.get(w.h);
+    const fresh = !p;
     if (!p) {
       p = makePanel(w);
       panels.set(w.h, p);
@@ -172,7 +185,12 @@ on('windows', (m) => {
     place(p.client, w.ix, w.iy, w.icx, w.icy);
     p.el.style.zIndex = String(10 + w.z);
     for (const fn of attachers) fn(p, w);
+    // A window that opens, or that takes the focus, is scrolled into the
+    // desk's view (the program has placed it inside the desk where it fits).
+    if (shownBefore && (fresh || (w.h === top && top !== lastFocusTop))) reveal(p);
   }
+  lastFocusTop = top;
+  shownBefore = true;
   for (const [h, p] of panels) {
     if (!seen.has(h)) {
       p.el.remove();
@@ -181,6 +199,30 @@ on('windows', (m) => {
   }
   for (const fn of focusers) fn(m.focus);
 });
+// The panel holding the program's focus (its element's data-h, or the
+// panel's own), and the one that held it at the last message.
+function focusTop(m) {
+  if (!m.focus) return 0;
+  if (panels.has(m.focus)) return m.focus;
+  const e = desk.querySelector(`[data-h="${m.focus}"]`);
+  const p = e && e.closest('.panel');
+  return p ? Number(p.dataset.h) : 0;
+}
+let lastFocusTop = 0,
+  shownBefore = false;
+// Scrolls the desk so that the panel shows: whole where it fits, else its
+// caption's start.
+function reveal(p) {
+  if (p.w.min) return;
+  const x = p.w.x,
+    y = p.w.y,
+    w = Math.min(p.w.cx, desk.clientWidth),
+    h = Math.min(p.w.cy, desk.clientHeight);
+  if (x < desk.scrollLeft) desk.scrollLeft = x;
+  else if (x + w > desk.scrollLeft + desk.clientWidth) desk.scrollLeft = x + w - desk.clientWidth;
+  if (y < desk.scrollTop) desk.scrollTop = y;
+  else if (y + h > desk.scrollTop + desk.clientHeight) desk.scrollTop = y + h - desk.clientHeight;
+}
 const focusers = [];
 // Adds fn(handle), told which window has the focus.
 export function onFocus(fn) {
