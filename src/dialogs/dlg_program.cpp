@@ -805,29 +805,17 @@ int st_repfile(dlgprog_state& pd)
     });
 }
 
-// Restores what a `zanto` command may change, on every path.
+// Restores what a `zanto` command may change, on every path: what any
+// nested command may change, and the busy and stop marks and the current
+// class object.
 struct zanto_guard {
-    std::string line;
-    char cmdword[sizeof interp_state.cmdword];
+    prog_nested_command nested;
     bool busy = interp_state.busy;
     bool stop = interp_state.stop_request;
     cls_h current = cls_current();
-    tok_stateguard tokens;
-    out_classguard output;
-    zanto_guard()
-    {
-        if (interp_state.line)
-            line.assign(interp_state.line);
-        std::memcpy(cmdword, interp_state.cmdword, sizeof cmdword);
-    }
+    zanto_guard() = default;
     ~zanto_guard()
     {
-        if (interp_state.line && interp_state.line_cap > 0) {
-            const std::size_t n = std::min(line.size(), interp_state.line_cap - 1);
-            std::memcpy(interp_state.line, line.data(), n);
-            interp_state.line[n] = '\0';
-        }
-        std::memcpy(interp_state.cmdword, cmdword, sizeof cmdword);
         interp_state.busy = busy;
         interp_state.stop_request = stop;
         cls_setcurrent(current);

@@ -89,10 +89,13 @@ int ml_getsample(int* v)
     return 0;
 }
 
-int ml_getweight(int* v)
+namespace {
+
+// The variable the first of the words w names into *v (0 when there are
+// none); 0 or the lookup's code.
+int first_word_var(const std::vector<std::string>& w, int* v)
 {
     *v = 0;
-    const std::vector<std::string> w = words(macro("ML_w"));
     if (w.empty())
         return 0;
     const int found = varname_lookup(w[0].c_str(), 1, true);
@@ -101,6 +104,10 @@ int ml_getweight(int* v)
     *v = found;
     return 0;
 }
+
+}  // namespace
+
+int ml_getweight(int* v) { return first_word_var(words(macro("ML_w")), v); }
 
 int ml_getoffset(int eq, int* offset, int* exposure)
 {
@@ -112,13 +119,7 @@ int ml_getoffset(int eq, int* offset, int* exposure)
         w = words(macro("ML_xe" + e));
         target = exposure;
     }
-    if (w.empty())
-        return 0;
-    const int found = varname_lookup(w[0].c_str(), 1, true);
-    if (found < 0)
-        return -found;
-    *target = found;
-    return 0;
+    return first_word_var(w, target);
 }
 
 int ml_eqrange(int eq, int cols, int* first, int* last)
@@ -338,6 +339,109 @@ inline double exp_value(expr_code* code, int var, int obs, const unsigned char* 
 // The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
 int parse_exp_line() { return prs_standard(parse_exp_line_syntax); }
 
+// The start of mlvecsum and mlmatsum: the scalar's and the result's names,
+// then "= exp [if] [, options]".
+int read_sum_start(std::string* sname, std::string* rname)
+{
+    if (int rc = read_two_names(sname, rname))
+        return rc;
+    return parse_exp_line();
+}
+
+// What a sum's step returns to end the loop early (not a return code).
+constexpr int stop_sum = -1;
+
+// The observations first..last a likelihood sum adds: take(i, record) for
+// each one in the estimation sample samp that passes the `if` test (when
+// use_if), a Break looked for before each.  0, the Break code, or the first
+// value other than 0 take returns.
+template <class Take>
+int each_sample_obs(int samp, bool use_if, int first, int last, Take&& take)
+{
+    for (int i = first; i <= last; ++i) {
+        if (brk_poll())
+            return break_rc;
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
+            continue;
+        if (int rc = take(i, r))
+            return rc;
+    }
+    return 0;
+}
+
+// The row mlvecsum and mlmatsum add at observation i: the expression's
+// value times the weight (w, 0 for none) into *v, the elements of equation
+// a into x and, unless b is null, those of b into z.  False when any of them
+// is missing: the observation is left out.
+bool score_row(expr_code* rec, int var, int w, int i, const unsigned char* r, const eqlist& a, const layout& La,
+               double* x, const eqlist* b, const layout* Lb, double* z, double* v)
+{
+    const double e = exp_value(rec, var, i, r);
+    const double wi = w ? cellat(r, w) : 1.0;
+    if (est_missing(e) || est_missing(wi) || !read_elems(a, La, i, r, x) || (b && !read_elems(*b, *Lb, i, r, z)))
+        return false;
+    *v = e * wi;
+    return true;
+}
+
+// The estimation sample's marker and the weight variable (0 for none) of
+// the sums that take the weight always; 0 or a code.
+int sample_and_weight(int* samp, int* w)
+{
+    if (int rc = ml_getsample(samp))
+        return rc;
+    return ml_getweight(w);
+}
+
+// What a matrix sum over two equations works with: the sample's marker,
+// the weight variable, each equation's elements (b empty when the equations
+// are the same), their layouts and a row of their values, and the sums H.
+struct matrix_sum {
+    int samp = 0, w = 0;
+    bool same = false;
+    eqlist a, b;
+    int na = 0, nb = 0;
+    layout La, Lb;
+    std::vector<double> x, z;
+    mat_work H;
+};
+
+// The start of a matrix sum over equations e1 and e2: the lists, their
+// time-series operators loaded, and H room for matsize x matsize with its
+// first na rows x nb columns cleared; 0 or a code.
+int matrix_sum_start(int e1, int e2, matrix_sum& s)
+{
+    if (int rc = sample_and_weight(&s.samp, &s.w))
+        return rc;
+    if (int rc = ml_eqvarlist(e1, &s.a))
+        return rc;
+    if (static_cast<int>(s.a.size()) >= settings.matsize)
+        return err_msg(908);
+    s.same = e1 == e2;
+    if (!s.same) {
+        if (int rc = ml_eqvarlist(e2, &s.b))
+            return rc;
+        if (static_cast<int>(s.b.size()) >= settings.matsize)
+            return err_msg(908);
+    }
+    if (int rc = load_tsops(s.a, s.same ? nullptr : &s.b))
+        return rc;
+    if (int rc = s.H.alloc())
+        return rc;
+    s.na = static_cast<int>(s.a.size());
+    s.nb = s.same ? s.na : static_cast<int>(s.b.size());
+    const std::size_t m = static_cast<std::size_t>(settings.matsize);
+    for (int i = 0; i < s.na; ++i)
+        for (int j = 0; j < s.nb; ++j)
+            s.H[static_cast<std::size_t>(i) * m + j] = 0;
+    s.La = layout_of(s.a);
+    s.Lb = layout_of(s.b);
+    s.x.assign(static_cast<std::size_t>(s.na), 0.0);
+    s.z.assign(static_cast<std::size_t>(s.nb), 0.0);
+    return 0;
+}
+
 }  // namespace
 
 // ---- mleval ------------------------------------------------------------------------------
@@ -475,25 +579,27 @@ int cmd_mlsum(int)
     expr_code* rec = &prs_expcode();
     const int var = plain_variable(rec);
     double s = 0, c = 0;
-    for (int i = 1; i <= ds_nobs(); ++i) {
-        if (brk_poll())
-            return break_rc;
-        const unsigned char* r = record(i);
-        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
-            continue;
+    bool missing = false;
+    const int ended = each_sample_obs(samp, use_if, 1, ds_nobs(), [&](int i, const unsigned char* r) {
         double v = exp_value(rec, var, i, r);
         if (w) {
             const double wi = cellat(r, w);
-            if (est_missing(wi))
-                return set_missing(name.c_str());
+            missing = est_missing(wi);
             v *= wi;
         }
-        if (est_missing(v))
-            return set_missing(name.c_str());
+        if (missing || est_missing(v)) {
+            missing = true;
+            return stop_sum;
+        }
         const double old = s;
         s = old + v;
         sum_kahan(&c, &s, &old, v);
-    }
+        return 0;
+    });
+    if (missing)
+        return set_missing(name.c_str());
+    if (ended)
+        return ended;
     double total = s + c;
     if (!std::isfinite(total) || est_missing(total))
         total = DS_MISSING;
@@ -505,9 +611,7 @@ int cmd_mlsum(int)
 int cmd_mlvecsum(int)
 {
     std::string sname, vname;
-    if (int rc = read_two_names(&sname, &vname))
-        return rc;
-    if (int rc = parse_exp_line())
+    if (int rc = read_sum_start(&sname, &vname))
         return rc;
     const int eq = prs_opt_int("equation", 2, 1);
     if (int rc = prs_opt_check())
@@ -515,9 +619,7 @@ int cmd_mlvecsum(int)
     if (int rc = ml_checkeq(eq))
         return rc;
     int samp = 0, w = 0;
-    if (int rc = ml_getsample(&samp))
-        return rc;
-    if (int rc = ml_getweight(&w))
+    if (int rc = sample_and_weight(&samp, &w))
         return rc;
     eqlist elems;
     if (int rc = ml_eqvarlist(eq, &elems))
@@ -534,22 +636,18 @@ int cmd_mlvecsum(int)
     const layout L = layout_of(elems);
     bool leftout = false;
     prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
-    for (int i = 1; i <= ds_nobs(); ++i) {
-        if (brk_poll())
-            return break_rc;
-        const unsigned char* r = record(i);
-        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
-            continue;
-        double v = exp_value(rec, var, i, r);
-        const double wi = w ? cellat(r, w) : 1.0;
-        if (est_missing(v) || est_missing(wi) || !read_elems(elems, L, i, r, x.data())) {
+    const int ended = each_sample_obs(samp, use_if, 1, ds_nobs(), [&](int i, const unsigned char* r) {
+        double v = 0;
+        if (!score_row(rec, var, w, i, r, elems, L, x.data(), nullptr, nullptr, nullptr, &v)) {
             leftout = true;
-            continue;
+            return 0;
         }
-        v *= wi;
         for (int j = 0; j < n; ++j)
             gsum[static_cast<std::size_t>(j)] += v * x[static_cast<std::size_t>(j)];
-    }
+        return 0;
+    });
+    if (ended)
+        return ended;
     if (int rc = store_result(vname.c_str(), MAT_FULL, gsum.data(), 1, n, {mat_stripe_make(nullptr, nullptr, "r1")},
                               stripe_of(elems)))
         return rc;
@@ -561,90 +659,58 @@ int cmd_mlvecsum(int)
 int cmd_mlmatsum(int)
 {
     std::string sname, mname;
-    if (int rc = read_two_names(&sname, &mname))
-        return rc;
-    if (int rc = parse_exp_line())
+    if (int rc = read_sum_start(&sname, &mname))
         return rc;
     int e1 = 1, e2 = 1;
     if (int rc = read_equations(&e1, &e2))
         return rc;
     if (int rc = prs_opt_check())
         return rc;
-    int samp = 0, w = 0;
-    if (int rc = ml_getsample(&samp))
-        return rc;
-    if (int rc = ml_getweight(&w))
-        return rc;
-    eqlist a, b;
-    if (int rc = ml_eqvarlist(e1, &a))
-        return rc;
-    const int na = static_cast<int>(a.size());
-    if (na >= settings.matsize)
-        return err_msg(908);
-    const bool same = e1 == e2;
-    if (!same) {
-        if (int rc = ml_eqvarlist(e2, &b))
-            return rc;
-        if (static_cast<int>(b.size()) >= settings.matsize)
-            return err_msg(908);
-    }
-    const int nb = same ? na : static_cast<int>(b.size());
-    if (int rc = load_tsops(a, same ? nullptr : &b))
-        return rc;
-    mat_work H;
-    if (int rc = H.alloc())
+    matrix_sum s;
+    if (int rc = matrix_sum_start(e1, e2, s))
         return rc;
     const int m = settings.matsize;
-    for (int i = 0; i < na; ++i)
-        for (int j = 0; j < nb; ++j)
-            H[static_cast<std::size_t>(i) * m + j] = 0;
     expr_code* rec = &prs_expcode();
     const int var = plain_variable(rec);
     const bool use_if = prs_cmd.if_given != 0;
-    std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb));
-    const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
-    double* h = H.get();
+    double* h = s.H.get();
     prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
-    for (int i = 1; i <= ds_nobs(); ++i) {
-        if (brk_poll())
-            return break_rc;
-        const unsigned char* r = record(i);
-        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
-            continue;
-        double v = exp_value(rec, var, i, r);
-        const double wi = w ? cellat(r, w) : 1.0;
-        if (est_missing(v) || est_missing(wi) || !read_elems(a, La, i, r, x.data()) ||
-            (!same && !read_elems(b, Lb, i, r, z.data()))) {
+    const int ended = each_sample_obs(s.samp, use_if, 1, ds_nobs(), [&](int i, const unsigned char* rw) {
+        double v = 0;
+        if (!score_row(rec, var, s.w, i, rw, s.a, s.La, s.x.data(), s.same ? nullptr : &s.b, &s.Lb, s.z.data(), &v)) {
             leftout = true;
-            continue;
+            return 0;
         }
-        v *= wi;
-        if (same) {
-            for (int r = 0; r < na; ++r) {
-                const double vx = v * x[static_cast<std::size_t>(r)];
+        if (s.same) {
+            for (int r = 0; r < s.na; ++r) {
+                const double vx = v * s.x[static_cast<std::size_t>(r)];
                 double* hr = h + static_cast<std::size_t>(r) * m;
                 int c = 0;
                 for (; c + 3 <= r; c += 4) {
-                    hr[c] += vx * x[static_cast<std::size_t>(c)];
-                    hr[c + 1] += vx * x[static_cast<std::size_t>(c + 1)];
-                    hr[c + 2] += vx * x[static_cast<std::size_t>(c + 2)];
-                    hr[c + 3] += vx * x[static_cast<std::size_t>(c + 3)];
+                    hr[c] += vx * s.x[static_cast<std::size_t>(c)];
+                    hr[c + 1] += vx * s.x[static_cast<std::size_t>(c + 1)];
+                    hr[c + 2] += vx * s.x[static_cast<std::size_t>(c + 2)];
+                    hr[c + 3] += vx * s.x[static_cast<std::size_t>(c + 3)];
                 }
                 for (; c <= r; ++c)
-                    hr[c] += vx * x[static_cast<std::size_t>(c)];
+                    hr[c] += vx * s.x[static_cast<std::size_t>(c)];
             }
         } else {
-            for (int r = 0; r < na; ++r) {
-                const double vx = v * x[static_cast<std::size_t>(r)];
+            for (int r = 0; r < s.na; ++r) {
+                const double vx = v * s.x[static_cast<std::size_t>(r)];
                 double* hr = h + static_cast<std::size_t>(r) * m;
-                for (int c = 0; c < nb; ++c)
-                    hr[c] += vx * z[static_cast<std::size_t>(c)];
+                for (int c = 0; c < s.nb; ++c)
+                    hr[c] += vx * s.z[static_cast<std::size_t>(c)];
             }
         }
-    }
-    const std::vector<mat_stripe> an = stripe_of(a);
-    if (int rc = store_result(mname.c_str(), same ? MAT_SYM : MAT_FULL, h, na, nb, an, same ? an : stripe_of(b)))
+        return 0;
+    });
+    if (ended)
+        return ended;
+    const std::vector<mat_stripe> an = stripe_of(s.a);
+    if (int rc =
+            store_result(mname.c_str(), s.same ? MAT_SYM : MAT_FULL, h, s.na, s.nb, an, s.same ? an : stripe_of(s.b)))
         return rc;
     return leftout ? set_missing(sname.c_str()) : 0;
 }
@@ -656,39 +722,13 @@ namespace {
 // The grouped accumulation shared by both commands.
 int matbysum(const std::string& sname, const std::string& mname, int byvar, int va, int vb, int vc, int e1, int e2)
 {
-    int samp = 0, w = 0;
-    if (int rc = ml_getsample(&samp))
-        return rc;
-    if (int rc = ml_getweight(&w))
-        return rc;
-    const bool same = e1 == e2;
-    eqlist a, b;
-    if (int rc = ml_eqvarlist(e1, &a))
-        return rc;
-    if (static_cast<int>(a.size()) >= settings.matsize)
-        return err_msg(908);
-    if (!same) {
-        if (int rc = ml_eqvarlist(e2, &b))
-            return rc;
-        if (static_cast<int>(b.size()) >= settings.matsize)
-            return err_msg(908);
-    }
-    const int na = static_cast<int>(a.size());
-    const int nb = same ? na : static_cast<int>(b.size());
-    if (int rc = load_tsops(a, same ? nullptr : &b))
-        return rc;
-    mat_work H;
-    if (int rc = H.alloc())
+    matrix_sum s;
+    if (int rc = matrix_sum_start(e1, e2, s))
         return rc;
     const int m = settings.matsize;
-    double* h = H.get();
-    for (int i = 0; i < na; ++i)
-        for (int j = 0; j < nb; ++j)
-            h[static_cast<std::size_t>(i) * m + j] = 0;
+    double* h = s.H.get();
     const bool use_if = prs_cmd.if_given != 0;
-    std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb)),
-        u(static_cast<std::size_t>(na)), t(static_cast<std::size_t>(nb));
-    const layout La = layout_of(a), Lb = layout_of(b);
+    std::vector<double> u(static_cast<std::size_t>(s.na)), t(static_cast<std::size_t>(s.nb));
     bool leftout = false;
     const int N = ds_nobs();
     prs_ifahead ahead;  // the `if` test evaluated ahead (the sums write no data)
@@ -699,46 +739,47 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
         std::fill(u.begin(), u.end(), 0.0);
         std::fill(t.begin(), t.end(), 0.0);
         int j = i;
-        for (; j <= N && ds_getnum(byvar, j) == key; ++j) {
-            if (brk_poll())
-                return break_rc;
-            const unsigned char* r = record(j);
-            if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(j)))
-                continue;
-            const double wj = w ? ds_getnum(w, j) : 1.0;
-            const double aj = ds_getnum(va, j), bj = ds_getnum(vb, j);
-            const double cj = vc ? ds_getnum(vc, j) : 0.0;
-            if (est_missing(wj) || est_missing(bj) || (vc && est_missing(cj)) || !read_elems(a, La, j, r, x.data()) ||
-                (!same && !read_elems(b, Lb, j, r, z.data()))) {
+        while (j <= N && ds_getnum(byvar, j) == key)
+            ++j;
+        const int ended = each_sample_obs(s.samp, use_if, i, j - 1, [&](int o, const unsigned char* r) {
+            const double wj = s.w ? ds_getnum(s.w, o) : 1.0;
+            const double aj = ds_getnum(va, o), bj = ds_getnum(vb, o);
+            const double cj = vc ? ds_getnum(vc, o) : 0.0;
+            if (est_missing(wj) || est_missing(bj) || (vc && est_missing(cj)) ||
+                !read_elems(s.a, s.La, o, r, s.x.data()) || (!s.same && !read_elems(s.b, s.Lb, o, r, s.z.data()))) {
                 leftout = true;
-                continue;
+                return 0;
             }
             used = true;
             sa += est_missing(aj) ? 0.0 : wj * aj;
-            for (int r = 0; r < na; ++r)
-                u[static_cast<std::size_t>(r)] += bj * x[static_cast<std::size_t>(r)];
-            if (!same)
-                for (int r = 0; r < nb; ++r)
-                    t[static_cast<std::size_t>(r)] += cj * z[static_cast<std::size_t>(r)];
-        }
+            for (int r = 0; r < s.na; ++r)
+                u[static_cast<std::size_t>(r)] += bj * s.x[static_cast<std::size_t>(r)];
+            if (!s.same)
+                for (int r = 0; r < s.nb; ++r)
+                    t[static_cast<std::size_t>(r)] += cj * s.z[static_cast<std::size_t>(r)];
+            return 0;
+        });
+        if (ended)
+            return ended;
         if (j == i)
             ++j;  // a missing key ends its own group
         if (used) {
-            for (int r = 0; r < na; ++r) {
+            for (int r = 0; r < s.na; ++r) {
                 double* hr = h + static_cast<std::size_t>(r) * m;
                 const double su = sa * u[static_cast<std::size_t>(r)];
-                if (same)
+                if (s.same)
                     for (int c = 0; c <= r; ++c)
                         hr[c] += su * u[static_cast<std::size_t>(c)];
                 else
-                    for (int c = 0; c < nb; ++c)
+                    for (int c = 0; c < s.nb; ++c)
                         hr[c] += su * t[static_cast<std::size_t>(c)];
             }
         }
         i = j;
     }
-    const std::vector<mat_stripe> an = stripe_of(a);
-    if (int rc = store_result(mname.c_str(), same ? MAT_SYM : MAT_FULL, h, na, nb, an, same ? an : stripe_of(b)))
+    const std::vector<mat_stripe> an = stripe_of(s.a);
+    if (int rc =
+            store_result(mname.c_str(), s.same ? MAT_SYM : MAT_FULL, h, s.na, s.nb, an, s.same ? an : stripe_of(s.b)))
         return rc;
     return leftout ? set_missing(sname.c_str()) : 0;
 }

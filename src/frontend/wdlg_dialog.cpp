@@ -347,38 +347,14 @@ void subclass(pal_hwnd w, pal_wndproc proc, pal_wndproc& orig)
 
 // ---- Button commands ------------------------------------------------------------------------------
 
-// What a button's command may change of the command that runs the dialog,
-// put back on every path.
-struct command_guard {
-    std::string line;
-    char cmdword[sizeof interp_state.cmdword];
-    tok_stateguard tokens;
-    out_classguard output;
-    command_guard()
-    {
-        if (interp_state.line)
-            line.assign(interp_state.line);
-        std::memcpy(cmdword, interp_state.cmdword, sizeof cmdword);
-    }
-    ~command_guard()
-    {
-        if (interp_state.line && interp_state.line_cap > 0) {
-            const std::size_t n = std::min(line.size(), interp_state.line_cap - 1);
-            std::memcpy(interp_state.line, line.data(), n);
-            interp_state.line[n] = '\0';
-        }
-        std::memcpy(interp_state.cmdword, cmdword, sizeof cmdword);
-    }
-    command_guard(const command_guard&) = delete;
-    command_guard& operator=(const command_guard&) = delete;
-};
-
 // The command line held in the button's macro, run as a typed command is
 // run (its first word the command word); its return code is the result.
 int runbutton(int i)
 {
     const std::string text = macro_value(S.table[i].macro, mac_macrolen());
-    command_guard saved;
+    // What the command may change of the command that runs the dialog is
+    // put back on every path.
+    prog_nested_command saved;
     prog_setline(text.c_str());
     prog_take_cmdword();
     if (qtx_current)

@@ -489,6 +489,9 @@ namespace {
 // What every do-file, run and program level saves of its caller and puts
 // back when it ends.
 struct exec_context {
+    // A level run from inside a command (a program it calls) compiles
+    // conditions of its own: the command's `if` scopes answer none of them.
+    prs_ifahead::hidden if_scopes;
     prog_stream* stream = nullptr;     // the new level's input stream (do-file levels)
     std::int32_t tmpname_counter = 0;  // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;  // temporary-file counter at the start

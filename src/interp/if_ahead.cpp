@@ -54,35 +54,41 @@ int condition_mode(const expr_code* rec, const std::vector<int>& written)
     return threads ? 2 : 1;
 }
 
-// Observations b..e-1 on any thread: the mark of each (a value other than 0,
-// "." included, passes), and the number that pass.  The values are read
-// from the evaluator's own row: a value that is not finite would be stored
-// as ".", which passes as it does.
-void block_marks(const expr_code* rec, int b, int e, unsigned char* out)
+// The condition's values for observations b..e-1, a block at a time, each
+// block handed to take(first observation, values, count).  mt: by the
+// evaluator that may run on any thread (one the condition allows it for),
+// else by the calling thread's own.  poll: a Break is looked for before
+// each block, and its code returned; else 0.  A value that is not finite
+// would be stored as ".", which passes as it does.
+template <class Take>
+int each_block(expr_code* rec, bool mt, bool poll, int b, int e, Take&& take)
 {
-    const int depth = expr_blockdepth_mt(rec);
+    double own[EXPR_BLOCK];
+    const int depth = mt ? expr_blockdepth_mt(rec) : 0;
     for (int i = b; i < e;) {
         const int n = std::min(EXPR_BLOCK, e - i);
-        const double* v = expr_evalblock_row_mt(rec, depth, i, n, ds_records_in_order(i, n));
-        for (int j = 0; j < n; ++j)
-            out[j] = v[j] != 0;
-        out += n;
+        if (poll)
+            if (int rc = brk_poll(n))
+                return rc;
+        const double* v = own;
+        if (mt)
+            v = expr_evalblock_row_mt(rec, depth, i, n, ds_records_in_order(i, n));
+        else
+            expr_evalblock(rec, i, n, own);
+        take(i, v, n);
         i += n;
     }
+    return 0;
 }
 
-long block_count(const expr_code* rec, int b, int e)
+// The mark of each of observations b..e-1 at out[obs - b] (a value other
+// than 0, "." included, passes).
+void block_marks(expr_code* rec, bool mt, int b, int e, unsigned char* out)
 {
-    const int depth = expr_blockdepth_mt(rec);
-    long count = 0;
-    for (int i = b; i < e;) {
-        const int n = std::min(EXPR_BLOCK, e - i);
-        const double* v = expr_evalblock_row_mt(rec, depth, i, n, ds_records_in_order(i, n));
+    each_block(rec, mt, false, b, e, [&](int i, const double* v, int n) {
         for (int j = 0; j < n; ++j)
-            count += v[j] != 0;
-        i += n;
-    }
-    return count;
+            out[i - b + j] = v[j] != 0;
+    });
 }
 
 bool worth_threads(int first, int last) { return plat_workers() > 1 && expr_worth_pieces(first, last); }
@@ -93,17 +99,39 @@ prs_ifahead::prs_ifahead(std::initializer_list<int> written) : outer_(current_),
 
 prs_ifahead::~prs_ifahead() { current_ = outer_; }
 
-bool prs_ifahead::current_key() const
+prs_ifahead::hidden::hidden() : saved_(current_) { current_ = nullptr; }
+
+prs_ifahead::hidden::~hidden() { current_ = saved_; }
+
+bool prs_ifahead::same_range() const
 {
-    return serial_ == prs_if_serial && first_ == prs_cmd.in_first && last_ == prs_cmd.in_last &&
-           bounds_[0] == expr_bounds.sumfirst && bounds_[1] == expr_bounds.sumlast &&
-           bounds_[2] == expr_bounds.subfirst && bounds_[3] == expr_bounds.sublast;
+    return first_ == prs_cmd.in_first && last_ == prs_cmd.in_last && bounds_[0] == expr_bounds.sumfirst &&
+           bounds_[1] == expr_bounds.sumlast && bounds_[2] == expr_bounds.subfirst && bounds_[3] == expr_bounds.sublast;
+}
+
+bool prs_ifahead::answers()
+{
+    if (!prs_cmd.if_given)
+        return false;
+    if (!bound_) {
+        // The first condition asked for is the command's own: a command may
+        // open its scope before it compiles its condition, and a command it
+        // runs meanwhile finds the scope hidden.
+        bound_ = true;
+        serial_ = prs_if_serial;
+        start();
+    } else if (serial_ != prs_if_serial) {
+        // Compiled since: another command's, whose writes this scope's list
+        // of written variables does not know.
+        return false;
+    } else if (!same_range()) {
+        start();
+    }
+    return ahead_;
 }
 
 void prs_ifahead::start()
 {
-    started_ = true;
-    serial_ = prs_if_serial;
     first_ = prs_cmd.in_first;
     last_ = prs_cmd.in_last;
     bounds_[0] = expr_bounds.sumfirst;
@@ -111,9 +139,7 @@ void prs_ifahead::start()
     bounds_[2] = expr_bounds.subfirst;
     bounds_[3] = expr_bounds.sublast;
     filled_ = 0;
-    const int mode = prs_cmd.if_given && last_ >= first_ && last_ <= ds_nobs() && first_ >= 1
-                         ? condition_mode(&prs_ifcode(), written_)
-                         : 0;
+    const int mode = last_ >= first_ && last_ <= ds_nobs() && first_ >= 1 ? condition_mode(&prs_ifcode(), written_) : 0;
     ahead_ = mode > 0;
     threads_ = mode == 2;
     const std::size_t need = ahead_ ? std::size_t(last_ - first_ + 1) : 0;
@@ -129,30 +155,24 @@ void prs_ifahead::fill_to(int obs)
     const int b = first_ + filled_;
     const int e = std::min(last_, std::max(obs, b + ahead_stretch - 1)) + 1;
     unsigned char* out = marks_.get() + filled_;
-    const expr_code* rec = &prs_ifcode();
-    if (threads_ && worth_threads(b, e - 1)) {
-        expr_run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, pb, pe, out + (pb - b)); });
-    } else if (threads_) {
-        block_marks(rec, b, e, out);
-    } else {
-        // Blocks on the calling thread (the condition asks what only it may read).
-        double v[EXPR_BLOCK];
-        for (int i = b; i < e;) {
-            const int n = std::min(EXPR_BLOCK, e - i);
-            expr_evalblock(&prs_ifcode(), i, n, v);
-            for (int j = 0; j < n; ++j)
-                out[i - b + j] = v[j] != 0;
-            i += n;
-        }
-    }
+    expr_code* rec = &prs_ifcode();
+    if (threads_ && worth_threads(b, e - 1))
+        expr_run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, true, pb, pe, out + (pb - b)); });
+    else
+        block_marks(rec, threads_, b, e, out);
     filled_ = e - first_;
+}
+
+int prs_ifahead::mode()
+{
+    if (!answers())
+        return 0;
+    return threads_ ? 2 : 1;
 }
 
 int prs_ifahead::test(int obs)
 {
-    if (!started_ || !current_key())
-        start();
-    if (!ahead_ || obs < first_ || obs > last_)
+    if (!answers() || obs < first_ || obs > last_)
         return -1;
     if (obs >= first_ + filled_)
         fill_to(obs);
@@ -162,9 +182,7 @@ int prs_ifahead::test(int obs)
 
 const unsigned char* prs_ifahead::marks(int first, int last)
 {
-    if (!started_ || !current_key())
-        start();
-    if (!ahead_ || first < first_ || last > last_ || first > last)
+    if (!answers() || first < first_ || last > last_ || first > last)
         return nullptr;
     if (last >= first_ + filled_)
         fill_to(last);
@@ -181,27 +199,28 @@ int prs_ifcount(int first, int last, long* count)
         *count = long(last) - first + 1;
         return 0;
     }
-    const expr_code* rec = &prs_ifcode();
+    expr_code* rec = &prs_ifcode();
     const int mode = last <= ds_nobs() && first >= 1 ? condition_mode(rec, {}) : 0;
+    auto tally = [](long& n) {
+        return [&n](int, const double* v, int k) {
+            for (int j = 0; j < k; ++j)
+                n += v[j] != 0;
+        };
+    };
     if (mode == 2 && worth_threads(first, last)) {
         std::atomic<long> total{0};
-        expr_run_pieces(first, last + 1,
-                        [&](int b, int e) { total.fetch_add(block_count(rec, b, e), std::memory_order_relaxed); });
+        expr_run_pieces(first, last + 1, [&](int b, int e) {
+            long n = 0;
+            each_block(rec, true, false, b, e, tally(n));
+            total.fetch_add(n, std::memory_order_relaxed);
+        });
         *count = total.load();
         return break_rc;
     }
     if (mode > 0) {
-        double v[EXPR_BLOCK];
         long n = 0;
-        for (int i = first; i <= last;) {
-            const int k = std::min(EXPR_BLOCK, last - i + 1);
-            if (int rc = brk_poll(k))
-                return rc;
-            expr_evalblock(&prs_ifcode(), i, k, v);
-            for (int j = 0; j < k; ++j)
-                n += v[j] != 0;
-            i += k;
-        }
+        if (int rc = each_block(rec, false, true, first, last + 1, tally(n)))
+            return rc;
         *count = n;
         return 0;
     }
@@ -209,7 +228,7 @@ int prs_ifcount(int first, int last, long* count)
     for (int i = first; i <= last; ++i) {
         if (int rc = brk_poll())
             return rc;
-        if (expr_evalnum(&prs_ifcode(), i) != 0)
+        if (expr_evalnum(rec, i) != 0)
             ++n;
     }
     *count = n;

@@ -3,6 +3,7 @@
 // prog_nextline and executed by prog_execline; prog_showrc shows its outcome.
 // The prefix commands (quietly, noisily, capture, break, nobreak) and push live
 // here because they re-enter the dispatcher for the rest of their line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,26 @@ void prog_setline(const char* text)
     std::memmove(st.line, text, n);
     st.line[n] = '\0';
     tok_begin(st.line);
+}
+
+static_assert(sizeof interp_state.cmdword == 33, "prog_nested_command keeps the whole command word");
+
+prog_nested_command::prog_nested_command()
+{
+    if (interp_state.line)
+        line_.assign(interp_state.line);
+    std::memcpy(cmdword_, interp_state.cmdword, sizeof cmdword_);
+}
+
+prog_nested_command::~prog_nested_command()
+{
+    interp_state_t& st = interp_state;
+    if (st.line && st.line_cap > 0) {
+        const std::size_t n = std::min(line_.size(), st.line_cap - 1);
+        std::memcpy(st.line, line_.data(), n);
+        st.line[n] = '\0';
+    }
+    std::memcpy(st.cmdword, cmdword_, sizeof cmdword_);
 }
 
 void prog_take_cmdword()

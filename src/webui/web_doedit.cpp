@@ -35,22 +35,6 @@ pal_hwnd find_window()
 
 pal_hwnd text_of(pal_hwnd w) { return pal_getdlgitem(w, 202); }
 
-// The popup holding sub in menu, and its position.
-bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos)
-{
-    const int n = pal_getmenuitemcount(menu);
-    for (int i = 0; i < n; ++i) {
-        const pal_hmenu s = pal_getsubmenu(menu, i);
-        if (!s)
-            continue;
-        if (s == sub)
-            return parent = menu, pos = i, true;
-        if (find_popup(s, sub, parent, pos))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void web_doedit_flush(void (*send)(const std::string& msg), bool whole)
@@ -97,16 +81,8 @@ bool web_doedit_menu(const page_msg& m)
         return false;
     if (!pal_iswindowenabled(w))
         return true;
-    const pal_hmenu bar = pal_getmenu(w);
     if (m.action == menu_open) {
-        pal_hmenu parent = 0;
-        int pos = 0;
-        const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
-        if (!bar || !find_popup(bar, sub, parent, pos))
-            return true;
-        if (parent == bar)
-            pal_sendmessage(w, WM_INITMENU, bar, 0);
-        pal_sendmessage(w, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+        web_menu_open(w, static_cast<pal_hmenu>(m.id));
     } else {
         pal_user_menu(w, static_cast<int>(m.id));
     }

@@ -133,8 +133,9 @@ bool offers(const std::vector<int>& ids, int id)
     return false;
 }
 
-// The popup holding sub in menu, and sub's position there.
-bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int depth = 0)
+// The menu holding popup sub in menu (to a depth of 16), and sub's position
+// there.
+bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int depth)
 {
     if (depth > 16)
         return false;
@@ -162,6 +163,15 @@ struct opened_popup {
     bool top = false;
 };
 std::vector<opened_popup> popups;
+
+// Asks window w for the states of a popup of its menu bar at position pos
+// of the menu holding it, as opening it there does.
+void init_popup(pal_hwnd w, pal_hmenu sub, int pos, bool top)
+{
+    if (top)
+        pal_sendmessage(w, WM_INITMENU, pal_getmenu(w), 0);
+    pal_sendmessage(w, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+}
 bool popups_busy = false;
 int popups_modal = 0;
 
@@ -173,9 +183,7 @@ void init_popups()
     for (const opened_popup& p : popups) {
         if (!pal_ismenu(p.sub))
             continue;
-        if (p.top)
-            pal_sendmessage(f, WM_INITMENU, pal_getmenu(f), 0);
-        pal_sendmessage(f, WM_INITMENUPOPUP, p.sub, pal_makelparam(p.pos, 0));
+        init_popup(f, p.sub, p.pos, p.top);
     }
     popups_busy = interp_state.busy;
     popups_modal = win_modalstate;
@@ -224,6 +232,19 @@ json web_menuitems(pal_hmenu menu)
         items.push_back(std::move(it));
     }
     return items;
+}
+
+bool web_menu_open(pal_hwnd w, pal_hmenu sub, const std::function<void(int pos, bool top)>& opened)
+{
+    const pal_hmenu bar = pal_getmenu(w);
+    pal_hmenu parent = 0;
+    int pos = 0;
+    if (!bar || !find_popup(bar, sub, parent, pos, 0))
+        return false;
+    if (opened)
+        opened(pos, parent == bar);
+    init_popup(w, sub, pos, parent == bar);
+    return true;
 }
 
 std::string web_menubar_message()
@@ -313,22 +334,20 @@ bool web_requests_apply(const page_msg& m)
         const pal_hwnd f = win_state.frame;
         if (!f || !pal_iswindow(f) || m.w != f || !pal_iswindowenabled(f))
             return true;
-        const pal_hmenu bar = pal_getmenu(f);
         if (m.action == menu_open) {
-            // A popup of the bar opened: its states come from the window code.
-            pal_hmenu parent = 0;
-            int pos = 0;
+            // A popup of the bar opened: its states come from the window
+            // code, and again when the program's state changes while it is
+            // open.
             const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
-            if (!bar || !find_popup(bar, sub, parent, pos))
+            const bool found = web_menu_open(f, sub, [sub](int pos, bool top) {
+                if (top)
+                    popups.clear();
+                popups.push_back({sub, pos, top});
+                if (popups.size() > 16)
+                    popups.erase(popups.begin());
+            });
+            if (!found)
                 return false;
-            if (parent == bar)
-                popups.clear();
-            popups.push_back({sub, pos, parent == bar});
-            if (popups.size() > 16)
-                popups.erase(popups.begin());
-            if (parent == bar)
-                pal_sendmessage(f, WM_INITMENU, bar, 0);
-            pal_sendmessage(f, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
             popups_busy = interp_state.busy;
             popups_modal = win_modalstate;
         } else {

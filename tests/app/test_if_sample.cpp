@@ -27,8 +27,11 @@
 
 #include "support/zdriver.h"
 #include "zanto/interp/interp.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/tokenize.h"
 #include "zanto/expr/expr.h"
 #include "zanto/lang/argparse.h"
+#include "zanto/lang/parse.h"
 #include "zanto/platform/workers.h"
 
 namespace {
@@ -382,6 +385,64 @@ TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)
     d.step([&] {
         prs_ifahead::enabled = true;
         plat_setworkers(0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+// What the scope current while a level ends is (seen through the hook every
+// level end calls, handed on to the program's own).
+prs_ifahead* scope_at_level_end = nullptr;
+int level_ends = 0;
+void (*program_level_close)(std::uint64_t) = nullptr;
+void note_level_end(std::uint64_t mark)
+{
+    ++level_ends;
+    scope_at_level_end = prs_ifahead::current();
+    if (program_level_close)
+        program_level_close(mark);
+}
+
+// A program called from inside a command, and a do-file run from inside
+// it, run with the command's `if` scope hidden: the conditions of their
+// commands are never answered under the outer command's assumptions.  The
+// scope is current again when they end.
+TEST(IfSample, LevelsRunFromInsideACommandDoNotSeeItsScope)
+{
+    zdriver d;
+    for (const char* line :
+         {"set obs 50", "generate double x = _n", "program define inlevel", "display \"in level\"", "end"})
+        d.step([&d, line] { d.submit(line); });
+    d.step([&] {
+        std::ofstream(d.work_dir() + "/inlevel.do") << "display \"in do-file\"\n";
+        // The outer command: its condition compiled and asked for.
+        static const char text[] = "if x < 10";
+        prs_spec_reset();
+        tok_begin(text);
+        ASSERT_EQ(prs_standard(prs_spec{}), 0);
+        prs_ifahead outer;
+        EXPECT_TRUE(prs_ifobs(1));
+        program_level_close = prog_hooks.level_close;
+        prog_hooks.level_close = note_level_end;
+        scope_at_level_end = &outer;
+        EXPECT_EQ(prog_call(prog_find("inlevel", "", 1), "", false), 0);
+        EXPECT_EQ(level_ends, 1);
+        EXPECT_EQ(scope_at_level_end, nullptr);
+        EXPECT_EQ(prs_ifahead::current(), &outer);
+        scope_at_level_end = &outer;
+        const std::string line = "do \"" + d.work_dir() + "/inlevel.do\"";
+        prog_setline(line.c_str());
+        prog_take_cmdword();
+        EXPECT_EQ(prog_dispatch(), 0);
+        EXPECT_EQ(level_ends, 2);
+        EXPECT_EQ(scope_at_level_end, nullptr);
+        EXPECT_EQ(prs_ifahead::current(), &outer);
+        prog_hooks.level_close = program_level_close;
+    });
+    d.step([&] {
+        const std::string text = d.results_text();
+        EXPECT_NE(text.find("in level"), std::string::npos) << text;
+        EXPECT_NE(text.find("in do-file"), std::string::npos) << text;
         d.submit("exit, clear");
     });
     d.run();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,27 +222,133 @@ TEST_F(IfAhead, MarksAgainstTheOneObservationLoopRecordsOutOfOrder)
     check_all("records out of order");
 }
 
-// The marks follow the condition, the range and the by-group bounds as they
-// change while a scope lives.
-TEST_F(IfAhead, ScopeFollowsTheConditionRangeAndGroup)
+// The marks follow the range and the by-group bounds as they change while a
+// scope lives; a scope opened before its command compiles the condition
+// answers for it.
+TEST_F(IfAhead, ScopeFollowsTheRangeAndGroup)
 {
     threads_guard g(4, 37);
     prs_ifahead ahead;
-    parse("x < x[_n-1]", "", 0, 0);
-    std::vector<unsigned char> want = reference();
-    EXPECT_EQ(prs_ifobs(2), want[1] != 0);
-    parse("x > x[_n-1]", "", 0, 0);
-    want = reference();
-    for (int i = 1; i <= kObs; ++i)
-        ASSERT_EQ(prs_ifobs(i), want[std::size_t(i - 1)] != 0) << i;
     parse("_n == 1 | x > x[_n-1]", "", 1, 100);
-    want = reference();
+    std::vector<unsigned char> want = reference();
+    const long before = prs_ifahead::answered;
     for (int i = 1; i <= 100; ++i)
         ASSERT_EQ(prs_ifobs(i), want[std::size_t(i - 1)] != 0) << i;
-    parse("_n == 1 | x > x[_n-1]", "", 101, 200);
+    EXPECT_EQ(prs_ifahead::answered - before, 100);
+    // The next group of the same command, its condition not compiled again.
+    prs_cmd.in_first = prs_cmd.grp_first = 101;
+    prs_cmd.in_last = prs_cmd.grp_last = 200;
+    expr_bounds = expr_bounds_t{101, 200, 101, 200};
     want = reference();
     for (int i = 101; i <= 200; ++i)
         ASSERT_EQ(prs_ifobs(i), want[std::size_t(i - 101)] != 0) << i;
+    EXPECT_EQ(prs_ifahead::answered - before, 200);
+}
+
+// A command that runs while another's scope lives (one a program it calls
+// runs) compiles a condition of its own and writes, as it goes, data the
+// condition reads at another observation, as replace does.  Its tests must
+// be those of the one-observation loop, never marks evaluated ahead under
+// the outer command's list of written variables: the outer scope, already
+// asked for its own condition, answers no other.
+TEST_F(IfAhead, NestedCommandIsNotAnsweredByTheOuterScope)
+{
+    threads_guard g(4, 37);
+    for (int i = 1; i <= kObs; ++i)
+        ds_putnum(1, i, 0);
+    parse("x < 0.5", "", 0, 0);
+    prs_ifahead outer;  // the outer command writes nothing the condition reads
+    EXPECT_TRUE(prs_ifobs(1));
+    // "replace x = 1 if x[_n-1] == 0" on x all 0: from 2 on, every other
+    // observation passes (x[_n-1] was just written 1, or left 0).
+    parse("x[_n-1] == 0", "", 0, 0);
+    std::vector<int> passed;
+    for (int i = 1; i <= kObs; ++i) {
+        if (prs_ifobs(i)) {
+            ds_putnum(1, i, 1);
+            passed.push_back(i);
+        }
+    }
+    std::vector<int> want;
+    for (int i = 2; i <= kObs; i += 2)
+        want.push_back(i);
+    EXPECT_EQ(passed, want);
+}
+
+// A nested level hides every scope opened before it and none opened under
+// it; when it ends the outer scope is current again.  So a scope opened
+// before its command compiles the condition (not yet asked) is not taken
+// by a nested command's condition either, and the nested command's tests
+// are those of the one-observation loop.
+TEST_F(IfAhead, NestedLevelHidesTheOuterScope)
+{
+    threads_guard g(4, 37);
+    for (int i = 1; i <= kObs; ++i)
+        ds_putnum(1, i, 0);
+    prs_ifahead outer;
+    EXPECT_EQ(prs_ifahead::current(), &outer);
+    std::vector<int> passed;
+    {
+        prs_ifahead::hidden level;
+        EXPECT_EQ(prs_ifahead::current(), nullptr);
+        {
+            prs_ifahead inner;
+            EXPECT_EQ(prs_ifahead::current(), &inner);
+            prs_ifahead::hidden deeper;
+            EXPECT_EQ(prs_ifahead::current(), nullptr);
+        }
+        EXPECT_EQ(prs_ifahead::current(), nullptr);
+        parse("x[_n-1] == 0", "", 0, 0);
+        for (int i = 1; i <= kObs; ++i) {
+            if (prs_ifobs(i)) {
+                ds_putnum(1, i, 1);
+                passed.push_back(i);
+            }
+        }
+    }
+    EXPECT_EQ(prs_ifahead::current(), &outer);
+    ASSERT_EQ(passed.size(), std::size_t(kObs / 2));
+    EXPECT_EQ(passed.front(), 2);
+    EXPECT_EQ(passed.back(), kObs);
+    // The outer command's own condition, compiled now: the scope answers it.
+    parse("x < 0.5", "", 0, 0);
+    const long before = prs_ifahead::answered;
+    for (int i = 1; i <= kObs; ++i)
+        ASSERT_EQ(prs_ifobs(i), i % 2 == 1) << i;
+    EXPECT_EQ(prs_ifahead::answered - before, kObs);
+}
+
+// The guard a command run from inside another holds: the outer command's
+// line, command word, tokenizer position and output class come back, and
+// its scope is hidden meanwhile.
+TEST_F(IfAhead, NestedCommandGuard)
+{
+    char buffer[64] = "outer if x < 0.5";
+    char* const saved_line = interp_state.line;
+    const std::size_t saved_cap = interp_state.line_cap;
+    interp_state.line = buffer;
+    interp_state.line_cap = sizeof buffer;
+    parse("x < 0.5", "", 0, 0);
+    prs_ifahead outer;
+    std::snprintf(interp_state.cmdword, sizeof interp_state.cmdword, "%s", "outer");
+    tok_begin(line_.c_str());
+    (void)tok_next(tok_delims_std);  // "if"
+    const unsigned char cls = out_class;
+    {
+        prog_nested_command nested;
+        EXPECT_EQ(prs_ifahead::current(), nullptr);
+        prog_setline("inner x y");
+        prog_take_cmdword();
+        (void)tok_next(tok_delims_std);
+        out_class = OUT_ERROR;
+    }
+    EXPECT_EQ(prs_ifahead::current(), &outer);
+    EXPECT_STREQ(interp_state.line, "outer if x < 0.5");
+    EXPECT_STREQ(interp_state.cmdword, "outer");
+    EXPECT_EQ(std::string(tok_next(tok_delims_std)), "x");
+    EXPECT_EQ(out_class, cls);
+    interp_state.line = saved_line;
+    interp_state.line_cap = saved_cap;
 }
 
 // Off, the scope leaves every test to the one-observation loop.

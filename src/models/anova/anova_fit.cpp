@@ -26,6 +26,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
 
 namespace {
@@ -458,6 +459,35 @@ int anova_obscell(const anova_model& m, const anova_term& t, int obs, double* va
     float key[ANOVA_MAXTERMVARS];
     const int l = findcell(m, t, obs, key, value);
     return l < 0 ? 0 : t.levels[static_cast<std::size_t>(l)].col;
+}
+
+int anova_fitfailed(int fit)
+{
+    est_clear();
+    if (fit == RC_NOOBS || fit == RC_INSUFFOBS)
+        err_msg(fit);
+    return reg_byrc(fit);
+}
+
+int anova_postdone(int rc, const char* cmd, const char* depvar, int kind)
+{
+    if (!rc)
+        rc = res_e_post_cmd(cmd, depvar);
+    if (rc) {
+        est_clear();
+        return rc;
+    }
+    est_kind = kind;
+    est_tsflag = 0;
+    return 0;
+}
+
+std::string anova_joinnames(const std::vector<std::string>& names, std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += (i ? " " : "") + names[i];
+    return s;
 }
 
 int anova_post(double centre)

@@ -153,6 +153,17 @@ int anova_accumulate(anova_model& m, const anova_opts& o, std::vector<double>& W
 void anova_snapints(std::vector<double>& a);
 // Coefficients and statistics from the stored objects, posted; 0 or a code.
 int anova_post(double centre);
+// The end of a fit of anova or manova that failed (fit, its code, not 0):
+// the estimation results are cleared, too few observations say so, and the
+// code is the one a fit under by goes on after where it may.
+int anova_fitfailed(int fit);
+// The end of posting a fit's results: unless rc (the posting's code so far)
+// is not 0, e(cmd) and e(depvar) are posted; then a failure clears them and
+// returns its code, and else they are the estimation results of kind `kind`
+// (not of time-series data), and 0.
+int anova_postdone(int rc, const char* cmd, const char* depvar, int kind);
+// The first n names joined by blanks.
+std::string anova_joinnames(const std::vector<std::string>& names, std::size_t n);
 // The detail table of the categorical variables' values and codes.
 int anova_detail(const anova_model& m);
 // The factor listing of manova: each factor followed by an empty line and

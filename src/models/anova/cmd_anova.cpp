@@ -548,29 +548,15 @@ int run(anova_model& m)
         if (int rc = anova_checkfweights())
             return rc;
         int rc = anova_fitsteps(m, o);
-        if (rc) {
-            est_clear();
-            if (rc == RC_NOOBS || rc == RC_INSUFFOBS)
-                err_msg(rc);
-            return reg_byrc(rc);
-        }
+        if (rc)
+            return anova_fitfailed(rc);
         rc = anova_post(m.centre);
         if (!rc)
             rc = anova_saveresults(m);
-        if (!rc) {
-            std::string names;
-            for (std::size_t i = 0; i < m.vars.size(); ++i)
-                names += (i ? " " : "") + m.names[i];
-            rc = res_e_macro("varnames", names.c_str());
-        }
         if (!rc)
-            rc = res_e_post_cmd("anova", m.depname.c_str());
-        if (rc) {
-            est_clear();
-            return rc;
-        }
-        est_kind = 2;
-        est_tsflag = 0;
+            rc = res_e_macro("varnames", anova_joinnames(m.names, m.vars.size()).c_str());
+        if (int done = anova_postdone(rc, "anova", m.depname.c_str(), 2))
+            return done;
     } else if (o.detail) {
         if (int rc = anova_detail(m))
             return rc;

@@ -840,17 +840,10 @@ int run(anova_model& m)
             rc = modeltests(m, f);
         if (!rc)
             rc = postbv(m, f);
-        if (rc) {
-            est_clear();
-            if (rc == RC_NOOBS || rc == RC_INSUFFOBS)
-                err_msg(rc);
-            return reg_byrc(rc);
-        }
-        std::string iv, dv;
-        for (std::size_t i = 0; i < m.vars.size(); ++i)
-            iv += (i ? " " : "") + m.names[i];
-        for (std::size_t i = 0; i < m.deps.size(); ++i)
-            dv += (i ? " " : "") + m.depnames[i];
+        if (rc)
+            return anova_fitfailed(rc);
+        const std::string iv = anova_joinnames(m.names, m.vars.size());
+        const std::string dv = anova_joinnames(m.depnames, m.deps.size());
         rc = iv.empty() ? 0 : res_e_macro("indepvars", iv.c_str());
         if (!rc)
             rc = res_e_macro("depvars", dv.c_str());
@@ -858,14 +851,8 @@ int run(anova_model& m)
             rc = est_postwgt();
         if (!rc)
             rc = res_e_macro("predict", "manova_p");
-        if (!rc)
-            rc = res_e_post_cmd("manova", "");
-        if (rc) {
-            est_clear();
-            return rc;
-        }
-        est_kind = 25;
-        est_tsflag = 0;
+        if (int done = anova_postdone(rc, "manova", "", 25))
+            return done;
     } else if (o.detail) {
         if (int rc = manova_detail(m))
             return rc;

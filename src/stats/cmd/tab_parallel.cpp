@@ -412,25 +412,25 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     ps.index = ds_obsarea.index;
 
-    // An `if` condition that may run by blocks on worker threads is
-    // evaluated by the pieces, a block at a time.  Else the marks of the
-    // whole range come from the scope that evaluates them ahead (by blocks
-    // on the calling thread); without a scope of the command's, one of the
-    // pass's own evaluates them.  Either gives the values of the
-    // one-observation loop, the condition's value for an observation
-    // depending on nothing the pass changes.
+    // The command's `if` scope (without one, the pass's own) says how the
+    // condition runs: one that may run by blocks on worker threads is
+    // evaluated by the pieces, a block at a time; else the scope's marks of
+    // the whole range (by blocks on the calling thread) are read.  Either
+    // gives the values of the one-observation loop, the condition's value
+    // for an observation depending on nothing the pass changes.
     std::optional<prs_ifahead> own;
-    if (prs_cmd.if_given && prs_ifahead::enabled && expr_blockable(&prs_ifcode(), 0) &&
-        expr_blockable_mt(&prs_ifcode(), 0)) {
-        ps.cond = &prs_ifcode();
-    } else if (prs_cmd.if_given) {
+    if (prs_cmd.if_given) {
         prs_ifahead* ahead = prs_ifahead::current();
         if (!ahead)
             ahead = &own.emplace();
-        ps.marks = ahead->marks(first, last);
-        // A Break while they were evaluated is the one-thread pass's to report.
-        if (!ps.marks || break_rc != 0)
-            return 0;
+        if (ahead->mode() == 2) {
+            ps.cond = &prs_ifcode();
+        } else {
+            ps.marks = ahead->marks(first, last);
+            // A Break while they were evaluated is the one-thread pass's to report.
+            if (!ps.marks || break_rc != 0)
+                return 0;
+        }
     }
     tab_lastpieces.ifblocks = ps.cond != nullptr;
     tab_lastpieces.ifmarks = ps.marks != nullptr;

@@ -7,7 +7,11 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "zanto/core/tokenize.h"
+#include "zanto/output/print.h"
 
 // ---- Life cycle -------------------------------------------------------------
 // (Start-up and the main loop are the program's: src/app/startup.cpp.)
@@ -145,19 +149,30 @@ int prs_ifcount(int first, int last, long* count);
 // that cannot run by blocks, or that reads one of the variables `written`
 // at another observation, runs one observation at a time as before.  For a
 // command that, while the scope lives, writes no other data the condition
-// reads; the marks are evaluated anew when the condition is compiled again,
-// the range or the by-group bounds change.  Scopes nest.
+// reads.
+//
+// A scope answers one condition: the one compiled when it is first asked
+// (a command may open its scope before or after it compiles its own).  A
+// condition compiled later is another command's, whose writes `written`
+// does not know: the scope leaves it to prs_ifobs's one-observation loop.
+// The marks are evaluated anew when the range or the by-group bounds
+// change.  Scopes nest; a command run nested inside another holds a
+// `hidden`, under which the outer command's scopes are not current.
 class prs_ifahead {
 public:
     explicit prs_ifahead(std::initializer_list<int> written = {});
     ~prs_ifahead();
     prs_ifahead(const prs_ifahead&) = delete;
     prs_ifahead& operator=(const prs_ifahead&) = delete;
+    // How the scope's condition runs over the range: 2 by blocks on worker
+    // threads too, 1 by blocks on the calling thread (marks() has them), 0
+    // one observation at a time (also without `if`, or when the condition
+    // compiled now is not the scope's).
+    int mode();
     // The marks (1 passes, 0 not) of observations first..last of the range,
-    // at [obs - first], evaluated now where not yet; null without `if` or
-    // when the condition runs one observation at a time.
+    // at [obs - first], evaluated now where not yet; null when mode() is 0.
     const unsigned char* marks(int first, int last);
-    // The innermost live scope, or null.
+    // The innermost live scope that is not hidden, or null.
     static prs_ifahead* current() { return current_; }
     // The test of observation obs when this scope answers it: 1 passes, 0
     // not, -1 when prs_ifobs must evaluate it itself.
@@ -169,21 +184,56 @@ public:
     // the tests).
     static long answered;
 
+    // While one lives, the scopes opened before it are hidden: current() is
+    // null until a scope is opened under it, and is again what it was when
+    // it ends.  Every do-file and program level holds one, and so does
+    // prog_nested_command.
+    class hidden {
+    public:
+        hidden();
+        ~hidden();
+        hidden(const hidden&) = delete;
+        hidden& operator=(const hidden&) = delete;
+
+    private:
+        prs_ifahead* saved_;
+    };
+
 private:
-    bool current_key() const;
+    bool answers();
+    bool same_range() const;
     void start();
     void fill_to(int obs);
     static prs_ifahead* current_;
     prs_ifahead* outer_;
     std::vector<int> written_;
-    bool started_ = false, ahead_ = false, threads_ = false;
-    unsigned serial_ = 0;
+    bool bound_ = false, ahead_ = false, threads_ = false;
+    unsigned serial_ = 0;  // the condition answered (prs_if_serial when it was compiled)
     std::int64_t bounds_[4] = {};
     int first_ = 1, last_ = 0, filled_ = 0;  // marks of first_..first_ + filled_ - 1 are set
     // Room for the marks, not cleared: each mark is set before it is read,
     // by the thread that evaluates its piece (which first touches the page).
     std::unique_ptr<unsigned char[]> marks_;
     std::size_t room_ = 0;
+};
+// A command run from inside another (a dialog's button or statement) as a
+// typed command is run: while one lives the running command's `if` scopes
+// are hidden, and when it ends the running command's line, command word,
+// tokenizer state, output class and quiet state are as they were, on every
+// path.
+class prog_nested_command {
+public:
+    prog_nested_command();
+    ~prog_nested_command();
+    prog_nested_command(const prog_nested_command&) = delete;
+    prog_nested_command& operator=(const prog_nested_command&) = delete;
+
+private:
+    std::string line_;
+    char cmdword_[33];
+    tok_stateguard tokens_;
+    out_classguard output_;
+    prs_ifahead::hidden if_scopes_;
 };
 // The same test for any compiled expression (true when there is none).
 bool prs_condobs(expr_code* code, int obs);
