@@ -1,4 +1,5 @@
 // Temporary files, the instance claim and temporary object names.
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -392,21 +393,23 @@ std::string tmp_besidename(const std::string& target)
 void tmp_cleanbeside(const std::string& target)
 {
     const std::string dir = folder_of(target);
-    plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
+    // Closed on every way out, an allocation that fails while the names are
+    // read included.
+    const std::unique_ptr<plat_dir, void (*)(plat_dir*)> d(plat_opendir(dir.empty() ? "." : dir.c_str()),
+                                                           plat_closedir);
     if (d == nullptr)
         return;
     std::string name;
     plat_kind kind;
     std::vector<std::string> dead;
     const int me = plat_getpid();
-    while (plat_readdir(d, name, kind)) {
+    while (plat_readdir(d.get(), name, kind)) {
         const int pid = beside_pid(name);
         // This process's own are files of a save under way (one save may
         // write several files); another process's are left while it runs.
         if (pid != 0 && pid != me && !plat_pidalive(pid))
             dead.push_back(dir + name);
     }
-    plat_closedir(d);
     for (const std::string& f : dead)
         if (plat_lkind(f.c_str()) == PLAT_FILE)
             plat_unlink(f.c_str());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zanto/data/chars.h"
+#include "zanto/platform/break.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
@@ -454,6 +455,10 @@ int load_staged(dta_src& in, staged_file& f, bool labels)
                 numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(f.types[std::size_t(v)]));
     if (!read_records(in, nobs, width, numcells))
         return fail(corrupt());
+    // A Break while the records were read ends the load, however far the
+    // reading got, so that the line after it does not run on.
+    if (break_rc)
+        return fail(RC_BREAK);
     a.nobs = nobs;
     a.nvar_committed = a.nvar;
 

@@ -9,12 +9,14 @@
 // or ends early is reported the same way (the caller empties the dataset).
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "zanto/data/dataset.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
+#include "zanto/platform/break.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/workers.h"
 #include "dta_private.h"
@@ -139,8 +141,10 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
             i += k;
         }
     };
-    plat_parallel(std::size_t(nobs), grain, piece);
-    if (failed.load())
+    // A Break, polled between pieces, stops the rest; the caller finds it
+    // pending and reports it rather than a damaged file.
+    const int steps = int(std::min<std::size_t>(grain, INT_MAX / 2));
+    if (!plat_parallel(std::size_t(nobs), grain, piece, [&] { return brk_poll(steps) != 0; }) || failed.load())
         return false;
     // The labels that follow are read from the descriptor's position.
     return in.seek(start + std::int64_t(nobs) * std::int64_t(width));

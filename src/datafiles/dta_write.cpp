@@ -7,12 +7,14 @@
 // significant byte first, as the header declares, on any host.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "zanto/data/chars.h"
+#include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
@@ -21,6 +23,7 @@
 #include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/paths.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/workers.h"
 #include "zanto/output/print.h"
@@ -99,7 +102,8 @@ unsigned char* gather_block(std::size_t n)
 // the data area where the records lie one after another as the file holds
 // them, else gathered into the worker's block.  For a durable save each
 // written piece goes on to the disk at once.  A short or failed write sets
-// the sticky error flag and stops the pieces not yet started.
+// the sticky error flag and stops the pieces not yet started; so does a
+// Break, polled between pieces, which the caller finds pending.
 void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx, bool durable)
 {
     if (fio_state.write_error)
@@ -117,7 +121,7 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
     auto* const pwrite = dta_pwrite != nullptr ? dta_pwrite : plat_pwrite;
     std::atomic<bool> failed{false};
     std::atomic<long> pieces{0};
-    plat_parallel(std::size_t(nobs), b, [&](std::size_t begin, std::size_t end) {
+    auto piece = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed);) {
             const std::size_t k = std::min(b, end - i);
             const std::size_t bytes = k * width;
@@ -144,11 +148,13 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
             pieces.fetch_add(1, std::memory_order_relaxed);
             i += k;
         }
-    });
+    };
+    const int steps = int(std::min<std::size_t>(b, INT_MAX / 2));
+    const bool all = plat_parallel(std::size_t(nobs), b, piece, [&] { return brk_poll(steps) != 0; });
     dta_writestats.pieces += pieces.load();
     if (durable)
         dta_writestats.writebacks += pieces.load();
-    if (failed.load() || plat_seek(fd, start + std::int64_t(nobs) * std::int64_t(width), 0) < 0)
+    if (!all || failed.load() || plat_seek(fd, start + std::int64_t(nobs) * std::int64_t(width), 0) < 0)
         fio_state.write_error = true;
 }
 
@@ -190,15 +196,12 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     // Replacing a file that is not there only notes so, as opening it would.
     if (kind == PLAT_NONE && replace)
         err_file(698, target.c_str());
-    const std::string tmpname = temp_beside(dest);
-    const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0)
+    // The temporary is closed and erased on every way out short of the
+    // rename: an error, a Break, an allocation that fails half way.
+    fio_pendingfile out;
+    if (!out.create(dest))
         return err_file(603, target.c_str());
-    // Erased by an emergency exit too (a terminate signal that cannot wait).
-    struct cleanup_entry {
-        int slot;
-        ~cleanup_entry() { plat_cleanup_remove(slot); }
-    } emergency{plat_cleanup_add(tmpname.c_str())};
+    const int fd = out.fd();
     // The replacement keeps the permissions of the file it replaces.
     if (kind == PLAT_FILE)
         plat_copymode(dest.c_str(), fd);
@@ -304,12 +307,15 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         }
     }
 
+    // A Break while the file was being written: it is not written at all.
+    if (break_rc) {
+        fio_clearerr();
+        return RC_BREAK;
+    }
     // A write error the system reports only at the close counts as well;
     // the bytes reach the disk before the rename makes them the file.
-    const bool synced = !durable || (!fio_state.write_error && plat_fsync(fd) == 0);
-    const bool failed = fio_close(fd) != 0 || fio_state.write_error || !synced;
-    if (failed || plat_rename(tmpname.c_str(), dest.c_str()) != 0) {
-        fio_erase(tmpname.c_str());
+    if (fio_state.write_error || !out.commit(durable)) {
+        out.discard();
         fio_clearerr();
         return err_file(699, target.c_str());
     }

@@ -10,6 +10,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/lang/macros.h"
 #include "zanto/lang/parse.h"
+#include "zanto/platform/break.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
@@ -96,6 +97,13 @@ int pres_restore(bool reload, bool keep)
             int rc;
             {
                 quiet_scope q;
+                // The snapshot comes back whole even while a Break is
+                // pending (a program ended by a Break restores on its way
+                // out): the Break waits until the reload is done.
+                struct holdoff {
+                    bool before = con_setbreakable(false);
+                    ~holdoff() { con_setbreakable(before); }
+                } held;
                 ds_obsarea.nvar = 0;
                 ds_obsarea.nobs = 0;
                 ds_obsarea.nvar_committed = 0;

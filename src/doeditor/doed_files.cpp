@@ -14,6 +14,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/lang/mac_literal.h"
 #include "zanto/core/paths.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/platform.h"
 
 namespace {
@@ -288,19 +289,16 @@ bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bo
     std::string target = path;
     if (!plat_resolvelinks(path.c_str(), target))
         target = path;
-    const std::string tmp = tmp_besidename(target);
-    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0) {
+    // The temporary goes on every way out short of the rename.
+    fio_pendingfile out;
+    if (!out.create(target)) {
         box3("Could not open", path, "for writing.");
         return false;
     }
     if (kind == PLAT_FILE)
-        plat_copymode(target.c_str(), fd);
-    bool ok = write_all(fd, data);
-    ok = plat_fsync(fd) == 0 && ok;
-    ok = plat_close(fd) == 0 && ok;
-    if (!ok || plat_rename(tmp.c_str(), target.c_str()) != 0) {
-        plat_unlink(tmp.c_str());
+        plat_copymode(target.c_str(), out.fd());
+    if (!write_all(out.fd(), data) || !out.commit(true)) {
+        out.discard();
         box3("Could not open", path, "for writing.");
         return false;
     }

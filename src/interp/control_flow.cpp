@@ -329,6 +329,11 @@ int flow_loop_collect(const char* word)
             stopped = true;
             break;
         }
+        // A Break the line finished without acting on ends the loop.
+        if (break_rc) {
+            code = RC_BREAK;
+            break;
+        }
     }
 
     static_cast<interp_prog_t&>(st) = saved;

@@ -762,6 +762,14 @@ int level_run(int kind)
         }
         if (!go_on)
             break;
+        // A Break that came while the line ran and that the line did not
+        // act on (a command that finishes its work rather than stop half
+        // way) is still pending when the next line is to be read: it ends
+        // the level as a Break.
+        if (break_rc && st.line_rc != RC_BREAK) {
+            code = RC_BREAK;
+            break;
+        }
     }
     return code;
 }

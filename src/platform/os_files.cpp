@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <ctime>
@@ -430,13 +431,14 @@ plat_dir* plat_opendir(const char* path)
 {
     if (path == nullptr)
         return nullptr;
-    DIR* d = ::opendir(*path ? path : ".");
-    if (d == nullptr)
-        return nullptr;
-    auto* h = new plat_dir;
-    h->d = d;
+    // The handle is made before the folder is opened, so that an allocation
+    // that fails leaves no open folder behind.
+    auto h = std::make_unique<plat_dir>();
     h->path = *path ? path : ".";
-    return h;
+    h->d = ::opendir(h->path.c_str());
+    if (h->d == nullptr)
+        return nullptr;
+    return h.release();
 }
 
 bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)

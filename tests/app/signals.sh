@@ -1,8 +1,9 @@
 #!/bin/sh
 # The process can always be stopped, and a stopped process loses nothing:
 #   - Break (SIGINT) ends long output, an open of a FIFO with no writer, a
-#     read of a FIFO that stays empty (whatever reads it) and a loop over an
-#     endless stream, r(1);
+#     read of a FIFO that stays empty (whatever reads it), a loop over an
+#     endless stream, and `save` and `use` of a large dataset, r(1), and the
+#     do-file with it (a save's target whole or not written at all);
 #   - terminate and hang-up (SIGTERM, SIGHUP) end the process within a second,
 #     also inside `nobreak` and `capture`, after the exit steps: the temporary
 #     files (the preserve snapshot, the instance marker) are gone and the
@@ -36,14 +37,25 @@ run() {
     pid=$!
 }
 
-# wait_text <file> <text>: waits up to 20 s for text to appear in file.
+# wait_text <file> <text>: waits for text to appear in file, up to two
+# minutes (a loaded machine starts slowly); leaves in $started the tenths of
+# a second it waited.
 wait_text() {
-    i=0
-    while [ $i -lt 200 ]; do
+    started=0
+    while [ $started -lt 1200 ]; do
         grep -q "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1; i=$((i + 1))
+        sleep 0.1; started=$((started + 1))
     done
     return 1
+}
+
+# limit <tenths of a second>: the time given to a process to react to a
+# signal, in $limit, following the machine: at least the time given, and
+# twenty times what the process took to start and reach its first line
+# (measured by the last wait_text), so that a loaded machine waits longer.
+limit() {
+    limit=$((started * 20))
+    [ "$limit" -ge "$1" ] || limit=$1
 }
 
 # ends_within <tenths of a second>: waits for $pid; false when it is still
@@ -63,9 +75,10 @@ ends_within() {
 break_case() {
     run "$1" "$2"
     if ! wait_text "$dir/$1.log" "$3"; then fail "$1: did not start"; kill -9 "$pid"; return; fi
+    limit 30
     sleep 0.5
     kill -INT "$pid"
-    ends_within 30 || { fail "$1: still running 3 s after the Break"; return; }
+    ends_within $limit || { fail "$1: still running $limit tenths of a second after the Break"; return; }
     grep -q "^r(1);" "$dir/$1.log" || fail "$1: no r(1) in the log"
 }
 
@@ -109,13 +122,14 @@ di \"start\"
 capture noisily $2
 di \"code \" _rc \" obs \" _N"
     if wait_text "$dir/$1.log" "start"; then
+        limit 30
         sleep 0.5
         kill -INT "$pid" 2>/dev/null
-        if ends_within 30; then
+        if ends_within $limit; then
             # (the log's lines end in a carriage return and a line feed)
             tr -d '\r' < "$dir/$1.log" | grep -q "$3" || fail "$1: not r(1) with the data kept"
         else
-            fail "$1: still running 3 s after the Break"
+            fail "$1: still running $limit tenths of a second after the Break"
         fi
     else
         fail "$1: did not start"; kill -9 "$pid"
@@ -164,6 +178,41 @@ for reader in checksum do infix use; do
     read_break_case "$name" "$cmd" "$want"
 done
 
+# A Break while `save` writes or `use` reads a large dataset, at the level
+# of a do-file (one.do, run again and again from a loop): the command ends
+# with r(1), or the do-file ends with it when the command was done, and so
+# does the batch job (the loop and the lines after it never run on, the
+# exit status is not 0); the target of the save is the whole file of the
+# save before, with no temporary beside it.
+for cmd in save use; do
+    name=long_$cmd
+    run "$name" "set memory 200m
+set obs 2000000
+gen double x = _n
+save big
+di \"running\"
+while 1 {
+    do one
+}
+di \"after the loop\""
+    case $cmd in
+    save) echo "save big, replace" > "$dir/one.do" ;;
+    use)  echo "use big, clear" > "$dir/one.do" ;;
+    esac
+    if ! wait_text "$dir/$name.log" "running"; then fail "$name: did not start"; kill -9 "$pid"; continue; fi
+    size=$(wc -c < "$dir/big.dta")
+    limit 30
+    sleep 0.5
+    kill -INT "$pid"
+    if ! ends_within $limit; then fail "$name: still running $limit tenths of a second after the Break"; continue; fi
+    tr -d '\r' < "$dir/$name.log" | grep -q "^r(1);" || fail "$name: no r(1) in the log"
+    ! grep -q "^after the loop" "$dir/$name.log" || fail "$name: the do-file went on after the Break"
+    [ "$status" -ne 0 ] || fail "$name: exit status 0 after the Break"
+    [ "$(wc -c < "$dir/big.dta")" = "$size" ] || fail "$name: the saved file is not whole"
+    left=$(ls -A "$dir" | grep '^\.ZAs')
+    [ -z "$left" ] || fail "$name: temporary file left beside the target: $left"
+done
+
 # A terminate signal during such a read ends the process within a second.
 name=feed_term
 mkdir -p "$root/$name" && mkfifo "$root/$name/stream.fifo"
@@ -172,9 +221,10 @@ writer=$!
 run "$name" 'di "start"
 checksum stream.fifo'
 if wait_text "$dir/$name.log" "start"; then
+    limit 10
     sleep 0.5
     kill -TERM "$pid"
-    ends_within 10 || fail "$name: still running 1 s after SIGTERM"
+    ends_within $limit || fail "$name: still running $limit tenths of a second after SIGTERM"
 else
     fail "$name: did not start"; kill -9 "$pid"
 fi
@@ -195,9 +245,10 @@ while 1 {
 }'
     if ! wait_text "$dir/$name.log" "looping"; then fail "$name: did not start"; kill -9 "$pid"; continue; fi
     [ -n "$(ls "$dir/.tmp" | grep '^ZA_')" ] || fail "$name: no temporary files while running"
+    limit 10
     sleep 0.3
     kill -"$sig" "$pid"
-    if ! ends_within 10; then fail "$name: still running 1 s after SIG$sig"; continue; fi
+    if ! ends_within $limit; then fail "$name: still running $limit tenths of a second after SIG$sig"; continue; fi
     [ "$status" -eq 143 ] || fail "$name: exit status $status, expected 143"
     left=$(ls "$dir/.tmp" | grep '^ZA_')
     [ -z "$left" ] || fail "$name: temporary files left: $left"

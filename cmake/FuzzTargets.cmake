@@ -1,0 +1,23 @@
+# The fuzz entries (LLVMFuzzerTestOneInput) of tests/*/fuzz.  Each folder's
+# CMakeLists.txt builds them two ways:
+#   - on its own with clang (the folder is the top of the build), linked
+#     with libFuzzer's driver, to be run by hand as its header says;
+#   - as a folder of the test build (ZANTO_FUZZ_COMPILE_ONLY), compiled with
+#     the test build's compiler and options and linked against its libraries
+#     with a stand-in driver (tests/support/fuzz_driver.cpp), so that every
+#     entry keeps compiling and linking without clang; they are not run.
+#
+# zanto_fuzz_target(<name> <sources>... [LIBS <libraries>...]
+#                   [INCLUDES <folders>...] [DEFINES <definitions>...])
+function(zanto_fuzz_target name)
+  cmake_parse_arguments(F "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  add_executable(${name} ${F_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PRIVATE ${F_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_definitions(${name} PRIVATE ${F_DEFINES})
+  if(ZANTO_FUZZ_COMPILE_ONLY)
+    target_sources(${name} PRIVATE ${ZANTO_ROOT}/tests/support/fuzz_driver.cpp)
+  else()
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

@@ -1,0 +1,61 @@
+// The owner of a file written under a temporary name beside its target
+// (fio_pendingfile): the one place that makes, renames and erases such
+// temporaries, so that no way out of a writer leaves one behind.
+#include "zanto/core/pending_file.h"
+
+#include <string>
+
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+
+bool fio_pendingfile::create(const std::string& dest)
+{
+    discard();
+    // Everything that allocates comes before the open: once the descriptor
+    // exists, only calls that cannot throw stand between it and its owner.
+    tmp_cleanbeside(dest);
+    std::string temp = tmp_besidename(dest);
+    std::string target = dest;
+    const int slot = plat_cleanup_add(temp.c_str());
+    const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
+    if (fd < 0) {
+        plat_cleanup_remove(slot);
+        return false;
+    }
+    fd_ = fd;
+    cleanup_ = slot;
+    temp_.swap(temp);
+    dest_.swap(target);
+    return true;
+}
+
+bool fio_pendingfile::commit(bool sync)
+{
+    if (fd_ < 0)
+        return false;
+    const bool synced = !sync || plat_fsync(fd_) == 0;
+    const int fd = fd_;
+    fd_ = -1;
+    const bool closed = fio_close(fd) == 0;
+    if (!synced || !closed || plat_rename(temp_.c_str(), dest_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    plat_cleanup_remove(cleanup_);
+    cleanup_ = -1;
+    temp_.clear();
+    return true;
+}
+
+void fio_pendingfile::discard() noexcept
+{
+    if (fd_ >= 0)
+        plat_close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        fio_erase(temp_.c_str());
+    temp_.clear();
+    plat_cleanup_remove(cleanup_);
+    cleanup_ = -1;
+}

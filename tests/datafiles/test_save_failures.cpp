@@ -1,0 +1,157 @@
+// A save that fails half way leaves nothing behind: whichever allocation
+// fails (the allocator of this test process fails the one chosen, on any
+// thread), the temporary file beside the target is erased and its
+// descriptor closed, and the target is either the file that was there or
+// the whole new one.
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dta_fixture.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/varlabels.h"
+#include "zanto/platform/platform.h"
+
+namespace {
+
+// The allocation to fail: the countdown reaches it; -1 while nothing is to fail.
+std::atomic<long> countdown{-1};
+
+void* allocate(std::size_t size)
+{
+    if (countdown.load(std::memory_order_relaxed) >= 0 && countdown.fetch_sub(1) == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<unsigned char> slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+int open_descriptors() { return int(entries("/proc/self/fd").size()); }
+
+// The file without its time stamp (header bytes 91..108), which changes
+// with the minute of the save.
+std::vector<unsigned char> unstamped(std::vector<unsigned char> b)
+{
+    for (std::size_t k = 91; k < 109 && k < b.size(); ++k)
+        b[k] = 0;
+    return b;
+}
+
+class SaveFailures : public DtaTest {};
+
+// Every allocation of a save in turn fails: each attempt ends in
+// std::bad_alloc (which the dispatcher turns into r(950)) with the folder
+// holding only the target, no descriptor left open, and the target whole.
+TEST_F(SaveFailures, AnAllocationThatFailsLeavesNoTemporaryAndNoDescriptor)
+{
+    // Every part of the file: variables of each kind, a label, notes, a
+    // variable label and enough observations for several pieces of records.
+    const struct {
+        const char* name;
+        int type;
+    } vars[] = {{"b", DS_BYTE}, {"l", DS_LONG}, {"d", DS_DOUBLE}, {"s", 5}};
+    for (const auto& v : vars)
+        ASSERT_EQ(var_add(v.name, v.type), 0);
+    constexpr int nobs = 3000;
+    while (ds_obsarea.mobs <= nobs)
+        ASSERT_EQ(ds_growobs(nobs + 1 - ds_obsarea.mobs), 0);
+    ds_obsarea.nobs = nobs;
+    for (int i = 1; i <= nobs; ++i) {
+        ds_putnum(1, i, i % 100);
+        ds_putnum(2, i, i);
+        ds_putnum(3, i, i / 7.0);
+        ds_putstrz(4, i, std::to_string(i % 997).c_str());
+    }
+    const std::int16_t values[2] = {1, 2};
+    const char texts[2][8] = {"one", "two"};
+    ASSERT_FALSE(lbl_fromold("yn", 2, values, texts));
+    std::snprintf(ds_vartab.lbl[0], 33, "yn");
+    var_setlabel(3, "a ratio");
+    ASSERT_EQ(ds_charset("_dta", "note0", "1"), 0);
+    ASSERT_EQ(ds_charset("_dta", "note1", "a note"), 0);
+
+    const std::string dir = dtafix::scratch("failing_saves");
+    ASSERT_EQ(plat_mkdir(dir.c_str()), 0);
+    const std::string target = dir + "/keep.dta";
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", target.c_str());
+    ASSERT_EQ(dta_save(false, true, false, false, true), 0);
+    const std::vector<unsigned char> whole = unstamped(slurp(target));
+    ASSERT_GT(whole.size(), std::size_t(nobs) * 18);
+    const int descriptors = open_descriptors();
+
+    int failed = 0;
+    bool completed = false;
+    for (long k = 0; k < 100000 && !completed; ++k) {
+        std::snprintf(fname_buf, sizeof fname_buf, "%s", target.c_str());
+        countdown.store(k);
+        try {
+            const int rc = dta_save(true, true, false, false, true);
+            countdown.store(-1);
+            ASSERT_EQ(rc, 0) << "allocation " << k;
+            completed = true;
+        } catch (const std::bad_alloc&) {
+            countdown.store(-1);
+            ++failed;
+        }
+        fio_clearerr();
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.dta"}) << "allocation " << k;
+        EXPECT_EQ(open_descriptors(), descriptors) << "allocation " << k;
+        EXPECT_EQ(unstamped(slurp(target)), whole) << "allocation " << k;
+        if (testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failed, 5);  // the save allocates along its way
+}
+
+}  // namespace
