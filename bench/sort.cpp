@@ -12,7 +12,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/sort.h"
 

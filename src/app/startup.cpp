@@ -23,7 +23,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

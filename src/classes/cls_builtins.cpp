@@ -9,7 +9,7 @@
 #include "cls_private.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

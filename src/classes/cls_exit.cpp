@@ -9,7 +9,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -8,7 +8,7 @@
 #include "cls_private.h"
 #include "zanto/core/lex.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 
 int cls_noop() { return 0; }

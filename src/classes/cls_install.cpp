@@ -12,7 +12,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 
 namespace {

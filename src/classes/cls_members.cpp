@@ -11,7 +11,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"
 #include "zanto/core/rc.h"

@@ -11,7 +11,7 @@
 #include "cls_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"

@@ -10,7 +10,7 @@
 #include "zanto/data/datamgmt.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -11,7 +11,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/mem.h"
 #include "zanto/core/nobj.h"
 #include "zanto/output/print.h"

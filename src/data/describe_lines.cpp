@@ -7,7 +7,7 @@
 
 #include "zanto/data/dataset.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/textwrap.h"
 #include "zanto/data/varlabels.h"

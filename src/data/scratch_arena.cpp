@@ -1,7 +1,7 @@
 // The scratch string arena: one process-wide block from which line- and
 // macro-sized work buffers are taken in order and given back in reverse order.
 // Taking and giving back are pointer moves only; nothing is cleared.
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 
 #include <algorithm>
 #include <cassert>

@@ -43,7 +43,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -13,7 +13,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 

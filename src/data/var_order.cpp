@@ -8,7 +8,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/core/mem.h"
 #include "zanto/core/rc.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/settings.h"
 #include "data_private.h"
 

@@ -12,7 +12,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

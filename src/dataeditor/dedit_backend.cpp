@@ -23,7 +23,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

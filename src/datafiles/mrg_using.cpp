@@ -14,7 +14,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -9,7 +9,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 
 namespace txt_detail {

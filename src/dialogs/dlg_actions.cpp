@@ -20,7 +20,7 @@
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/core_cmd/setcmd.h"
 

@@ -15,7 +15,7 @@
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 std::uint32_t dlg_customcolours[16] = {};
 

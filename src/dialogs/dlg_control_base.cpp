@@ -20,7 +20,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/lang/macros.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -14,7 +14,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 // ---- Members ------------------------------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

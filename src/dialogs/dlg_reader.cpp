@@ -9,7 +9,7 @@
 #include "dlg_file.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/programs.h"

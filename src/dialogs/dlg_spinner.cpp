@@ -17,7 +17,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_controls.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 
 namespace {

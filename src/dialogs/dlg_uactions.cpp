@@ -10,7 +10,7 @@
 #include "dlg_window.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

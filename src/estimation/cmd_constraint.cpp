@@ -11,7 +11,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_tests.h"
 #include "zanto/expr/expr.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"

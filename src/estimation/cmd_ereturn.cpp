@@ -8,7 +8,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/interp/macro_commands.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"

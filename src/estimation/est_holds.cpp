@@ -15,7 +15,7 @@
 #include "est_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/chars.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"

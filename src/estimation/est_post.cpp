@@ -14,7 +14,7 @@
 #include "est_private.h"
 #include "zanto/data/chars.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"

@@ -14,7 +14,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"

@@ -14,7 +14,7 @@
 #include "est_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/estimation/est_ml.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"

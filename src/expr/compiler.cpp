@@ -14,7 +14,7 @@
 #include "compiler_internal.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/rc.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/expr/mathfn.h"
 
 namespace exprc {

@@ -16,7 +16,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/expr/mathfn.h"
 
 namespace exprc {

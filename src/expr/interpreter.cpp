@@ -12,7 +12,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "string_functions.h"
 #include "special_ops.h"
 

@@ -16,7 +16,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/expr/rng.h"
 #include "zanto/platform/settings.h"
 #include "zanto/expr/strfn.h"

@@ -17,7 +17,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -11,7 +11,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/platform/platform.h"

@@ -25,7 +25,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/platform/plat_locale.h"
 #include "zanto/pal/pal.h"
 #include "zanto/platform/platform.h"

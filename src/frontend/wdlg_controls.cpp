@@ -14,7 +14,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/lang/macros.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -22,7 +22,7 @@
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core/rc.h"

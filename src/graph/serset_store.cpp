@@ -14,7 +14,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -9,7 +9,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

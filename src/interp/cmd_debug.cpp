@@ -13,7 +13,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/mem.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"

@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

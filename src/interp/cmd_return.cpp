@@ -7,7 +7,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

@@ -9,7 +9,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/core/rc.h"

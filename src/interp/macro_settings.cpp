@@ -8,7 +8,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/expr/rng.h"

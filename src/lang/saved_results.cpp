@@ -22,7 +22,7 @@
 #include "zanto/lang/macros.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -9,7 +9,7 @@
 #include "matrix_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

@@ -11,7 +11,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"

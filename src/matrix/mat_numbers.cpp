@@ -12,7 +12,7 @@
 
 #include "matrix_private.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

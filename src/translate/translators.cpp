@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "translator_cmd.h"

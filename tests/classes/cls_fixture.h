@@ -11,9 +11,9 @@
 #include "cls_private.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/interp_state.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
 

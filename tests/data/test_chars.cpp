@@ -5,7 +5,7 @@
 
 #include "data_fixture.h"
 #include "zanto/data/chars.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 #include <vector>

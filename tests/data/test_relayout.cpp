@@ -16,7 +16,7 @@
 #include "data_private.h"
 #include "sort_reference.h"
 #include "zanto/data/datamgmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/data/sort.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"

@@ -12,7 +12,7 @@
 #include "data_fixture.h"
 #include "sort_reference.h"
 #include "zanto/data/datamgmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/data/sort.h"
 #include "zanto/platform/workers.h"

@@ -14,7 +14,7 @@
 
 #include "data_fixture.h"
 #include "data_private.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/data/sort.h"
 #include "zanto/platform/workers.h"
 

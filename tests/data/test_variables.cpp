@@ -305,7 +305,7 @@ TEST_F(DataStore, ScratchVariablesAndCommittedCount)
 
 #include "zanto/data/labels.h"
 #include "zanto/core/mem.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "zanto/platform/clipboard.h"
 #include "zanto/dataeditor/dedit_grid.h"
 #include "zanto/core/tokenize.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 namespace {
 

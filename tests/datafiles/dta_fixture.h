@@ -16,7 +16,7 @@
 #include "data/data_fixture.h"
 #include "support/scratch_dir.h"
 #include "zanto/datafiles/dtafile.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 
 namespace dtafix {

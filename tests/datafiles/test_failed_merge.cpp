@@ -13,7 +13,7 @@
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/data/varlabels.h"

@@ -12,7 +12,7 @@
 #include "zanto/datafiles/filecmd.h"
 #include "zanto/lang/macros.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "odbc_private.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"

@@ -5,7 +5,7 @@
 
 #include "dta_fixture.h"
 #include "zanto/lang/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 int cmd_use(int);

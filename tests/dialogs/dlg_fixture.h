@@ -17,7 +17,7 @@
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

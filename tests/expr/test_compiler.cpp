@@ -4,7 +4,7 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 using namespace exprtest;
 

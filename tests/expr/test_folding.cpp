@@ -5,7 +5,7 @@
 #include "expr_test_util.h"
 #include "zanto/data/chars.h"
 #include "zanto/data/labels.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 using namespace exprtest;
 

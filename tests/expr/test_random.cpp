@@ -7,7 +7,7 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/expr/rng.h"
 

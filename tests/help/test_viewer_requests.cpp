@@ -11,7 +11,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/lang/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/settings.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"

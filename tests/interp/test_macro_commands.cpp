@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "lang/macro_test_support.h"
 #include "zanto/lang/argparse.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/interp/macro_commands.h"
 

@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "lang/macro_test_support.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 namespace {

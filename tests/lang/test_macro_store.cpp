@@ -7,7 +7,7 @@
 #include "macro_test_support.h"
 #include "zanto/expr/expr.h"
 #include "zanto/lang/install.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zanto/data/dataset.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

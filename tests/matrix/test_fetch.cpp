@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "matrix_fixture.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/lang/results.h"
 

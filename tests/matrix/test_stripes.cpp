@@ -1,7 +1,7 @@
 // Row and column names: splitting eq:op.name text, lookups by name and by
 // equation, equation runs, and the subscripts of the older submatrix form.
 #include "matrix_fixture.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 using namespace mattest;
 

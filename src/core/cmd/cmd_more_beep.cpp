@@ -3,7 +3,7 @@
 #include "set_private.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

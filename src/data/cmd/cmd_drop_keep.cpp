@@ -23,7 +23,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/core/nobj.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 struct lbl_table;
 

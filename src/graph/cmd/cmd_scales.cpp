@@ -9,7 +9,7 @@
 #include "zanto/graph_cmd/scales_cmd.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/lang/parse.h"
 #include "zanto/output/print.h"

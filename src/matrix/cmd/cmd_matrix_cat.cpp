@@ -8,7 +8,7 @@
 #include "matrix_private.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

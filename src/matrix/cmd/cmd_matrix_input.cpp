@@ -10,7 +10,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/core/lex.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 

@@ -17,7 +17,7 @@
 #include "zanto/core/matrix_state.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"

@@ -17,7 +17,7 @@
 #include "zanto/models_likelihood/likelihood.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

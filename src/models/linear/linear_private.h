@@ -14,7 +14,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

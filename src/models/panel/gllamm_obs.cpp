@@ -19,7 +19,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/lang/macros.h"
 #include "zanto/expr/mathfn.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"

@@ -15,7 +15,7 @@
 #include "zanto/models_timeseries/gmat.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/estimation/model_opts.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -16,7 +16,7 @@
 #include "zanto/render_cmd/gdi_cmd.h"
 #include "zanto/render/grec.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/core/rc.h"
 #include "zanto/graph/serset.h"
 

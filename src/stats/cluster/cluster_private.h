@@ -11,7 +11,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 // ---------------------------------------------------------------------------
 // Measures

@@ -14,7 +14,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"

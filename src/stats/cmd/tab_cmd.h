@@ -13,7 +13,7 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/settings.h"
 
 struct lbl_table;

@@ -16,7 +16,7 @@
 #include "zanto/frontend/menus.h"
 #include "zanto/net/packages.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"

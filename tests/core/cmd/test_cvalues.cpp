@@ -11,7 +11,7 @@
 #include "zanto/core_cmd/install.h"
 #include "zanto/lang/install.h"
 #include "zanto/lang/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/expr/rng.h"
 #include "zanto/core_cmd/setcmd.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/data_fixture.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 int cmd_debug(int);  // the interpreter's debug command

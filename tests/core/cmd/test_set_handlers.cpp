@@ -8,7 +8,7 @@
 
 #include "set_private.h"
 #include "zanto/core/class_hooks.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 

@@ -5,7 +5,7 @@
 #include "data/data_fixture.h"
 #include "set_private.h"
 #include "zanto/data/dataset.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 namespace {

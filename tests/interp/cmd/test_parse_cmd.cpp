@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lang/macro_test_support.h"
-#include "zanto/data/macros.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/scratch_arena.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 int cmd__parse(int);

@@ -14,7 +14,7 @@
 
 #include "interp_cmd_private.h"
 #include "zanto/interp/interp.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

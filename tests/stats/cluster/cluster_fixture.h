@@ -15,7 +15,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/core/nobj.h"
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 #include "zanto/output/print.h"
 
 int cmd__cluster(int);

@@ -1,6 +1,6 @@
 // Macros: the named texts of the command language and the expansion of
 // macro references in a command line (the scratch string arena and the
-// lengths: zanto/data/macros.h).
+// lengths: zanto/data/scratch_arena.h).
 //
 // Storage.  A global macro lives in namespace 2 of the named-object store under
 // its own name; a local lives under "_" + its name in the namespace of the
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "zanto/data/macros.h"
+#include "zanto/data/scratch_arena.h"
 
 // Namespace codes of the named-object store used by macros.
 inline constexpr int MAC_GLOBALNS = 2;    // global macros

@@ -3,11 +3,11 @@
 // shared by every built-in command: the option list, the varlist parser, the
 // time-series elements of a parsed varlist and the listing of a parsed
 // varlist.  What it reads and leaves behind is the parsed-command record
-// `prs_cmd` of the dataset store (zanto/data/parse.h).
+// `prs_cmd` of the dataset store (zanto/data/command_record.h).
 #pragma once
 #include <cstddef>
 
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 // ---------------------------------------------------------------------------
 // The standard parser

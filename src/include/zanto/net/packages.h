@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/data/parse.h"
+#include "zanto/data/command_record.h"
 
 // ---- Tables of contents and package records (pkg_files.cpp) ----------------------
 
