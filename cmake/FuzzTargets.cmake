@@ -21,3 +21,19 @@ function(zanto_fuzz_target name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()
+
+# The settings of a fuzz folder built on its own with clang (its folder is the
+# top of the build): C++20, the fuzzer's coverage instrumentation with the
+# address and undefined-behaviour sanitizers at the given optimisation and
+# debug options, and the product's libraries declared once in src/ (only
+# those the targets link are built).  Called right after the folder's project().
+macro(zanto_fuzz_standalone root)
+  set(CMAKE_CXX_STANDARD 20)
+  set(CMAKE_CXX_STANDARD_REQUIRED ON)
+  set(CMAKE_CXX_EXTENSIONS OFF)
+  add_compile_options(${ARGN} -ffp-contract=off -fno-omit-frame-pointer
+                      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  include(${root}/cmake/Zanto.cmake)
+  add_subdirectory(${root}/src zanto EXCLUDE_FROM_ALL)
+endmacro()
