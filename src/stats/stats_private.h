@@ -82,30 +82,25 @@ struct stat_column {
 // the data area (no sort has moved them), read by a loop made for the
 // column's storage type; through the index elsewhere.  0 or the Break code.
 //
-// A body that is a value (an accumulator, copy-assignable) runs as a local
-// copy for each run and is copied back after it: its sums then stay in
-// registers, where a body reached through a reference would be stored at
-// every value (a store may alias the records read through byte pointers).
-// A lambda (not assignable) runs in place.  The caller's body holds the
-// result at the end.
-template <typename Body, typename Loop>
-inline void stat_runlocal(Body& body, Loop loop)
+// body(load(j)) for j = 0..n-1 in order.  A body with its own loop
+// (run(n, load), as the accumulators of summarize have) runs that instead:
+// it holds its sums in plain locals for the whole run, where a body reached
+// through a reference would store them at every value (a store may alias
+// the records read through byte pointers).
+template <typename Body, typename Load>
+inline void stat_run(Body& body, int n, Load load)
 {
-    if constexpr (std::is_copy_assignable_v<Body>) {
-        Body b = body;
-        loop(b);
-        body = b;
+    if constexpr (requires { body.run(n, load); }) {
+        body.run(n, load);
     } else {
-        loop(body);
+        for (int j = 0; j < n; ++j)
+            body(load(j));
     }
 }
 template <int Type, typename Body>
 inline void stat_strided(const unsigned char* p, std::size_t stride, int n, Body& body)
 {
-    stat_runlocal(body, [&](auto& b) {
-        for (int j = 0; j < n; ++j, p += stride)
-            b(ds_loadnum(Type, p));
-    });
+    stat_run(body, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); });
 }
 template <typename Body>
 int stat_values(const stat_column& col, int first, int last, Body&& body)
@@ -123,10 +118,7 @@ int stat_values(const stat_column& col, int first, int last, Body&& body)
             default: break;
             }
         }
-        stat_runlocal(body, [&](auto& b) {
-            for (; i <= end; ++i)
-                b(col(i));
-        });
+        stat_run(body, n, [&](int j) { return col(i + j); });
     });
 }
 
@@ -150,10 +142,7 @@ inline void stat_gather_marked(const unsigned char* m, int n, Load load, Body& b
             k += m[j] != 0;
         }
         ++stat_gathered_chunks;
-        stat_runlocal(body, [&](auto& b) {
-            for (int j = 0; j < k; ++j)
-                b(buf[j]);
-        });
+        stat_run(body, k, [&](int j) { return buf[j]; });
     }
 }
 template <int Type, typename Body>
@@ -195,8 +184,9 @@ struct stat_sample {
 };
 
 // An accumulator's value of one used observation for stat_values: the
-// missing ones are left out.  A value itself, so that the loops run it as a
-// local (stat_runlocal).
+// missing ones are left out.  An accumulator with run_present(n, load)
+// (acc.add(x) for the non-missing x among load(0..n-1), in order, its sums
+// in locals) runs whole runs through it.
 template <typename Acc>
 struct stat_present {
     Acc acc;
@@ -204,6 +194,14 @@ struct stat_present {
     {
         if (!stat_missing(x))
             acc.add(x);
+    }
+    template <typename Load>
+    void run(int n, Load load) requires requires(Acc& a)
+    {
+        a.run_present(n, load);
+    }
+    {
+        acc.run_present(n, load);
     }
 };
 

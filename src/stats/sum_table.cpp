@@ -5,6 +5,8 @@
 // that the mean and variance stay accurate over long data without storing
 // any observation.  Also the weight test of one observation that the
 // descriptive commands share (sum_wgtobs).
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,6 +41,16 @@ int sum_wgtobs(double* w, int obs)
 
 namespace {
 
+// The term sum_kahan adds to the compensation after s = old + x, the same
+// arithmetic on values (no addresses), so that the loops below keep their
+// sums in registers.
+[[gnu::always_inline]] inline double sum_kahanterm(double old, double s, double x)
+{
+    const auto eo = (std::bit_cast<std::uint64_t>(old) >> 52) & 0x7FF;
+    const auto ex = (std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF;
+    return eo >= ex ? (old - s) + x : (x - s) + old;
+}
+
 // The sums of the first pass over one variable: the total weight (with
 // weights), the weighted sum, the extremes and the count.
 struct sum_pass1 {
@@ -64,6 +76,34 @@ struct sum_pass1 {
             max = x;
         ++count;
     }
+    // add(x) for the non-missing x among load(0..n-1), in order, with the
+    // sum, its compensation, the extremes and the count in plain locals so
+    // that they stay in registers for the whole run (a function of its own,
+    // so that they are not merged with the caller's copies in memory).
+    template <typename Load>
+    [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void run_present(int n, Load load)
+    {
+        double s = S.s, c = S.c, lo = min, hi = max;
+        int k = count;
+        for (int j = 0; j < n; ++j) {
+            const double x = load(j);
+            if (stat_missing(x))
+                continue;
+            const double old = s;
+            s = old + x;
+            c += sum_kahanterm(old, s, x);
+            if (x < lo)
+                lo = x;
+            if (x > hi)
+                hi = x;
+            ++k;
+        }
+        S.s = s;
+        S.c = c;
+        min = lo;
+        max = hi;
+        count = k;
+    }
 };
 
 // The second pass: the weighted sum of squared deviations from the mean.
@@ -79,6 +119,26 @@ struct sum_pass2 {
     {
         const double d = x - mean;
         SS.add(w * d * d);
+    }
+    // add(x) for the non-missing x among load(0..n-1), in order, the sum
+    // and its compensation in plain locals.
+    template <typename Load>
+    [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void run_present(int n, Load load)
+    {
+        double s = SS.s, c = SS.c;
+        const double m = mean;
+        for (int j = 0; j < n; ++j) {
+            const double x = load(j);
+            if (stat_missing(x))
+                continue;
+            const double d = x - m;
+            const double y = d * d;
+            const double old = s;
+            s = old + y;
+            c += sum_kahanterm(old, s, y);
+        }
+        SS.s = s;
+        SS.c = c;
     }
 };
 
