@@ -78,8 +78,10 @@ struct sum_pass1 {
     }
     // add(x) for the non-missing x among load(0..n-1), in order, with the
     // sum, its compensation, the extremes and the count in plain locals so
-    // that they stay in registers for the whole run (a function of its own,
-    // so that they are not merged with the caller's copies in memory).
+    // that they stay in registers for the whole run: a function of its own,
+    // so that they are not merged with the caller's copies in memory, and
+    // without the pairing of neighbouring doubles into one vector register,
+    // which would add two shuffles at every value.
     template <typename Load>
     [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void run_present(int n, Load load)
     {
