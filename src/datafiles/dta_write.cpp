@@ -100,11 +100,13 @@ unsigned char* gather_block(std::size_t n)
 // Pieces of about dta_ioblock bytes are handed out to worker threads in
 // order; each writes its own part of the file at its place: straight from
 // the data area where the records lie one after another as the file holds
-// them, else gathered into the worker's block.  For a durable save each
-// written piece goes on to the disk at once.  A short or failed write sets
-// the sticky error flag and stops the pieces not yet started; so does a
-// Break, polled between pieces, which the caller finds pending.
-void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx, bool durable)
+// them, else gathered into the worker's block.  The pieces go to the page
+// cache as fast as it takes them; a durable save waits for the disk once,
+// at the end (a write-back started per piece would make every write wait on
+// a busy disk).  A short or failed write sets the sticky error flag and
+// stops the pieces not yet started; so does a Break, polled between pieces,
+// which the caller finds pending.
+void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx)
 {
     if (fio_state.write_error)
         return;
@@ -141,10 +143,6 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
                 failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            // A save that waits for the disk at the end has the system start
-            // writing each piece now, while the others are gathered.
-            if (durable)
-                plat_startwriteback(fd, start + std::int64_t(i) * std::int64_t(width), std::int64_t(bytes));
             pieces.fetch_add(1, std::memory_order_relaxed);
             i += k;
         }
@@ -152,8 +150,6 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
     const int steps = int(std::min<std::size_t>(b, INT_MAX / 2));
     const bool all = plat_parallel(std::size_t(nobs), b, piece, [&] { return brk_poll(steps) != 0; });
     dta_writestats.pieces += pieces.load();
-    if (durable)
-        dta_writestats.writebacks += pieces.load();
     if (!all || failed.load() || plat_seek(fd, start + std::int64_t(nobs) * std::int64_t(width), 0) < 0)
         fio_state.write_error = true;
 }
@@ -282,7 +278,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
                 if (ds_isnumtype(ds_vartab.typ[v]) && ds_typewidth(ds_vartab.typ[v]) > 1)
                     numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(ds_vartab.typ[v]));
         const record_fixups fx{std::move(oldcells), std::move(strcells), std::move(numcells)};
-        write_records(fd, a.nobs, width, fx, durable);
+        write_records(fd, a.nobs, width, fx);
     }
 
     // Value-label tables.
@@ -314,6 +310,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     }
     // A write error the system reports only at the close counts as well;
     // the bytes reach the disk before the rename makes them the file.
+    if (durable && !fio_state.write_error)
+        ++dta_writestats.syncs;
     if (fio_state.write_error || !out.commit(durable)) {
         out.discard();
         fio_clearerr();

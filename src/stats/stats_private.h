@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "zanto/lang/argparse.h"
 #include "zanto/interp/interp.h"
@@ -79,14 +81,29 @@ struct stat_column {
 // a plain stride over the records wherever a run of them lies in order in
 // the data area (no sort has moved them), read by a loop made for the
 // column's storage type; through the index elsewhere.  0 or the Break code.
+//
+// body(load(j)) for j = 0..n-1 in order.  A body with its own loop
+// (run(n, load), as the accumulators of summarize have) runs that instead:
+// it holds its sums in plain locals for the whole run, where a body reached
+// through a reference would store them at every value (a store may alias
+// the records read through byte pointers).
+template <typename Body, typename Load>
+inline void stat_run(Body& body, int n, Load load)
+{
+    if constexpr (requires { body.run(n, load); }) {
+        body.run(n, load);
+    } else {
+        for (int j = 0; j < n; ++j)
+            body(load(j));
+    }
+}
 template <int Type, typename Body>
 inline void stat_strided(const unsigned char* p, std::size_t stride, int n, Body& body)
 {
-    for (int j = 0; j < n; ++j, p += stride)
-        body(ds_loadnum(Type, p));
+    stat_run(body, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); });
 }
 template <typename Body>
-int stat_values(const stat_column& col, int first, int last, Body body)
+int stat_values(const stat_column& col, int first, int last, Body&& body)
 {
     return brk_runs(first, last, [&](int i, int end) {
         const int n = end - i + 1;
@@ -101,8 +118,7 @@ int stat_values(const stat_column& col, int first, int last, Body body)
             default: break;
             }
         }
-        for (; i <= end; ++i)
-            body(col(i));
+        stat_run(body, n, [&](int j) { return col(i + j); });
     });
 }
 
@@ -126,8 +142,7 @@ inline void stat_gather_marked(const unsigned char* m, int n, Load load, Body& b
             k += m[j] != 0;
         }
         ++stat_gathered_chunks;
-        for (int j = 0; j < k; ++j)
-            body(buf[j]);
+        stat_run(body, k, [&](int j) { return buf[j]; });
     }
 }
 template <int Type, typename Body>
@@ -137,7 +152,7 @@ inline void stat_strided_marked(const unsigned char* p, std::size_t stride, cons
         m, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); }, body);
 }
 template <typename Body>
-int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body body)
+int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body&& body)
 {
     return brk_runs(first, last, [&](int i, int end) {
         const int n = end - i + 1;
@@ -158,50 +173,134 @@ int stat_values_marked(const stat_column& col, int first, int last, const unsign
     });
 }
 
-// The first pass over the sample of variable v, shared by summarize, its
-// detailed block and _pctile: for every observation of the range that
-// passes the `if` condition, has a usable weight and a non-missing value,
-// use(x, w) is called (w = 1 without weights).  The weight is tested even
-// where the value is missing, so that a negative weight stops the command
-// wherever it stands.  0, the Break code or the error of the weight test.
-template <typename Use>
-int stat_firstpass(int v, Use use)
+// The observations a pass used where its `if` test or its weights ran one
+// observation at a time (a test such as sum(1) > 300 or uniform() < .5
+// gives another answer when it runs again): a later pass over the same
+// sample reads them instead of testing again.
+struct stat_sample {
+    bool kept = false;                 // a pass recorded them
+    std::vector<unsigned char> marks;  // [obs - in_first]: 1 when used
+    std::vector<double> w;             // the weights of the used ones, in order (weighted)
+};
+
+// An accumulator's value of one used observation for stat_values: the
+// missing ones are left out.  An accumulator with run_present(n, load)
+// (acc.add(x) for the non-missing x among load(0..n-1), in order, its sums
+// in locals) runs whole runs through it.
+template <typename Acc>
+struct stat_present {
+    Acc acc;
+    void operator()(double x)
+    {
+        if (!stat_missing(x))
+            acc.add(x);
+    }
+    template <typename Load>
+    void run(int n, Load load) requires requires(Acc& a)
+    {
+        a.run_present(n, load);
+    }
+    {
+        acc.run_present(n, load);
+    }
+};
+
+// One pass over the sample of variable v, shared by summarize, its detailed
+// block and _pctile: for every observation of the range that passes the
+// `if` test, has a usable weight and a non-missing value, in order,
+// acc.add(x) without weights and acc.add(x, w) with them.  Acc is a small
+// value (copied into each run's loop, so that its sums stay in registers).
+// The weight is tested even where the value is missing, so that a negative
+// weight stops the command wherever it stands.  Where the test or the
+// weight runs one observation at a time and `keep` is given, the used
+// observations are recorded there; a pass handed a `keep` that holds them
+// reads those instead.  0, the Break code or the error of the weight test.
+template <typename Acc>
+int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr)
 {
     const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
+    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const stat_column col(v);
-    if (!weighted && !hasif)
-        return stat_values(col, prs_cmd.in_first, prs_cmd.in_last, [&](double x) {
-            if (!stat_missing(x))
-                use(x, 1.0);
+    stat_present<Acc> present{acc};
+    const auto done = [&](int rc) {
+        acc = present.acc;
+        return rc;
+    };
+    if (keep && keep->kept) {
+        if (!weighted)
+            return done(stat_values_marked(col, first, last, keep->marks.data(), present));
+        // Weighted: the recorded weights in the order of the marks.
+        const unsigned char* m = keep->marks.data();
+        const double* w = keep->w.data();
+        std::size_t k = 0;
+        return brk_runs(first, last, [&](int i, int end) {
+            Acc a = acc;
+            for (; i <= end; ++i)
+                if (m[i - first])
+                    a.add(col(i), w[k++]);
+            acc = a;
         });
+    }
+    if (!weighted && !hasif)
+        return done(stat_values(col, first, last, present));
     if (!weighted && prs_ifahead::current()) {
         // The `if` marks evaluated ahead: the same observations in the same
         // order, without a call per observation.
-        const int first = prs_cmd.in_first;
-        if (const unsigned char* m = prs_ifahead::current()->marks(first, prs_cmd.in_last))
-            return stat_values_marked(col, first, prs_cmd.in_last, m, [&](double x) {
-                if (!stat_missing(x))
-                    use(x, 1.0);
-            });
+        if (const unsigned char* m = prs_ifahead::current()->marks(first, last))
+            return done(stat_values_marked(col, first, last, m, present));
     }
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = brk_poll())
+    if (keep) {
+        keep->marks.assign(std::size_t(std::max(last - first + 1, 0)), 0);
+        keep->w.clear();
+    }
+    Acc a = acc;
+    for (int i = first; i <= last; ++i) {
+        if (int rc = brk_poll()) {
+            acc = a;
             return rc;
+        }
         if (hasif && !prs_ifobs(i))
             continue;
         double w = 1;
         if (weighted) {
             const int rc = sum_wgtobs(&w, i);
-            if (rc > 0)
+            if (rc > 0) {
+                acc = a;
                 return rc;
+            }
             if (rc < 0)
                 continue;
         }
         const double x = col(i);
-        if (!stat_missing(x))
-            use(x, w);
+        if (stat_missing(x))
+            continue;
+        if (weighted)
+            a.add(x, w);
+        else
+            a.add(x);
+        if (keep) {
+            keep->marks[std::size_t(i - first)] = 1;
+            if (weighted)
+                keep->w.push_back(w);
+        }
     }
+    acc = a;
+    if (keep)
+        keep->kept = true;
     return 0;
+}
+
+// stat_pass with use(x, w) for every used observation (w = 1 without
+// weights), for a pass that collects values rather than sums.
+template <typename Use>
+int stat_firstpass(int v, Use use)
+{
+    struct calls {
+        Use* use;
+        void add(double x) { (*use)(x, 1.0); }
+        void add(double x, double w) { (*use)(x, w); }
+    } acc{&use};
+    return stat_pass(v, acc);
 }
 
 // The display format of the statistics of summarize for variable v:

@@ -5,6 +5,8 @@
 // that the mean and variance stay accurate over long data without storing
 // any observation.  Also the weight test of one observation that the
 // descriptive commands share (sum_wgtobs).
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,47 +41,108 @@ int sum_wgtobs(double* w, int obs)
 
 namespace {
 
-// The sums of the first pass over one variable.
+// The term sum_kahan adds to the compensation after s = old + x, the same
+// arithmetic on values (no addresses), so that the loops below keep their
+// sums in registers.
+[[gnu::always_inline]] inline double sum_kahanterm(double old, double s, double x)
+{
+    const auto eo = (std::bit_cast<std::uint64_t>(old) >> 52) & 0x7FF;
+    const auto ex = (std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF;
+    return eo >= ex ? (old - s) + x : (x - s) + old;
+}
+
+// The sums of the first pass over one variable: the total weight (with
+// weights), the weighted sum, the extremes and the count.
 struct sum_pass1 {
     stat_ksum W, S;
     double min = DS_MISSING, max = -DS_MISSING;
     int count = 0;
+    void add(double x)
+    {
+        S.add(x);
+        extremes(x);
+    }
+    void add(double x, double w)
+    {
+        W.add(w);
+        S.add(x * w);
+        extremes(x);
+    }
+    void extremes(double x)
+    {
+        if (x < min)
+            min = x;
+        if (x > max)
+            max = x;
+        ++count;
+    }
+    // add(x) for the non-missing x among load(0..n-1), in order, with the
+    // sum, its compensation, the extremes and the count in plain locals so
+    // that they stay in registers for the whole run: a function of its own,
+    // so that they are not merged with the caller's copies in memory, and
+    // without the pairing of neighbouring doubles into one vector register,
+    // which would add two shuffles at every value.
+    template <typename Load>
+    [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void run_present(int n, Load load)
+    {
+        double s = S.s, c = S.c, lo = min, hi = max;
+        int k = count;
+        for (int j = 0; j < n; ++j) {
+            const double x = load(j);
+            if (stat_missing(x))
+                continue;
+            const double old = s;
+            s = old + x;
+            c += sum_kahanterm(old, s, x);
+            if (x < lo)
+                lo = x;
+            if (x > hi)
+                hi = x;
+            ++k;
+        }
+        S.s = s;
+        S.c = c;
+        min = lo;
+        max = hi;
+        count = k;
+    }
 };
 
-// The first pass: the count, the sums, the extremes.
-int sum_firstpass(int v, sum_pass1& a)
-{
-    // The sums are locals while the loop runs, so that they can stay in
-    // registers.
-    const bool weighted = stat_weighted();
-    sum_pass1 t;
-    const int rc = stat_firstpass(v, [&](double x, double w) {
-        if (weighted)
-            t.W.add(w);
-        t.S.add(x * w);
-        if (x < t.min)
-            t.min = x;
-        if (x > t.max)
-            t.max = x;
-        ++t.count;
-    });
-    a = t;
-    return rc;
-}
-
-// The second pass: the weighted sum of squared deviations from the mean,
-// over the observations of the first (a local while the loop runs, so that
-// it can stay in registers).
-int sum_secondpass(int v, double mean, stat_ksum& total)
-{
+// The second pass: the weighted sum of squared deviations from the mean.
+struct sum_pass2 {
+    double mean;
     stat_ksum SS;
-    const int rc = stat_firstpass(v, [&](double x, double w) {
+    void add(double x)
+    {
+        const double d = x - mean;
+        SS.add(d * d);
+    }
+    void add(double x, double w)
+    {
         const double d = x - mean;
         SS.add(w * d * d);
-    });
-    total = SS;
-    return rc;
-}
+    }
+    // add(x) for the non-missing x among load(0..n-1), in order, the sum
+    // and its compensation in plain locals.
+    template <typename Load>
+    [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void run_present(int n, Load load)
+    {
+        double s = SS.s, c = SS.c;
+        const double m = mean;
+        for (int j = 0; j < n; ++j) {
+            const double x = load(j);
+            if (stat_missing(x))
+                continue;
+            const double d = x - m;
+            const double y = d * d;
+            const double old = s;
+            s = old + y;
+            c += sum_kahanterm(old, s, y);
+        }
+        SS.s = s;
+        SS.c = c;
+    }
+};
 
 int sum_header(bool wcol, int separator, int i)
 {
@@ -127,8 +190,10 @@ int sum_figures(bool wcol, const std::string& fmt, double mean, double sd, doubl
 int sum_onevar(int i, bool format, bool meanonly, int separator)
 {
     const int v = prs_vl_var(i);
+    // The second pass reads the observations the first one used.
+    stat_sample sample;
     sum_pass1 a;
-    if (int rc = sum_firstpass(v, a))
+    if (int rc = stat_pass(v, a, &sample))
         return rc;
     const bool weighted = stat_weighted();
     const int kind = weighted ? prs_cmd.wgt_typeeff : 0;
@@ -167,10 +232,10 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
 
     double var = DS_MISSING;
     if (!stat_missing(mean)) {
-        stat_ksum SS;
-        if (int rc = sum_secondpass(v, mean, SS))
+        sum_pass2 b{mean, {}};
+        if (int rc = stat_pass(v, b, &sample))
             return rc;
-        const double ss = SS.value();
+        const double ss = b.SS.value();
         if (N > 1) {
             if (kind == prs_aweight)
                 var = (ss / W) * N / (N - 1);

@@ -535,7 +535,7 @@ long failing_pwrite(int fd, const void* buf, std::size_t n, std::int64_t offset)
 // save writes the records piece by piece at their places in the file, on
 // worker threads: one file, byte for byte, on one thread and on four (the
 // time stamp aside), from records in and out of their made order, whether or
-// not the pieces go on to the disk as they are written; a piece
+// not the save waits for the disk (once, after the last piece); a piece
 // that cannot be written (the disk full) ends the save with 699 and leaves
 // the file that was there, the folder without a temporary file and the data
 // in memory as they were.
@@ -556,16 +556,17 @@ TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
         std::vector<unsigned char> one;
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            // A save sends every piece on to the disk as it goes; a copy
-            // that is not kept (preserve's) sends none.
+            // A save hands every piece to the page cache and waits for the
+            // disk once, at the end; a copy that is not kept (preserve's)
+            // never waits.
             for (bool durable : {true, false}) {
                 const dta_detail::dta_writecounts was = dta_detail::dta_writestats;
                 std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
                 ASSERT_EQ(dta_save(true, true, false, false, true, durable), 0) << scrambled << ' ' << n;
                 const long pieces = dta_detail::dta_writestats.pieces - was.pieces;
                 EXPECT_GE(pieces, 4) << scrambled << ' ' << n;
-                EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, durable ? pieces : 0)
-                    << scrambled << ' ' << n;
+                EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, 0) << scrambled << ' ' << n;
+                EXPECT_EQ(dta_detail::dta_writestats.syncs - was.syncs, durable ? 1 : 0) << scrambled << ' ' << n;
                 auto file = slurp_file(path);
                 ASSERT_GT(file.size(), stamp + stamp_len);
                 std::fill_n(file.begin() + std::ptrdiff_t(stamp), stamp_len, 0);

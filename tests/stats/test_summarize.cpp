@@ -394,13 +394,17 @@ TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
     struct scase {
         const char* line;
         int first, last;  // the observations summarized
-        int keep;         // 0 all, 3 observations with i % 3 != 0, -1 (i * 7919 + 17) % 13 < 6
+        int keep;         // 0 all, 3 observations with i % 3 != 0, -1 (i * 7919 + 17) % 13 < 6, -2 i > 500
     };
     const scase cases[] = {
         {"", 1, 1000, 0},
         {" in 37/901", 37, 901, 0},
         {" if mod(_n, 3) != 0", 1, 1000, 3},
         {" if mod(_n * 7919 + 17, 13) < 6 in 5/990", 5, 990, -1},
+        // a running sum over the range: the test holds from the 301st
+        // observation of 201/1000 on, and the second pass takes the same
+        // ones (testing again would take another sample)
+        {" if sum(1) > 300 in 201/1000", 201, 1000, -2},
     };
     for (int sorted = 0; sorted < 2; ++sorted) {
         if (sorted)
@@ -411,7 +415,9 @@ TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
                 const int v = varname_lookup(name, 1, false);
                 std::vector<double> x;
                 for (int i = c.first; i <= c.last; ++i)
-                    if (c.keep == 0 || (c.keep > 0 ? i % c.keep != 0 : (i * 7919 + 17) % 13 < 6))
+                    if (c.keep == 0 || (c.keep > 0     ? i % c.keep != 0
+                                        : c.keep == -1 ? (i * 7919 + 17) % 13 < 6
+                                                       : i > 500))
                         x.push_back(ds_getnum(v, i));
                 const sum_reference want = reference_summary(x);
                 const std::string line = std::string(name) + c.line;
