@@ -2,7 +2,8 @@
 # Two copies sharing one settings store: copy A records `level` again and
 # again while copy B records `timeout1` once; B's value must be in the store
 # afterwards, round after round.  And a store that is a FIFO or a link to an
-# endless device neither stops start-up nor makes it read without end.
+# endless device neither stops start-up nor makes it read without end, and is
+# never written over.
 #   settings_store.sh <zanto binary>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -60,8 +61,9 @@ apid=""
 [ "$fail" -eq 0 ] && ! grep -q "^set_w${tab}timeout1${tab}$((1000 + round - 1))\$" "$store" &&
     bad "after A stopped: B's last timeout1 is lost"
 
-# A store that is not a regular file: start-up reads it as empty at once,
-# and a value recorded makes it a store again.
+# A store that is not a regular file: start-up passes over it at once (the
+# defaults hold), and a value recorded is not written over it: the command
+# says so, and the FIFO or link stays as it was.
 printf 'display "level " c(level)\nset level 91, permanently\n' >c.do
 for kind in fifo zero; do
     rm -f "$store"
@@ -74,8 +76,12 @@ for kind in fifo zero; do
     status=$?
     [ "$status" -eq 0 ] || bad "$kind store: start-up ended with status $status"
     grep -q "^level 95" c.log 2>/dev/null || bad "$kind store: not read as empty: $(cat c.log 2>/dev/null)"
-    [ -f "$store" ] && [ ! -L "$store" ] && grep -q "^set_w${tab}level${tab}91\$" "$store" ||
-        bad "$kind store: the recorded value made no store"
+    grep -q "(set level preference not recorded)" c.log 2>/dev/null ||
+        bad "$kind store: the value was not said to be unrecorded: $(cat c.log 2>/dev/null)"
+    case $kind in
+    fifo) [ -p "$store" ] || bad "fifo store: written over" ;;
+    zero) [ -L "$store" ] && [ "$(readlink "$store")" = /dev/zero ] || bad "zero store: written over" ;;
+    esac
 done
 
 [ "$fail" -eq 0 ] && echo "all passed"
