@@ -50,9 +50,14 @@ sessionTest(test, 'the Do-file Editor comes back from minimised by Ctrl+8, the W
 sessionTest(test, 'a minimised window\'s restore button lies inside its bar and restores it', async (s) => {
   const { page } = s;
   await s.run('doedit');
-  await page.locator('.ctl.toolbar .tool[data-id="80"]').click();
-  const windows = [page.locator('.panel[data-cls="ZaDoedit"]'), page.locator('.panel[data-cls="ZantoLkParent"]')];
-  for (const panel of windows) {
+  // Each window is opened just before its turn: the one opened last lies on
+  // top, so that its caption's buttons are not covered by the other.
+  const windows = [
+    [page.locator('.panel[data-cls="ZaDoedit"]'), async () => {}],
+    [page.locator('.panel[data-cls="ZantoLkParent"]'), () => page.locator('.ctl.toolbar .tool[data-id="80"]').click()],
+  ];
+  for (const [panel, open] of windows) {
+    await open();
     await panel.waitFor(SHORT);
     await minimise(s, panel);
     const bar = await panel.boundingBox();
