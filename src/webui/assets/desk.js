@@ -53,7 +53,9 @@ function makePanel(w) {
   // press is taken as the pointer goes down; the body's as the mouse does
   // (in turn with the keys typed before it), before the part pressed.
   const press = (cap) => (ev) => {
-    if (ev.button === 0) send({ t: 'press', w: p.w.h, cap }, { hold: true });
+    if (ev.button !== 0) return;
+    pressedTop = p.w.h;
+    send({ t: 'press', w: p.w.h, cap }, { hold: true });
   };
   p.caption.addEventListener('pointerdown', press(true));
   p.client.addEventListener('mousedown', press(false), true);
@@ -186,9 +188,13 @@ on('windows', (m) => {
     p.el.style.zIndex = String(10 + w.z);
     for (const fn of attachers) fn(p, w);
     // A window that opens, or that takes the focus, is scrolled into the
-    // desk's view (the program has placed it inside the desk where it fits).
-    if (shownBefore && (fresh || (w.h === top && top !== lastFocusTop))) reveal(p);
+    // desk's view (the program has placed it inside the desk where it fits);
+    // one that took it by a press on its panel is in sight where the person
+    // put it, also when the drag that press began took it partly beyond.
+    const focused = w.h === top && top !== lastFocusTop && top !== pressedTop;
+    if (shownBefore && (fresh || focused)) reveal(p);
   }
+  if (top !== lastFocusTop) pressedTop = 0;
   lastFocusTop = top;
   shownBefore = true;
   for (const [h, p] of panels) {
@@ -209,7 +215,8 @@ function focusTop(m) {
   return p ? Number(p.dataset.h) : 0;
 }
 let lastFocusTop = 0,
-  shownBefore = false;
+  shownBefore = false,
+  pressedTop = 0; // the panel last pressed, until the focus comes to it or goes elsewhere
 // Scrolls the desk so that the panel shows: whole where it fits, else its
 // caption's start.
 function reveal(p) {
