@@ -5,7 +5,6 @@
 // that the mean and variance stay accurate over long data without storing
 // any observation.  Also the weight test of one observation that the
 // descriptive commands share (sum_wgtobs).
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -40,16 +39,6 @@ int sum_wgtobs(double* w, int obs)
 }
 
 namespace {
-
-// The term sum_kahan adds to the compensation after s = old + x, the same
-// arithmetic on values (no addresses), so that the loops below keep their
-// sums in registers.
-[[gnu::always_inline]] inline double sum_kahanterm(double old, double s, double x)
-{
-    const auto eo = (std::bit_cast<std::uint64_t>(old) >> 52) & 0x7FF;
-    const auto ex = (std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF;
-    return eo >= ex ? (old - s) + x : (x - s) + old;
-}
 
 // The sums of the first pass over one variable: the total weight (with
 // weights), the weighted sum, the extremes and the count.

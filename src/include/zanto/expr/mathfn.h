@@ -22,16 +22,15 @@ inline constexpr double math_missingcode(int k) { return 0x1p1023 * (1.0 + k / 4
 // which adds the rounding error of that addition to c.  The accurate total is
 // s + c.  The binary exponents of old and x decide which operand is the
 // larger (their exponent fields are compared, not their magnitudes).
-inline void sum_kahan(double* c, const double* s, const double* old, double x)
+// The same step on values: the term to add to c.  Loops that keep their
+// sums in registers call this one (no addresses taken).
+[[gnu::always_inline]] inline double sum_kahanterm(double old, double s, double x)
 {
-    std::uint64_t bo, bx;
-    __builtin_memcpy(&bo, old, sizeof bo);
-    __builtin_memcpy(&bx, &x, sizeof bx);
-    if (((bo >> 52) & 0x7FF) >= ((bx >> 52) & 0x7FF))
-        *c += (*old - *s) + x;
-    else
-        *c += (x - *s) + *old;
+    const std::uint64_t eo = (__builtin_bit_cast(std::uint64_t, old) >> 52) & 0x7FF;
+    const std::uint64_t ex = (__builtin_bit_cast(std::uint64_t, x) >> 52) & 0x7FF;
+    return eo >= ex ? (old - s) + x : (x - s) + old;
 }
+inline void sum_kahan(double* c, const double* s, const double* old, double x) { *c += sum_kahanterm(*old, *s, x); }
 
 double math_sqrt(double x);           // "." when x < 0
 double math_ln(double x);             // "." when x <= 0
