@@ -188,21 +188,37 @@ out("first widening generate", "numpy", best(lambda: 2 * x))
 PY
 # save and use against the system's own copy and read of the same file: one
 # copy (then sync) or one read, as the rows time one save or one use.  The
-# disk and the page cache of a shared machine change from minute to minute,
-# so these two are timed again in every pair of their rows, and the row's
-# ratio is to the median of those times.
-file_anchor() {  # file_anchor save|use: the anchor's seconds, once
-    t0=$(now)
+# disk, the page cache and the cost of fresh memory on a shared machine (a
+# virtual one most of all) change from minute to minute, so these two and
+# the first widening's anchor (numpy writing a fresh array) are timed again
+# in every pair of their rows, and the row's ratio is to the median of
+# those times.
+pair_anchor() {  # pair_anchor ROW: the anchor's seconds, once
     case $1 in
-    save) pin cp data.dta copy.dta; sync copy.dta 2>/dev/null || sync ;;
-    use) pin cat data.dta > /dev/null ;;
+    save | use)
+        t0=$(now)
+        if [ "$1" = save ]; then
+            pin cp data.dta copy.dta
+            sync copy.dta 2>/dev/null || sync
+        else
+            pin cat data.dta > /dev/null
+        fi
+        t1=$(now)
+        rm -f copy.dta
+        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", b - a }'
+        ;;
+    "first widening generate")
+        pin $PY - "$N" <<'PY'
+import sys, time
+import numpy as np
+x = np.random.default_rng(1).random(int(sys.argv[1]))
+t = time.perf_counter(); y = 2 * x; print(f"{time.perf_counter() - t:.5f}")
+PY
+        ;;
     esac
-    t1=$(now)
-    rm -f copy.dta
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", b - a }'
 }
-echo "save|cp + sync|$(file_anchor save)" >> anchors.txt
-echo "use|cat|$(file_anchor use)" >> anchors.txt
+echo "save|cp + sync|$(pair_anchor save)" >> anchors.txt
+echo "use|cat|$(pair_anchor use)" >> anchors.txt
 
 # ---- the pairs ----------------------------------------------------------------
 : > pairs.txt
@@ -226,7 +242,7 @@ while IFS='|' read -r name k data setup cmd; do
             t=$(tr -d '\r' < row.log | grep 't=[0-9]' | tail -2 | head -1 | sed 's/.*t=\([0-9.]*\).*/\1/')
             echo "$which $(div "$t" "$k")" >> times.txt
         done
-        case $name in save | use) echo "anc $(file_anchor "$name")" >> times.txt ;; esac
+        case $name in save | use | "first widening generate") echo "anc $(pair_anchor "$name")" >> times.txt ;; esac
         r=$((r + 1))
     done
     anc=$(awk -F'|' -v n="$name" '$1 == n { print $2 "|" $3 }' anchors.txt)
