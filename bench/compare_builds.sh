@@ -56,7 +56,7 @@ HALF=$((N / 2))
 
 echo "compare_builds: new $new"
 echo "                old $old ($sha)"
-echo "machine: $(nproc) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc --all) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "N = $N observations, $REPS pairs per row"
 
 # ---- the dataset every row starts from ----------------------------------------
