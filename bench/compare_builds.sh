@@ -56,7 +56,7 @@ HALF=$((N / 2))
 
 echo "compare_builds: new $new"
 echo "                old $old ($sha)"
-echo "machine: $(nproc) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc --all) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "N = $N observations, $REPS pairs per row"
 
 # ---- the dataset every row starts from ----------------------------------------
@@ -186,12 +186,39 @@ X = np.column_stack([x, z, np.ones(n)])
 out("regress", "numpy lstsq", best(lambda: np.linalg.lstsq(X, y, rcond=None)))
 out("first widening generate", "numpy", best(lambda: 2 * x))
 PY
-# save and use against the system's own copy and read of the same file
-t0=$(now); pin cp data.dta copy.dta; sync copy.dta 2>/dev/null || sync; t1=$(now)
-echo "save|cp + sync|$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", b - a }')" >> anchors.txt
-t0=$(now); pin cat data.dta > /dev/null; t1=$(now)
-echo "use|cat|$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", (b - a) * 3 }')" >> anchors.txt
-rm -f copy.dta
+# save and use against the system's own copy and read of the same file: one
+# copy (then sync) or one read, as the rows time one save or one use.  The
+# disk, the page cache and the cost of fresh memory on a shared machine (a
+# virtual one most of all) change from minute to minute, so these two and
+# the first widening's anchor (numpy writing a fresh array) are timed again
+# in every pair of their rows, and the row's ratio is to the median of
+# those times.
+pair_anchor() {  # pair_anchor ROW: the anchor's seconds, once
+    case $1 in
+    save | use)
+        t0=$(now)
+        if [ "$1" = save ]; then
+            pin cp data.dta copy.dta
+            sync copy.dta 2>/dev/null || sync
+        else
+            pin cat data.dta > /dev/null
+        fi
+        t1=$(now)
+        rm -f copy.dta
+        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", b - a }'
+        ;;
+    "first widening generate")
+        pin $PY - "$N" <<'PY'
+import sys, time
+import numpy as np
+x = np.random.default_rng(1).random(int(sys.argv[1]))
+t = time.perf_counter(); y = 2 * x; print(f"{time.perf_counter() - t:.5f}")
+PY
+        ;;
+    esac
+}
+echo "save|cp + sync|$(pair_anchor save)" >> anchors.txt
+echo "use|cat|$(pair_anchor use)" >> anchors.txt
 
 # ---- the pairs ----------------------------------------------------------------
 : > pairs.txt
@@ -215,6 +242,7 @@ while IFS='|' read -r name k data setup cmd; do
             t=$(tr -d '\r' < row.log | grep 't=[0-9]' | tail -2 | head -1 | sed 's/.*t=\([0-9.]*\).*/\1/')
             echo "$which $(div "$t" "$k")" >> times.txt
         done
+        case $name in save | use | "first widening generate") echo "anc $(pair_anchor "$name")" >> times.txt ;; esac
         r=$((r + 1))
     done
     anc=$(awk -F'|' -v n="$name" '$1 == n { print $2 "|" $3 }' anchors.txt)
@@ -223,12 +251,13 @@ while IFS='|' read -r name k data setup cmd; do
             for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
             return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
         }
-        $1 == "old" { o[++no] = $2 } $1 == "new" { nw[++nn] = $2 }
+        $1 == "old" { o[++no] = $2 } $1 == "new" { nw[++nn] = $2 } $1 == "anc" { an[++na] = $2 }
         END {
             for (i = 1; i <= nn && i <= no; i++) rr[i] = o[i] > 0 ? nw[i] / o[i] : 0
             mo = median(o, no); mn = median(nw, nn); mr = median(rr, (nn < no ? nn : no))
             split(anc, p, "|")
             if (anc == "") { p[1] = "-"; p[2] = 0 }
+            if (na > 0) p[2] = median(an, na)
             printf "%-26s %10.4f %10.4f %8.2f  %-16s %10s %8s\n", name, mo, mn, mr, p[1],
                 (p[2] > 0 ? sprintf("%.4f", p[2]) : "-"), (p[2] > 0 ? sprintf("%.2f", mn / p[2]) : "-")
         }' times.txt
