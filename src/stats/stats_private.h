@@ -17,6 +17,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/models_linear/linear.h"
+#include "zanto/expr/column_test.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
@@ -151,25 +152,44 @@ inline void stat_strided_marked(const unsigned char* p, std::size_t stride, cons
     stat_gather_marked(
         m, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); }, body);
 }
+// body(x) for the values of col at observations i..i+n-1 whose mark m[j]
+// (j = obs - i) is set, in order.
+template <typename Body>
+void stat_marked_run(const stat_column& col, int i, int n, const unsigned char* m, Body& body)
+{
+    if (ds_records_in_order(i, n)) {
+        const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+        switch (col.type) {
+        case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
+        case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
+        case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
+        case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
+        case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
+        default: break;
+        }
+    }
+    stat_gather_marked(
+        m, n, [&](int j) { return col(i + j); }, body);
+}
 template <typename Body>
 int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body&& body)
 {
+    return brk_runs(first, last,
+                    [&](int i, int end) { stat_marked_run(col, i, end - i + 1, marks + (i - first), body); });
+}
+// The same for the observations first..last that pass the comparison t,
+// read from the records a chunk at a time just before the chunk's values
+// (the records then in the cache): one pass over the data, no marks kept.
+template <typename Body>
+int stat_values_tested(const stat_column& col, int first, int last, const expr_column_test& t, Body&& body)
+{
     return brk_runs(first, last, [&](int i, int end) {
-        const int n = end - i + 1;
-        const unsigned char* m = marks + (i - first);
-        if (ds_records_in_order(i, n)) {
-            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
-            switch (col.type) {
-            case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
-            case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
-            case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
-            case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
-            case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
-            default: break;
-            }
+        unsigned char m[stat_gather_chunk];
+        for (int at = i; at <= end; at += stat_gather_chunk) {
+            const int n = std::min(stat_gather_chunk, end - at + 1);
+            expr_column_marks(t, at, n, m);
+            stat_marked_run(col, at, n, m, body);
         }
-        stat_gather_marked(
-            m, n, [&](int j) { return col(i + j); }, body);
     });
 }
 
@@ -244,9 +264,15 @@ int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr)
     if (!weighted && !hasif)
         return done(stat_values(col, first, last, present));
     if (!weighted && prs_ifahead::current()) {
-        // The `if` marks evaluated ahead: the same observations in the same
+        // The `if` test answered by the command's scope: a comparison of
+        // variables and constants read from the records as the values are,
+        // else the marks evaluated ahead; the same observations in the same
         // order, without a call per observation.
-        if (const unsigned char* m = prs_ifahead::current()->marks(first, last))
+        prs_ifahead* ahead = prs_ifahead::current();
+        expr_column_test t;
+        if (ahead->mode() > 0 && expr_column_test_of(&prs_ifcode(), &t))
+            return done(stat_values_tested(col, first, last, t, present));
+        if (const unsigned char* m = ahead->marks(first, last))
             return done(stat_values_marked(col, first, last, m, present));
     }
     if (keep) {
