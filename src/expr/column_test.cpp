@@ -103,6 +103,9 @@ int operand_at(const int16_t* code, int at, int end, bool ext, expr_column_test:
     return 0;
 }
 
+// How far ahead the records are asked for.
+constexpr int prefetch_rows = 128;
+
 // Where an operand is read for a run of observations.
 struct column {
     const unsigned char* col = nullptr;  // the variable's cells in the data area
@@ -153,7 +156,7 @@ void each_answer(const expr_column_test& t, Cmp cmp, std::int64_t first, int n, 
         // (as the block evaluator reads a variable): the loop does too little
         // with each to hide the wait for memory otherwise.
         const unsigned char* q = p[0] ? p[0] : p[1];
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(q) + std::uintptr_t(EXPR_BLOCK) * lrecl;
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(q) + std::uintptr_t(prefetch_rows) * lrecl;
         for (int j = 0; j < n; ++j) {
             if (q)
                 __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));

@@ -265,8 +265,15 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
             bool on = true;
             if constexpr (M == 1)
                 on = mark[j] != 0;
-            else if constexpr (M == 2)
-                on = range.passes(ds_loadnum(rtype, rec + roff));
+            else if constexpr (M == 2) {
+                // A double read here: ds_loadnum is not inlined into this loop.
+                double xr;
+                if (rtype == DS_DOUBLE)
+                    std::memcpy(&xr, rec + roff, sizeof xr);
+                else
+                    xr = ds_loadnum(rtype, rec + roff);
+                on = range.passes(xr);
+            }
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
