@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -180,13 +181,48 @@ int stat_values_marked(const stat_column& col, int first, int last, const unsign
 // The same for the observations first..last that pass the comparison t,
 // read from the records a chunk at a time just before the chunk's values
 // (the records then in the cache): one pass over the data, no marks kept.
+// A double column tested against a constant on a variable read at the
+// observation (r) is gathered and tested in one loop: each record read once,
+// asked for a stretch ahead (the loop does too little with each to hide the
+// wait for memory otherwise).
+template <typename Body>
+void stat_ranged_run(const unsigned char* p, const unsigned char* pc, int ctype, std::size_t stride,
+                     const expr_column_range& r, int n, Body& body)
+{
+    constexpr int ahead = 128;
+    double buf[stat_gather_chunk];
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+        __builtin_prefetch(p + std::size_t(j + ahead) * stride);
+        double v, c;
+        std::memcpy(&v, p + std::size_t(j) * stride, sizeof v);
+        if (ctype == DS_DOUBLE)
+            std::memcpy(&c, pc + std::size_t(j) * stride, sizeof c);
+        else
+            c = ds_loadnum(ctype, pc + std::size_t(j) * stride);
+        buf[k] = v;
+        k += r.passes(c);
+    }
+    ++stat_gathered_chunks;
+    stat_run(body, k, [&](int j) { return buf[j]; });
+}
 template <typename Body>
 int stat_values_tested(const stat_column& col, int first, int last, const expr_column_test& t, Body&& body)
 {
+    expr_column_range r;
+    const bool ranged = col.type == DS_DOUBLE && expr_column_range_of(t, &r);
+    const unsigned char* cbase =
+        ranged ? ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1])) : nullptr;
+    const int ctype = ranged ? ds_vartab.typ[r.var - 1] : 0;
     return brk_runs(first, last, [&](int i, int end) {
         unsigned char m[stat_gather_chunk];
         for (int at = i; at <= end; at += stat_gather_chunk) {
             const int n = std::min(stat_gather_chunk, end - at + 1);
+            if (ranged && ds_records_in_order(at, n)) {
+                const std::size_t rec = std::size_t(col.index[at - 1]) * col.lrecl;
+                stat_ranged_run(col.base + rec, cbase + rec, ctype, col.lrecl, r, n, body);
+                continue;
+            }
             expr_column_marks(t, at, n, m);
             stat_marked_run(col, at, n, m, body);
         }
