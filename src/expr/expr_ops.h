@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "zanto/core/made_number.h"
+#include "zanto/expr/column_test.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/mathfn.h"
 
@@ -23,15 +24,9 @@ inline bool miss2(double a, double b) { return miss(a) | miss(b); }
 inline double arith(double r) { return ds_madenum(r); }
 
 // Operand of a comparison: non-finite values and, without extended missing
-// values, every missing code become ".".
-inline double cmpval(double x, bool ext)
-{
-    if (!std::isfinite(x))
-        return MISS;
-    if (!ext && x >= MISS)
-        return MISS;
-    return x;
-}
+// values, every missing code become "." (the one rule the loops that read a
+// comparison straight from the records follow too).
+inline double cmpval(double x, bool ext) { return expr_cmpval(x, ext); }
 
 inline double sign(double x) { return miss(x) ? MISS : x > 0 ? 1 : x < 0 ? -1 : 0; }
 inline double log10(double x)

@@ -16,6 +16,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/lang/parse.h"
+#include "zanto/expr/column_test.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/worker_loops.h"
 #include "zanto/lang/argparse.h"
@@ -207,6 +208,28 @@ int prs_ifcount(int first, int last, long* count)
                 n += v[j] != 0;
         };
     };
+    expr_column_test test;
+    if (mode == 2 && expr_column_test_of(rec, &test)) {
+        // A comparison of variables and constants: counted as it is read
+        // from the records, in pieces on the worker threads where worth it.
+        if (worth_threads(first, last)) {
+            std::atomic<long> total{0};
+            expr_run_pieces(first, last + 1, [&](int b, int e) {
+                total.fetch_add(expr_column_count(test, b, e - 1), std::memory_order_relaxed);
+            });
+            *count = total.load();
+            return break_rc;
+        }
+        long n = 0;
+        for (int i = first; i <= last; i += EXPR_BLOCK) {
+            const int e = std::min(last, i + EXPR_BLOCK - 1);
+            if (int rc = brk_poll(e - i + 1))
+                return rc;
+            n += expr_column_count(test, i, e);
+        }
+        *count = n;
+        return 0;
+    }
     if (mode == 2 && worth_threads(first, last)) {
         std::atomic<long> total{0};
         expr_run_pieces(first, last + 1, [&](int b, int e) {

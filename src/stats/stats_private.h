@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/models_linear/linear.h"
+#include "zanto/expr/column_test.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
@@ -151,25 +153,79 @@ inline void stat_strided_marked(const unsigned char* p, std::size_t stride, cons
     stat_gather_marked(
         m, n, [&](int j) { return ds_loadnum(Type, p + std::size_t(j) * stride); }, body);
 }
+// body(x) for the values of col at observations i..i+n-1 whose mark m[j]
+// (j = obs - i) is set, in order.
+template <typename Body>
+void stat_marked_run(const stat_column& col, int i, int n, const unsigned char* m, Body& body)
+{
+    if (ds_records_in_order(i, n)) {
+        const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+        switch (col.type) {
+        case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
+        case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
+        case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
+        case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
+        case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
+        default: break;
+        }
+    }
+    stat_gather_marked(
+        m, n, [&](int j) { return col(i + j); }, body);
+}
 template <typename Body>
 int stat_values_marked(const stat_column& col, int first, int last, const unsigned char* marks, Body&& body)
 {
+    return brk_runs(first, last,
+                    [&](int i, int end) { stat_marked_run(col, i, end - i + 1, marks + (i - first), body); });
+}
+// The same for the observations first..last that pass the comparison t,
+// read from the records a chunk at a time just before the chunk's values
+// (the records then in the cache): one pass over the data, no marks kept.
+// A double column tested against a constant on a variable read at the
+// observation (r) is gathered and tested in one loop: each record read once,
+// asked for a stretch ahead (the loop does too little with each to hide the
+// wait for memory otherwise).
+template <typename Body>
+void stat_ranged_run(const unsigned char* p, const unsigned char* pc, int ctype, std::size_t stride,
+                     const expr_column_range& r, int n, Body& body)
+{
+    constexpr int ahead = 128;
+    double buf[stat_gather_chunk];
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+        __builtin_prefetch(p + std::size_t(j + ahead) * stride);
+        double v, c;
+        std::memcpy(&v, p + std::size_t(j) * stride, sizeof v);
+        if (ctype == DS_DOUBLE)
+            std::memcpy(&c, pc + std::size_t(j) * stride, sizeof c);
+        else
+            c = ds_loadnum(ctype, pc + std::size_t(j) * stride);
+        buf[k] = v;
+        k += r.passes(c);
+    }
+    ++stat_gathered_chunks;
+    stat_run(body, k, [&](int j) { return buf[j]; });
+}
+template <typename Body>
+int stat_values_tested(const stat_column& col, int first, int last, const expr_column_test& t, Body&& body)
+{
+    expr_column_range r;
+    const bool ranged = col.type == DS_DOUBLE && expr_column_range_of(t, &r);
+    const unsigned char* cbase =
+        ranged ? ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1])) : nullptr;
+    const int ctype = ranged ? ds_vartab.typ[r.var - 1] : 0;
     return brk_runs(first, last, [&](int i, int end) {
-        const int n = end - i + 1;
-        const unsigned char* m = marks + (i - first);
-        if (ds_records_in_order(i, n)) {
-            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
-            switch (col.type) {
-            case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
-            case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
-            case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
-            case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
-            case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
-            default: break;
+        unsigned char m[stat_gather_chunk];
+        for (int at = i; at <= end; at += stat_gather_chunk) {
+            const int n = std::min(stat_gather_chunk, end - at + 1);
+            if (ranged && ds_records_in_order(at, n)) {
+                const std::size_t rec = std::size_t(col.index[at - 1]) * col.lrecl;
+                stat_ranged_run(col.base + rec, cbase + rec, ctype, col.lrecl, r, n, body);
+                continue;
             }
+            expr_column_marks(t, at, n, m);
+            stat_marked_run(col, at, n, m, body);
         }
-        stat_gather_marked(
-            m, n, [&](int j) { return col(i + j); }, body);
     });
 }
 
@@ -244,9 +300,15 @@ int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr)
     if (!weighted && !hasif)
         return done(stat_values(col, first, last, present));
     if (!weighted && prs_ifahead::current()) {
-        // The `if` marks evaluated ahead: the same observations in the same
+        // The `if` test answered by the command's scope: a comparison of
+        // variables and constants read from the records as the values are,
+        // else the marks evaluated ahead; the same observations in the same
         // order, without a call per observation.
-        if (const unsigned char* m = prs_ifahead::current()->marks(first, last))
+        prs_ifahead* ahead = prs_ifahead::current();
+        expr_column_test t;
+        if (ahead->mode() > 0 && expr_column_test_of(&prs_ifcode(), &t))
+            return done(stat_values_tested(col, first, last, t, present));
+        if (const unsigned char* m = ahead->marks(first, last))
             return done(stat_values_marked(col, first, last, m, present));
     }
     if (keep) {

@@ -65,6 +65,7 @@ const char* const conditions[] = {
     "x[_n] > 0.3 & _n > 5 & _n < _N - 3",
     "mod(_n, 3) == 0 | missing(x)",
     "x >= .",
+    "y > x[_n+2]",
     "x == .a | b == 2",
     "x",
     "y - 2*x < 0.4 & g != 3",

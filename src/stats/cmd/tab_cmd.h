@@ -189,7 +189,10 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
 // and the variable whose column it read the weights from (0: none).
 struct tab_paralleltrace {
     bool decided = false;
-    bool ifblocks = false, ifmarks = false;
+    // How the pieces took the `if` condition: by blocks of its program, as
+    // the marks the command's scope evaluated ahead, or read from the
+    // records in the counting loop itself.
+    bool ifblocks = false, ifmarks = false, ifcolumns = false;
     int weightcolumn = 0;
 };
 extern tab_paralleltrace tab_lastpieces;

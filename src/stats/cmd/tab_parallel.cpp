@@ -17,10 +17,15 @@
 // fails or more values than the limit allows, so that the failure and its
 // message are those of the one-thread pass).
 //
-// An `if` condition is evaluated by blocks in the pieces, or read as the
-// marks the command's scope evaluated ahead over the whole range where the
-// condition runs by blocks only on the calling thread; a condition that
-// must run one observation at a time keeps the one-thread pass.  A weight
+// An `if` condition that compares two variables or a variable and a
+// constant (zanto/expr/column_test.h) is read from the records the pass
+// counts: a variable against a constant in the counting loop itself, as
+// each record is counted, any other such comparison a block at a time just
+// before the block is counted; another that may run by blocks on
+// worker threads is evaluated by blocks in the pieces; one that runs by
+// blocks only on the calling thread is read as the marks the command's
+// scope evaluated ahead over the whole range; a condition that must run one
+// observation at a time keeps the one-thread pass.  A weight
 // that is one numeric variable is read straight from its column, any other
 // weight expression by blocks.
 #include <algorithm>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "tab_cmd.h"
+#include "zanto/expr/column_test.h"
 #include "zanto/expr/expr.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
@@ -168,9 +174,13 @@ struct pass {
     const expr_code* wexp = nullptr;
     int wtype = 0;  // the weight's storage type when read from its column, else 0
     std::size_t woff = 0;
-    const unsigned char* marks = nullptr;  // the `if` marks of first.., or null
-    const expr_code* cond = nullptr;       // else the `if` condition the pieces evaluate, or null
-    int sptype = 0;                        // 0: no subpopulation
+    const unsigned char* marks = nullptr;    // the `if` marks of first.., or null
+    const expr_code* cond = nullptr;         // else the `if` condition the pieces evaluate, or null
+    const expr_column_test* test = nullptr;  // that condition read from the records, or null
+    expr_column_range range;                 // a variable against a constant: read in the loop
+    int rtype = 0;                           // its storage type (0: not that form)
+    std::size_t roff = 0;
+    int sptype = 0;  // 0: no subpopulation
     std::size_t spoff = 0;
     const unsigned char* base = nullptr;
     std::size_t lrecl = 0;
@@ -197,8 +207,9 @@ enum { no_weights, block_weights, whole_column, number_column };
 
 // Counts observations first + b .. first + e - 1 into p: T0 the storage
 // type of the first variable, NV the variables, WK how the weights are read,
-// M with the `if` marks.
-template <int T0, int NV, int WK, bool M>
+// M how the `if` condition is taken: none (0), by marks (1), or a variable
+// against a constant read from each record as it is counted (2).
+template <int T0, int NV, int WK, int M>
 void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
 {
     constexpr bool W = WK != no_weights;
@@ -214,15 +225,25 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
     if (WK == whole_column)
         isum.assign(p.sum.size(), 0);
     local_values& v0 = p.vals[0];
+    // The interval in locals: the stores to the cells below might alias
+    // the pass's record, which would be read again at every observation.
+    const expr_column_range range = ps.range;
+    const int rtype = ps.rtype;
+    const std::size_t roff = ps.roff;
     double w[EXPR_BLOCK];
     for (std::size_t at = b; at < e;) {
         const int i0 = ps.first + int(at);
         const int len = int(std::min<std::size_t>(EXPR_BLOCK, e - at));
         if (WK == block_weights)
             expr_evalblock_mt(ps.wexp, i0, len, w);
-        const unsigned char* mark = M ? ps.marks + at : nullptr;
+        const unsigned char* mark = M == 1 ? ps.marks + at : nullptr;
         unsigned char own[EXPR_BLOCK];
-        if (M && ps.cond) {
+        if (M == 1 && ps.test) {
+            // The comparison read from this block's records, which the loop
+            // below then finds in the cache.
+            expr_column_marks(*ps.test, i0, len, own);
+            mark = own;
+        } else if (M == 1 && ps.cond) {
             // The condition of this block, evaluated here while its records
             // are read anyway (a value other than 0, "." included, passes).
             double cv[EXPR_BLOCK];
@@ -241,7 +262,18 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
             // In the sample: an observation outside it is looked at all the
             // same (a branch on a mark is taken at random) but adds nothing
             // and meets no value.
-            const bool on = !M || mark[j] != 0;
+            bool on = true;
+            if constexpr (M == 1)
+                on = mark[j] != 0;
+            else if constexpr (M == 2) {
+                // A double read here: ds_loadnum is not inlined into this loop.
+                double xr;
+                if (rtype == DS_DOUBLE)
+                    std::memcpy(&xr, rec + roff, sizeof xr);
+                else
+                    xr = ds_loadnum(rtype, rec + roff);
+                on = range.passes(xr);
+            }
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
@@ -312,7 +344,7 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
     }
 }
 
-template <int T0, int NV, bool M>
+template <int T0, int NV, int M>
 void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 {
     switch (wk) {
@@ -326,10 +358,12 @@ void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 template <int T0>
 void count_piece(const pass& ps, int wk, piece& p, std::size_t b, std::size_t e)
 {
-    if (ps.marks || ps.cond)
-        ps.nv == 1 ? count_piece<T0, 1, true>(ps, wk, p, b, e) : count_piece<T0, 2, true>(ps, wk, p, b, e);
+    if (ps.rtype)
+        ps.nv == 1 ? count_piece<T0, 1, 2>(ps, wk, p, b, e) : count_piece<T0, 2, 2>(ps, wk, p, b, e);
+    else if (ps.marks || ps.cond || ps.test)
+        ps.nv == 1 ? count_piece<T0, 1, 1>(ps, wk, p, b, e) : count_piece<T0, 2, 1>(ps, wk, p, b, e);
     else
-        ps.nv == 1 ? count_piece<T0, 1, false>(ps, wk, p, b, e) : count_piece<T0, 2, false>(ps, wk, p, b, e);
+        ps.nv == 1 ? count_piece<T0, 1, 0>(ps, wk, p, b, e) : count_piece<T0, 2, 0>(ps, wk, p, b, e);
 }
 
 // Whether the pieces met more distinct values of variable v than limit.
@@ -419,12 +453,22 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     // gives the values of the one-observation loop, the condition's value
     // for an observation depending on nothing the pass changes.
     std::optional<prs_ifahead> own;
+    expr_column_test test;
     if (prs_cmd.if_given) {
         prs_ifahead* ahead = prs_ifahead::current();
         if (!ahead)
             ahead = &own.emplace();
         if (ahead->mode() == 2) {
-            ps.cond = &prs_ifcode();
+            // The scope answers the condition over the range: a comparison
+            // of variables and constants is read from the records.
+            if (expr_column_test_of(&prs_ifcode(), &test)) {
+                ps.test = &test;
+                if (expr_column_range_of(test, &ps.range)) {
+                    ps.rtype = var_type(ps.range.var);
+                    ps.roff = std::size_t(std::uint32_t(ds_vartab.mapi[ps.range.var - 1]));
+                }
+            } else
+                ps.cond = &prs_ifcode();
         } else {
             ps.marks = ahead->marks(first, last);
             // A Break while they were evaluated is the one-thread pass's to report.
@@ -433,6 +477,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         }
     }
     tab_lastpieces.ifblocks = ps.cond != nullptr;
+    tab_lastpieces.ifcolumns = ps.test != nullptr;
     tab_lastpieces.ifmarks = ps.marks != nullptr;
     tab_lastpieces.weightcolumn = wvar;
 

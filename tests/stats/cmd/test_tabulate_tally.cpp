@@ -374,19 +374,27 @@ TEST_F(TabulateTally, PiecesOnWorkerThreadsMatchTheOneThreadPass)
 // the same order with the same first observations, the same failure and
 // message, for conditions with every subscript form, _n and _N, missing
 // values and strings, alone, with `in` and in by-groups.  A condition the
-// block evaluator runs lets the pieces count (they evaluate it by blocks,
-// or read the marks the scope evaluated ahead where it may run only on the
-// calling thread); any other keeps the one-thread pass.
+// block evaluator runs lets the pieces count: a comparison of two variables
+// or a variable and a constant, a variable read at _n+k too, is read by the
+// counting loop straight from the records it counts; any other such
+// condition is evaluated by the pieces by blocks, or read as the marks the
+// scope evaluated ahead where it may run only on the calling thread.  Any
+// other condition keeps the one-thread pass.
 TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
 {
     struct tcond {
         const char* text;
-        bool ahead;          // by blocks
-        bool marks = false;  // on the calling thread only: the marks of the scope
+        bool ahead;            // by blocks
+        bool marks = false;    // on the calling thread only: the marks of the scope
+        bool columns = false;  // read by the counting loop from the records
     };
     const tcond conds[] = {
-        {"i > 0", true},
-        {"d < d[_n-1]", true},
+        {"i > 0", true, false, true},
+        {"d < d[_n-1]", true, false, true},
+        {"0.5 >= f", true, false, true},
+        {"d2 == .", true, false, true},
+        {"l > lh", true, false, true},
+        {"f[_n-1] < b[_n+2]", true, false, true},
         {"f[_n+1] >= f & l < l[1]", true},
         {"l > l[_N] | b < b[3] | d2[_n-2] == 4", true},
         {"missing(d)", true},
@@ -470,7 +478,8 @@ TEST_F(TabulateTally, PiecesWithAnIfConditionMatchTheOneObservationLoop)
                         // by blocks themselves or from the scope's marks.
                         if (tab_lastpieces.decided) {
                             EXPECT_EQ(tab_lastpieces.ifmarks, cd.marks) << what;
-                            EXPECT_NE(tab_lastpieces.ifblocks, cd.marks) << what;
+                            EXPECT_EQ(tab_lastpieces.ifcolumns, cd.columns) << what;
+                            EXPECT_EQ(tab_lastpieces.ifblocks, !cd.marks && !cd.columns) << what;
                         }
                         ran += tab_lastpieces.decided;
                     }
