@@ -1,5 +1,7 @@
-// The server of the web view (see web_server.h).  HTTP requests are answered
-// once and the connection closed; the page's WebSocket stays open.  Input is
+// The server of the web view (see web_server.h).  An HTTP request is
+// answered and its connection closed, but for a browser's signed-in
+// requests, whose connection is kept for its next request while its time to
+// become the page lasts; the page's WebSocket stays open.  Input is
 // capped everywhere: a request head at 16 KiB, a page message at 1 MiB;
 // anything oversized or malformed closes that connection only.
 //
@@ -61,6 +63,7 @@ struct connection {
     int watch = 0;
     std::string in, out;
     bool websocket = false;
+    bool kept = false;      // answered, and kept for its next request
     bool keyed = false;     // a WebSocket whose first message held the page's key
     bool closing = false;   // end once out has left
     bool sent_end = false;  // closing, out gone: read until the peer closes its end
@@ -169,8 +172,10 @@ enum class hold {
     page,     // the page, or a page being replaced: never pushed out
 };
 
-// A connection's grace: a WebSocket's for its key, else a request's.
-std::uint32_t grace_of(const connection& c) { return c.websocket && !c.closing ? KEY_MS : GRACE_MS; }
+// A connection's grace: a WebSocket's for its key, a kept connection's for
+// its next request (a browser loading the page sends it at once), else a
+// request's.
+std::uint32_t grace_of(const connection& c) { return (c.websocket || c.kept) && !c.closing ? KEY_MS : GRACE_MS; }
 
 hold standing(const connection& c, std::uint32_t now)
 {
@@ -180,7 +185,7 @@ hold standing(const connection& c, std::uint32_t now)
         return hold::spent;
     if (now - c.since >= grace_of(c))
         return hold::expired;
-    return c.websocket || c.closing ? hold::proven : hold::pending;
+    return c.websocket || c.closing || c.kept ? hold::proven : hold::pending;
 }
 
 // The connection that gives way, holding its place no more firmly than
@@ -257,11 +262,62 @@ void send_now(connection& c)
     update_events(c);
 }
 
-void answer(connection& c, const std::string& status, const std::string& extra, const std::string& body = {})
+// An answer; the connection ends once it has left, unless kept for the
+// next request (keep_open).
+void answer(connection& c, const std::string& status, const std::string& extra, const std::string& body = {},
+            bool keep_open = false)
 {
     c.out += "HTTP/1.1 " + status + "\r\n" + common_headers + extra + "Content-Length: " + std::to_string(body.size()) +
-             "\r\nConnection: close\r\n\r\n" + body;
-    set_closing(c);
+             (keep_open ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body;
+    if (keep_open)
+        c.kept = true, c.since = plat_ticks();
+    else
+        set_closing(c);
+}
+
+// Whether a request asks for its connection to be kept for the next one, as
+// a browser's do: HTTP/1.1 and "keep-alive" among its Connection header's words.
+bool asks_keepalive(const http_request& req)
+{
+    if (req.version != "HTTP/1.1")
+        return false;
+    std::string words = req.header("connection");
+    for (char& ch : words)
+        ch = static_cast<char>(ch | 0x20);
+    std::size_t at = 0;
+    while (at < words.size()) {
+        std::size_t end = words.find(',', at);
+        if (end == std::string::npos)
+            end = words.size();
+        std::string_view w(words.data() + at, end - at);
+        while (!w.empty() && (w.front() == ' ' || w.front() == '\t'))
+            w.remove_prefix(1);
+        while (!w.empty() && (w.back() == ' ' || w.back() == '\t'))
+            w.remove_suffix(1);
+        if (w == "keep-alive")
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Answers a signed-in request (the sign-in's redirect, an asset).  A browser
+// loading the page asks to keep the connection: it then sends the page's
+// next requests over it, so that under a flood the load waits for places in
+// the system's queue once rather than once per file.  Past the cookie, which
+// proves nothing to local programs, it holds its place as briefly as an
+// upgraded WebSocket waiting for the key: a short grace from each answer
+// (a browser sends its next request at once), then it gives way to a
+// newcomer like any past its grace.  It is closed, like every connection
+// not yet the page, when its time since its accept is up (its last answer,
+// given when less than a grace of that time is left, ends it).
+void answer_signedin(connection& c, const http_request& req, const std::string& status, const std::string& extra,
+                     const std::string& body = {})
+{
+    // Kept only while a grace of its time remains: a last answer is never
+    // cut short by the end of that time (a closing answer has its own).
+    const auto left = static_cast<std::int32_t>(c.deadline - plat_ticks());
+    answer(c, status, extra, body, asks_keepalive(req) && left >= static_cast<std::int32_t>(GRACE_MS));
 }
 
 // Refuses a request: says how to get back in, and nothing of the request or the secrets.
@@ -326,14 +382,14 @@ void serve_request(connection& c, const http_request& req)
     case web_route::login:
         // The browser keeps the address's fragment (the page's key) across
         // the redirect; the server never sees it.
-        answer(c, "303 See Other",
-               "Location: /\r\nSet-Cookie: " + web_cookiename(srv.secrets) + "=" + srv.secrets.cookie +
-                   "; Path=/; HttpOnly; SameSite=Strict\r\n");
+        answer_signedin(c, req, "303 See Other",
+                        "Location: /\r\nSet-Cookie: " + web_cookiename(srv.secrets) + "=" + srv.secrets.cookie +
+                            "; Path=/; HttpOnly; SameSite=Strict\r\n");
         return;
     case web_route::asset: {
         const web_assetfile* f = web_asset(d.asset);
-        answer(c, "200 OK", std::string("Content-Type: ") + web_contenttype(d.asset) + "\r\n",
-               std::string(reinterpret_cast<const char*>(f->data), f->size));
+        answer_signedin(c, req, "200 OK", std::string("Content-Type: ") + web_contenttype(d.asset) + "\r\n",
+                        std::string(reinterpret_cast<const char*>(f->data), f->size));
         return;
     }
     case web_route::upgrade: {
@@ -429,16 +485,25 @@ void on_readable(connection& c)
         if (c.websocket) {
             read_websocket(c);
         } else {
-            http_request req;
-            const http_parse p = http_parsehead(c.in, req);
-            if (p == http_parse::more)
-                continue;
-            c.in.clear();
-            if (p == http_parse::bad) {
-                answer(c, "400 Bad Request", "");
-                c.spent = true;
-            } else
-                serve_request(c, req);
+            // A kept connection may bring its next request in the same read.
+            while (!c.websocket && !c.closing && !c.in.empty()) {
+                http_request req;
+                const http_parse p = http_parsehead(c.in, req);
+                if (p == http_parse::more)
+                    break;
+                if (p == http_parse::bad) {
+                    c.in.clear();
+                    answer(c, "400 Bad Request", "");
+                    c.spent = true;
+                } else {
+                    c.in.erase(0, req.headlen);
+                    serve_request(c, req);
+                }
+            }
+            // What came after an upgrade's request, before its answer could
+            // have arrived, is not the key; nothing is read after a last answer.
+            if (c.websocket || c.closing)
+                c.in.clear();
         }
         if (c.in.size() > 2 * WS_MESSAGECAP) {  // never grows without bound
             kill(c);
@@ -464,16 +529,17 @@ void on_connection(connection* c, short revents)
 
 // Closes the connection that gives way to a newcomer, holding its place no
 // more firmly than most, when there is one.  A WebSocket past its grace may
-// have sent the key since the poll last looked: what it sent is read first,
-// and one that proves the key keeps its place.
+// have sent the key since the poll last looked, and a kept connection its
+// next request: what it sent is read first, and one that proves the key, or
+// whose request is being answered, keeps its place.
 void make_room(hold most)
 {
     while (connection* out = giving_way(most)) {
-        if (out->websocket && !out->keyed && !out->closing) {
+        if ((out->websocket || out->kept) && !out->keyed && !out->closing) {
             on_readable(*out);
             if (out->dead)
                 return;  // its peer had closed it: a place is free
-            if (out->keyed || out->closing)
+            if (standing(*out, plat_ticks()) > most)
                 continue;
         }
         kill(*out);

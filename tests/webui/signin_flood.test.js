@@ -8,52 +8,10 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const net = require('node:net');
-const { sessionTest, sleep } = require('./support.js');
-
-// Opens n sockets to port, each writing first once connected (and, for a
-// slowloris, a header line each half second), reading and dropping what
-// arrives, and connecting again when the server closes it.  Stops when told
-// to, and after two minutes in any case.
-function flood(port, n, first, trickle) {
-  const socks = new Set();
-  let stopped = false;
-  const open = () => {
-    if (stopped) return;
-    const c = net.connect(port, '127.0.0.1');
-    socks.add(c);
-    c.on('connect', () => { if (first) c.write(first); });
-    c.on('data', () => {});
-    c.on('error', () => {});
-    c.on('close', () => { socks.delete(c); open(); });
-  };
-  for (let i = 0; i < n; ++i) open();
-  const lines = trickle ? setInterval(() => {
-    for (const c of socks) if (!c.connecting && !c.destroyed) c.write('X-Flood: 1\r\n');
-  }, 500) : null;
-  const stop = () => {
-    stopped = true;
-    clearInterval(lines);
-    clearTimeout(limit);
-    for (const c of socks) c.destroy();
-  };
-  const limit = setTimeout(stop, 120000);
-  return { stop };
-}
+const { sessionTest, sleep, flood, floodKinds } = require('./support.js');
 
 sessionTest(test, 'a new page loads from the printed address under a flood of each kind', async (s) => {
-  const host = `Host: 127.0.0.1:${s.port}\r\n`;
-  const cookie = (await s.context.cookies()).find((c) => c.name === `zanto_session_${s.port}`);
-  assert.ok(cookie, 'the page signed in');
-  const kinds = [
-    { name: 'sockets that send nothing', n: 200, first: '' },
-    { name: 'a slowloris', n: 66, first: `GET / HTTP/1.1\r\n${host}`, trickle: true },
-    { name: 'requests without the cookie', n: 66, first: `GET / HTTP/1.1\r\n${host}\r\n` },
-    { name: 'upgrades with the cookie alone', n: 66,
-      first: `GET /ws HTTP/1.1\r\n${host}Upgrade: websocket\r\nConnection: Upgrade\r\n` +
-        'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n' +
-        `Origin: http://127.0.0.1:${s.port}\r\nCookie: ${cookie.name}=${cookie.value}\r\n\r\n` },
-  ];
+  const kinds = await floodKinds(s, { silent: 200, others: 66 });
   for (const [i, kind] of kinds.entries()) {
     const f = flood(s.port, kind.n, kind.first, kind.trickle);
     try {
@@ -68,4 +26,49 @@ sessionTest(test, 'a new page loads from the printed address under a flood of ea
       f.stop();
     }
   }
+});
+
+// The same at 200 sockets of every kind, with the page's load watched: the
+// sign-in's redirect and the page's files go over connections the browser
+// keeps (each new connection waits its turn behind the flood's in the
+// system's queue, so a load that opened one per file took seconds), every
+// module is asked for at once from the page's head, and the rows show.
+sessionTest(test, 'a page load under a flood of 200 of each kind waits for few connections', async (s) => {
+  const kinds = await floodKinds(s, { silent: 200, others: 200 });
+  const times = [];
+  for (const kind of kinds) {
+    const f = flood(s.port, kind.n, kind.first, kind.trickle);
+    let requests = 0, reused = 0;
+    const modules = new Set();
+    try {
+      await sleep(1000); // the flood fills the server's connections first
+      const older = s.page;
+      const start = Date.now();
+      s.page = await s.newPage(async (p) => {
+        const cdp = await p.context().newCDPSession(p);
+        const count = (r) => {
+          if (!r || !r.url.startsWith(s.origin)) return;
+          ++requests;
+          if (r.connectionReused) ++reused;
+          if (r.url.endsWith('.js')) modules.add(r.url.replace(/^.*\//, ''));
+        };
+        cdp.on('Network.requestWillBeSent', (e) => count(e.redirectResponse));
+        cdp.on('Network.responseReceived', (e) => count(e.response));
+        await cdp.send('Network.enable');
+      }).catch((e) => assert.fail(`${kind.name}: ${e.message}`));
+      times.push(`${kind.name}: ${Date.now() - start} ms, ${reused} of ${requests} requests on a kept connection`);
+      await older.close();
+      // Today's page asks for 16 files and the sign-in's redirect.
+      assert.ok(requests >= 17, `${kind.name}: ${requests} requests`);
+      assert.ok(reused * 4 >= requests, `${kind.name}: ${reused} of ${requests} requests on a kept connection`);
+      const preloaded = await s.page.$$eval('link[rel=modulepreload]', (ls) => ls.map((l) => l.href.replace(/^.*\//, '')));
+      for (const m of modules)
+        assert.ok(m === 'app.js' || preloaded.includes(m), `${m} is asked for from the page's head`);
+      await s.run('display 7*11');
+      await s.row('77');
+    } finally {
+      f.stop();
+    }
+  }
+  console.log(times.join('\n'));
 });

@@ -11,6 +11,7 @@
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
@@ -132,10 +133,13 @@ class Session {
     await page.waitForSelector('.panel.results .pane .row', { timeout: WAIT });
   }
 
-  async newPage() {
+  // A new page loading the printed address; prepare(page), when given, runs
+  // before the load (to watch it).
+  async newPage(prepare) {
     const p = await this.context.newPage();
     p.on('websocket', (w) => this.requests.push(w.url()));
     watchInput(p);
+    if (prepare) await prepare(p);
     await this.open(p);
     return p;
   }
@@ -259,6 +263,57 @@ function sharedSession(t, before, after) {
   });
 }
 
+// ---- A flood of peers without the secrets -------------------------------------------
+// Opens n sockets to port, each writing first once connected (and, for a
+// slowloris, a header line each half second), reading and dropping what
+// arrives, and connecting again when the server closes it.  Stops when told
+// to, and after two minutes in any case.
+function flood(port, n, first, trickle) {
+  const socks = new Set();
+  let stopped = false;
+  const open = () => {
+    if (stopped) return;
+    const c = net.connect(port, '127.0.0.1');
+    socks.add(c);
+    c.on('connect', () => { if (first) c.write(first); });
+    c.on('data', () => {});
+    c.on('error', () => {});
+    c.on('close', () => { socks.delete(c); open(); });
+  };
+  for (let i = 0; i < n; ++i) open();
+  const lines = trickle ? setInterval(() => {
+    for (const c of socks) if (!c.connecting && !c.destroyed) c.write('X-Flood: 1\r\n');
+  }, 500) : null;
+  const stop = () => {
+    stopped = true;
+    clearInterval(lines);
+    clearTimeout(limit);
+    for (const c of socks) c.destroy();
+  };
+  const limit = setTimeout(stop, 120000);
+  return { stop };
+}
+
+// The four kinds of flood a local process without the secrets can send, n
+// sockets each (counts.silent for the first kind, counts.others for the
+// rest): sockets that send nothing, a slowloris, complete requests without
+// the cookie, and WebSockets upgraded with the page's cookie (which any
+// local web server the browser visits receives too) that never send the key.
+async function floodKinds(s, counts) {
+  const host = `Host: 127.0.0.1:${s.port}\r\n`;
+  const cookie = (await s.context.cookies()).find((c) => c.name === `zanto_session_${s.port}`);
+  assert.ok(cookie, 'the page signed in');
+  return [
+    { name: 'sockets that send nothing', n: counts.silent, first: '' },
+    { name: 'a slowloris', n: counts.others, first: `GET / HTTP/1.1\r\n${host}`, trickle: true },
+    { name: 'requests without the cookie', n: counts.others, first: `GET / HTTP/1.1\r\n${host}\r\n` },
+    { name: 'upgrades with the cookie alone', n: counts.others,
+      first: `GET /ws HTTP/1.1\r\n${host}Upgrade: websocket\r\nConnection: Upgrade\r\n` +
+        'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n' +
+        `Origin: http://127.0.0.1:${s.port}\r\nCookie: ${cookie.name}=${cookie.value}\r\n\r\n` },
+  ];
+}
+
 // ---- PNG pixels (screenshots) -------------------------------------------------------
 // Decodes an 8-bit RGB or RGBA, non-interlaced PNG (what Chromium writes).
 function decodePng(buf) {
@@ -301,4 +356,4 @@ function decodePng(buf) {
   return { width, height, at: (x, y) => [px[(y * width + x) * 3], px[(y * width + x) * 3 + 1], px[(y * width + x) * 3 + 2]] };
 }
 
-module.exports = { Session, sessionTest, sharedSession, until, sleep, decodePng, WAIT };
+module.exports = { Session, sessionTest, sharedSession, until, sleep, flood, floodKinds, decodePng, WAIT };

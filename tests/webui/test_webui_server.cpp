@@ -606,6 +606,109 @@ TEST_F(WebServer, TheCookieAloneOpensNoPage)
 }
 
 
+// One answer read from a connection kept open: its head and as much body as
+// its Content-Length says; what follows stays in buf.  Empty when the server
+// closed first (or after 20 s).
+std::string read_answer(int fd, std::string& buf)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const std::size_t end = buf.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const std::size_t cl = buf.find("Content-Length: ");
+            const std::size_t len = cl < end ? std::stoul(buf.substr(cl + 16)) : 0;
+            if (buf.size() >= end + 4 + len) {
+                std::string one = buf.substr(0, end + 4 + len);
+                buf.erase(0, end + 4 + len);
+                return one;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until || !read_some(fd, buf, 100))
+            return {};
+    }
+}
+
+// Whether the server closes fd (within 20 s), whatever it still sends first.
+bool server_closes(int fd)
+{
+    std::string ignored;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until)
+        if (!read_some(fd, ignored, 100))
+            return true;
+    return false;
+}
+
+// A browser asks to keep its connection and sends the page's requests over
+// it: the sign-in's redirect and every signed-in file are answered on it in
+// turn (two sent at once as well), so that under a flood a page load waits
+// for a place in the system's queue once rather than once per file.  A
+// request that does not ask for it, or asks in HTTP/1.0, and every refusal
+// end their connection as before, and a kept connection ends when a
+// connection's time to become the page is up.
+TEST_F(WebServer, ABrowsersRequestsShareAKeptConnection)
+{
+    const std::string h = "Host: " + host() + "\r\n";
+    const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
+    const std::string keep = "Connection: keep-alive\r\n";
+    {
+        const int fd = connect_port(port);
+        ASSERT_GE(fd, 0);
+        const struct {
+            std::string heads;  // sent in one write
+            std::vector<const char*> statuses;
+        } steps[] = {
+            {"GET /?t=" + token + " HTTP/1.1\r\n" + h + keep + "\r\n", {"HTTP/1.1 303 See Other"}},
+            {"GET / HTTP/1.1\r\n" + h + keep + ck + "\r\n", {"HTTP/1.1 200 OK"}},
+            {"GET /assets/app.js HTTP/1.1\r\n" + h + "Connection: Keep-Alive\r\n" + ck + "\r\n" +
+                 "GET /assets/core.js HTTP/1.1\r\n" + h + "Connection: foo, keep-alive\r\n" + ck + "\r\n",
+             {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK"}},
+            // The cookie is needed on a kept connection as on any other.
+            {"GET /assets/app.js HTTP/1.1\r\n" + h + keep + "\r\n", {"HTTP/1.1 403 Forbidden"}},
+        };
+        std::string buf;
+        for (const auto& step : steps) {
+            send_all(fd, step.heads);
+            for (const char* status : step.statuses) {
+                const std::string a = read_answer(fd, buf);
+                EXPECT_EQ(status_line(a), status) << step.heads;
+                const bool refused = status_line(a) == "HTTP/1.1 403 Forbidden";
+                EXPECT_NE(a.find(refused ? "Connection: close\r\n" : "Connection: keep-alive\r\n"), std::string::npos)
+                    << a.substr(0, a.find("\r\n\r\n"));
+            }
+        }
+        EXPECT_TRUE(server_closes(fd)) << "a refusal ends its connection";
+        ::close(fd);
+    }
+    // Requests that do not ask to be kept end their connection after the answer.
+    for (const std::string& head :
+         {"GET / HTTP/1.1\r\n" + h + ck, "GET / HTTP/1.1\r\n" + h + "Connection: close\r\n" + ck,
+          "GET / HTTP/1.0\r\n" + h + keep + ck}) {
+        const std::string a = request(head + "\r\n");
+        EXPECT_EQ(status_line(a), "HTTP/1.1 200 OK") << head;
+        EXPECT_NE(a.find("Connection: close\r\n"), std::string::npos) << head;
+    }
+    {
+        // A connection kept busy with requests is still closed when its time is up.
+        const int fd = connect_port(port);
+        ASSERT_GE(fd, 0);
+        const auto start = std::chrono::steady_clock::now();
+        std::string buf;
+        int answered = 0;
+        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(30)) {
+            send_all(fd, "GET /assets/style.css HTTP/1.1\r\n" + h + keep + ck + "\r\n");
+            if (read_answer(fd, buf).empty())
+                break;
+            ++answered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_GE(answered, 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        ::close(fd);
+    }
+    EXPECT_TRUE(alive());
+}
+
 // A browser answers the server's close frame with its own, and a write that
 // fails on the way (the server's end reset) loses the close code: the page
 // then says the connection broke instead of why it was closed.  So a closed
