@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
@@ -507,51 +508,72 @@ int prog_file_erase(const char* name, bool report) { return erase_for_replace(na
 
 // ---- Copy --------------------------------------------------------------------
 
-int fio_copy(const char* source, const char* destination, int flags)
+namespace {
+
+// Copies the open input in to out in 1 KB pieces: 0, 1 on Break, 603 for a
+// failed read or 699 for a failed write (the message printed unless quiet).
+// Neither descriptor is closed.
+int copy_pieces(int in, int out, const std::string& src, int flags)
 {
-    const std::string src = unquoted(source);
-    const int in = fio_isurl(src.c_str()) ? fio_openurl(src.c_str(), flags & ~(FIO_WRITE | FIO_APPEND))
-                                          : fio_openlocal(flags & ~(FIO_WRITE | FIO_APPEND), src.c_str());
-    if (in < 0)
-        return -in;
-    const bool append = (flags & FIO_APPEND) != 0;
-    // The former length of an appended-to destination, so that an unfinished
-    // copy can be taken back without losing what was there.
-    std::int64_t oldlen = -1;
-    const std::string dst = unquoted(destination);
-    const int out = fio_open(dst.c_str(), append ? (flags & ~FIO_WRITE) : (flags | FIO_WRITE));
-    if (out < 0) {
-        fio_close(in);
-        return -out;
-    }
-    if (append)
-        oldlen = plat_filesize(out);
     char buf[1024];
     for (;;) {
         const long n = fio_read(in, buf, sizeof buf);
-        if (brk_poll() != 0) {
-            fio_close(in);
-            undo_destination(dst.c_str(), out, oldlen);
+        if (brk_poll() != 0)
             return 1;
-        }
         if (n == 0)
-            break;
+            return 0;
         if (n < 0) {
-            fio_close(in);
-            undo_destination(dst.c_str(), out, oldlen);
             if (!quiet(flags))
                 err_file(603, src.c_str());
             return 603;
         }
         if (fio_write(out, buf, static_cast<std::size_t>(n)) < n) {
-            fio_close(in);
-            undo_destination(dst.c_str(), out, oldlen);
             if (!quiet(flags))
                 err_file(699, nullptr);
             return 699;
         }
     }
-    fio_close(in);
+}
+
+// The source of a copy, open for reading: its descriptor, or minus the code.
+int open_source(const std::string& src, int flags)
+{
+    return fio_isurl(src.c_str()) ? fio_openurl(src.c_str(), flags & ~(FIO_WRITE | FIO_APPEND))
+                                  : fio_openlocal(flags & ~(FIO_WRITE | FIO_APPEND), src.c_str());
+}
+
+// A descriptor closed on every way out of its scope.
+struct closing_fd {
+    int fd;
+    ~closing_fd()
+    {
+        if (fd >= 0)
+            fio_close(fd);
+    }
+};
+
+}  // namespace
+
+int fio_copy(const char* source, const char* destination, int flags)
+{
+    const std::string src = unquoted(source);
+    const std::string dst = unquoted(destination);
+    closing_fd in{open_source(src, flags)};
+    if (in.fd < 0)
+        return -std::exchange(in.fd, -1);
+    const bool append = (flags & FIO_APPEND) != 0;
+    // The former length of an appended-to destination, so that an unfinished
+    // copy can be taken back without losing what was there.
+    std::int64_t oldlen = -1;
+    const int out = fio_open(dst.c_str(), append ? (flags & ~FIO_WRITE) : (flags | FIO_WRITE));
+    if (out < 0)
+        return -out;
+    if (append)
+        oldlen = plat_filesize(out);
+    if (const int rc = copy_pieces(in.fd, out, src, flags)) {
+        undo_destination(dst.c_str(), out, oldlen);
+        return rc;
+    }
     if (plat_close(out) != 0) {
         // A delayed write error: the copy is not complete.
         fio_eraseregular(dst.c_str());
@@ -560,6 +582,15 @@ int fio_copy(const char* source, const char* destination, int flags)
         return 693;
     }
     return 0;
+}
+
+int fio_copyinto(const char* source, int out, int flags)
+{
+    const std::string src = unquoted(source);
+    closing_fd in{open_source(src, flags)};
+    if (in.fd < 0)
+        return -std::exchange(in.fd, -1);
+    return copy_pieces(in.fd, out, src, flags);
 }
 
 // ---- Directories ---------------------------------------------------------------

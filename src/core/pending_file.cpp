@@ -3,7 +3,9 @@
 // temporaries, so that no way out of a writer leaves one behind.
 #include "zanto/core/pending_file.h"
 
+#include <cerrno>
 #include <string>
+#include <utility>
 
 #include "zanto/core/fileio.h"
 #include "zanto/core/paths.h"
@@ -30,18 +32,34 @@ bool fio_pendingfile::create(const std::string& dest)
     return true;
 }
 
-bool fio_pendingfile::commit(bool sync)
+bool fio_pendingfile::close(bool sync)
 {
     if (fd_ < 0)
         return false;
     const bool synced = !sync || plat_fsync(fd_) == 0;
     const int fd = fd_;
     fd_ = -1;
-    const bool closed = fio_close(fd) == 0;
-    if (!synced || !closed || plat_rename(temp_.c_str(), dest_.c_str()) != 0) {
+    if (fio_close(fd) != 0 || !synced) {
+        const int error = errno;  // for the caller's message (a full disk)
         discard();
+        errno = error;
         return false;
     }
+    closed_ = true;
+    return true;
+}
+
+bool fio_pendingfile::place()
+{
+    if (!closed_)
+        return false;
+    if (plat_rename(temp_.c_str(), dest_.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    closed_ = false;
     plat_cleanup_remove(cleanup_);
     cleanup_ = -1;
     temp_.clear();
@@ -53,9 +71,21 @@ void fio_pendingfile::discard() noexcept
     if (fd_ >= 0)
         plat_close(fd_);
     fd_ = -1;
+    closed_ = false;
     if (!temp_.empty())
         fio_erase(temp_.c_str());
     temp_.clear();
     plat_cleanup_remove(cleanup_);
     cleanup_ = -1;
+}
+
+void fio_pendingfile::take(fio_pendingfile& other) noexcept
+{
+    fd_ = std::exchange(other.fd_, -1);
+    closed_ = std::exchange(other.closed_, false);
+    cleanup_ = std::exchange(other.cleanup_, -1);
+    temp_.swap(other.temp_);
+    dest_.swap(other.dest_);
+    other.temp_.clear();
+    other.dest_.clear();
 }

@@ -665,11 +665,7 @@ int obs_sortbyindex(const char* name, bool allowbreak)
     const int iv = var_find(name);
     if (iv == 0)
         return err_varnotfound(name);
-    const bool before = con_setbreakable(allowbreak);
-    struct restore_break {
-        bool b;
-        ~restore_break() { con_setbreakable(b); }
-    } guard{before};
+    const brk_allowscope guard(allowbreak);
     const int nobs = ds_nobs();
     std::vector<int> vars = parsed_vars();
     const bool islong = var_type(iv) == DS_LONG;

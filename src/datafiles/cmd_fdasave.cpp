@@ -18,6 +18,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
@@ -30,9 +31,6 @@
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
 #include "xpt_private.h"
-#include "dta_private.h"
-
-using dta_detail::temp_beside;
 
 namespace {
 
@@ -497,11 +495,14 @@ std::string xpt_sascode(const save_job& job, const std::string& datafile)
 }
 
 
-// The files of one save: each written under its temporary name and renamed
-// over dest, the file the target names (the file a link names).
+// The files of one save: each written under a temporary name that its
+// owner erases on every way out short of its placing, and placed over dest,
+// the file the target names (the file a link names), only once every file
+// of the save is complete.
 struct output_file {
-    std::string target, dest, temp;
-    bool written = false;
+    std::string target, dest;
+    fio_pendingfile out;
+    bool written = false;  // complete and closed, waiting to be placed
 };
 
 // Where f is written: a regular file (a device or FIFO is refused, a link
@@ -512,11 +513,26 @@ int settle_target(output_file& f, bool replace)
     return fio_writetarget(f.target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), f.dest, kind);
 }
 
-void erase_temps(std::vector<output_file*> files)
+// Writes a transport file through write(w) into f's temporary and closes
+// it: 0, the code write returned (a Break), or 603/693 after the message.
+template <class Body>
+int write_transport(output_file& f, Body write)
 {
-    for (output_file* f : files)
-        if (!f->temp.empty())
-            fio_erase(f->temp.c_str());
+    if (!f.out.create(f.dest))
+        return err_file(603, f.target.c_str());
+    xpt_writer w;
+    w.fd = f.out.fd();
+    xpt_stamp(w.stamp);
+    fio_clearerr();
+    const int rc = write(w);
+    const bool failed = xpt_end_writer(w);
+    fio_clearerr();
+    if (rc)
+        return rc;
+    if (failed || !f.out.close(false))
+        return err_file(693, f.target.c_str());
+    f.written = true;
+    return 0;
 }
 
 // Decides the form of the line: true when a varlist comes first.
@@ -622,78 +638,37 @@ int cmd_fdasave(int)
             return err_file(602, sas.target.c_str());
     }
 
-    // The data file.
-    {
-        xpt_writer w;
-        xpt_stamp(w.stamp);
-        data.temp = temp_beside(data.dest);
-        if (!xpt_open_writer(w, data.temp.c_str())) {
-            data.temp.clear();
-            return err_file(603, data.target.c_str());
-        }
-        data.written = true;
-        xpt_write_libheader(w);
-        const int rc = xpt_write_member(w, job, xpt_dsname(data.target));
-        const bool failed = xpt_close_writer(w);
-        if (rc || failed) {
-            erase_temps({&data});
-            return rc ? rc : err_file(693, data.target.c_str());
-        }
-    }
+    // The data file, then the value labels; an early return leaves every
+    // target as it was (the owners erase what was written).
+    if (const int rc = write_transport(data, [&](xpt_writer& w) {
+            xpt_write_libheader(w);
+            return xpt_write_member(w, job, xpt_dsname(data.target));
+        }))
+        return rc;
     if (labels && job.want_xpf) {
-        xpt_writer w;
-        xpt_stamp(w.stamp);
-        if (int rc = settle_target(xpf, true)) {
-            erase_temps({&data});
+        if (const int rc = settle_target(xpf, true))
             return rc;
-        }
-        xpf.temp = temp_beside(xpf.dest);
-        if (!xpt_open_writer(w, xpf.temp.c_str())) {
-            xpf.temp.clear();
-            erase_temps({&data});
-            return err_file(603, xpf.target.c_str());
-        }
-        xpf.written = true;
-        const int rc = xpt_write_formats(w, job);
-        const bool failed = xpt_close_writer(w);
-        if (rc || failed) {
-            erase_temps({&data, &xpf});
-            return rc ? rc : err_file(693, xpf.target.c_str());
-        }
+        if (const int rc = write_transport(xpf, [&](xpt_writer& w) { return xpt_write_formats(w, job); }))
+            return rc;
     }
     if (labels && job.want_sas) {
-        if (int rc = settle_target(sas, true)) {
-            erase_temps({&data, &xpf});
+        if (const int rc = settle_target(sas, true))
             return rc;
-        }
-        sas.temp = temp_beside(sas.dest);
-        fio_clearerr();
-        const int fd = fio_open(sas.temp.c_str(), FIO_WRITE | FIO_QUIET);
-        if (fd < 0) {
-            sas.temp.clear();
-            erase_temps({&data, &xpf});
+        if (!sas.out.create(sas.dest))
             return err_file(603, sas.target.c_str());
-        }
-        sas.written = true;
         const std::string text = xpt_sascode(job, data.target);
-        const bool failed = fio_writechk(fd, text.data(), text.size());
-        if (fio_close(fd) != 0 || failed) {
-            fio_clearerr();
-            erase_temps({&data, &xpf, &sas});
+        fio_clearerr();
+        const bool failed = fio_writechk(sas.out.fd(), text.data(), text.size());
+        fio_clearerr();
+        if (failed || !sas.out.close(false))
             return err_file(699, sas.target.c_str());
-        }
+        sas.written = true;
     }
 
     // Every file is complete: move them into place.
-    for (output_file* f : {&data, &xpf, &sas}) {
-        if (!f->written)
-            continue;
-        if (plat_rename(f->temp.c_str(), f->dest.c_str()) != 0) {
-            erase_temps({&data, &xpf, &sas});
+    for (output_file* f : {&data, &xpf, &sas})
+        if (f->written && !f->out.place())
             return err_file(699, f->target.c_str());
-        }
-        f->temp.clear();
-    }
     // A replacing save leaves no stale value-label file or program beside it.
     if (replace) {
         for (output_file* f : {&xpf, &sas})

@@ -211,13 +211,6 @@ int corrupt()
     return err_file(688, fname_buf);
 }
 
-std::string temp_beside(const std::string& target)
-{
-    // Leftovers of killed processes in that folder go first.
-    tmp_cleanbeside(target);
-    return tmp_besidename(target);
-}
-
 }  // namespace dta_detail
 
 using namespace dta_detail;

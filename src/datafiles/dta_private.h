@@ -100,9 +100,4 @@ inline bool valid_name(const std::string& n)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// A fresh temporary name in the folder of target (tmp_besidename), for files
-// that are renamed into place once complete; temporary files that ended
-// processes left in that folder are erased first.
-std::string temp_beside(const std::string& target);
-
 }  // namespace dta_detail

@@ -100,10 +100,7 @@ int pres_restore(bool reload, bool keep)
                 // The snapshot comes back whole even while a Break is
                 // pending (a program ended by a Break restores on its way
                 // out): the Break waits until the reload is done.
-                struct holdoff {
-                    bool before = con_setbreakable(false);
-                    ~holdoff() { con_setbreakable(before); }
-                } held;
+                const brk_allowscope held(false);
                 ds_obsarea.nvar = 0;
                 ds_obsarea.nobs = 0;
                 ds_obsarea.nvar_committed = 0;

@@ -266,18 +266,6 @@ void xpt_stamp(char* out)
                   two(t.minute), two(t.second));
 }
 
-bool xpt_open_writer(xpt_writer& w, const char* path)
-{
-    fio_clearerr();
-    w.fd = fio_open(path, FIO_WRITE | FIO_QUIET);
-    if (w.fd < 0) {
-        w.fd = -1;
-        w.error = true;
-        return false;
-    }
-    return true;
-}
-
 namespace {
 void flush_block(xpt_writer& w, const unsigned char* p, std::size_t n)
 {
@@ -410,19 +398,13 @@ void xpt_write_namestr(xpt_writer& w, int number, const char* name, int kind, in
     xpt_write_fill(w, 0, 52);
 }
 
-bool xpt_close_writer(xpt_writer& w)
+bool xpt_end_writer(xpt_writer& w)
 {
     xpt_pad_record(w);
     if (!w.error && w.inbuf)
         flush_block(w, w.buf, w.inbuf);
     w.inbuf = 0;
-    bool failed = w.error;
-    if (w.fd >= 0) {
-        if (fio_close(w.fd) != 0)
-            failed = true;
-        w.fd = -1;
-    }
-    return failed;
+    return w.error;
 }
 
 // ---- Reader --------------------------------------------------------------------------

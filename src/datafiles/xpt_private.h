@@ -47,7 +47,7 @@ int xpt_sasfmt_kind(int deflt, const char* name, char* vlname);
 struct xpt_writer {
     int fd = -1;
     std::vector<unsigned char>* sink = nullptr;
-    bool error = false;       // sticky: set by the first failed write or a failed open
+    bool error = false;       // sticky: set by the first failed write
     std::uint64_t count = 0;  // bytes the format called for so far
     std::size_t inbuf = 0;
     char stamp[17] = {};
@@ -56,10 +56,6 @@ struct xpt_writer {
 
 // The 16-character stamp DDMMMYY:HH:MM:SS of the current local time.
 void xpt_stamp(char* out);
-// Opens a new file for the writer (it must not exist); false on failure (the
-// error flag is then set; the caller reports).  Clears the file layer's
-// sticky write flag.
-bool xpt_open_writer(xpt_writer& w, const char* path);
 bool xpt_write(xpt_writer& w, const void* bytes, std::size_t n);
 void xpt_write_text(xpt_writer& w, const char* text, std::size_t width);
 void xpt_write_fill(xpt_writer& w, unsigned char byte, std::size_t n);
@@ -77,8 +73,9 @@ inline void xpt_put_double(xpt_writer& w, double v)
     xpt_encode_double(v, b);
     xpt_write(w, b, 8);
 }
-// Pads, flushes and closes; true when anything failed.
-bool xpt_close_writer(xpt_writer& w);
+// Pads the last record and flushes; true when anything failed.  The file's
+// descriptor (fd, set by the caller) stays with its owner, who closes it.
+bool xpt_end_writer(xpt_writer& w);
 
 // ---- Reader --------------------------------------------------------------------
 // Records come from a file descriptor (read in large pieces) or from a byte

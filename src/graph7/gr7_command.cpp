@@ -51,44 +51,35 @@ int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace)
         return rc;
     if (kind == PLAT_NONE && replace)
         err_file(698, name);
-    tmp_cleanbeside(target);  // what killed processes left there
-    const std::string temp = tmp_besidename(target);
-    const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0)
+    std::string shown = name;
+    if (!f.out.create(target))
         return err_file(603, name);
-    f.fd = fd;
-    f.cleanup = plat_cleanup_add(temp.c_str());
-    f.temp = temp;
-    f.target = target;
-    f.shown = name;
-    grec_rec.gphfd = fd;
+    f.shown.swap(shown);
+    grec_rec.gphfd = f.out.fd();
     grec_rec.outrc = 0;
     return 0;
 }
 
 int gr7_gphout_close(gr7_gphout& f, bool keep)
 {
-    if (f.fd < 0)
+    if (!f.out.isopen())
         return 0;
-    if (grec_rec.gphfd == f.fd) {
+    if (grec_rec.gphfd == f.out.fd()) {
         grec_rec.gphfd = -1;
         if (grec_rec.outfile)
             grec_outdone();  // a graph that never got its end
     }
     int rc = grec_rec.outrc;
     grec_rec.outrc = 0;
-    if (fio_close(f.fd) != 0 && rc == 0)
-        rc = plat_lasterr_nospace() ? 699 : 693;
-    f.fd = -1;
-    if (keep && rc == 0 && plat_rename(f.temp.c_str(), f.target.c_str()) != 0)
-        rc = 693;
-    if (!keep || rc != 0)
-        fio_erase(f.temp.c_str());
-    if (f.cleanup >= 0)
-        plat_cleanup_remove(f.cleanup);
-    f.cleanup = -1;
-    if (!keep)
+    if (!keep) {
+        f.out.discard();
         return 0;
+    }
+    if (rc == 0 && !f.out.close(false))
+        rc = plat_lasterr_nospace() ? 699 : 693;
+    if (rc == 0 && !f.out.place())
+        rc = 693;
+    f.out.discard();  // what a failed write left
     if (rc)
         err_file(rc, f.shown.c_str());
     return rc;

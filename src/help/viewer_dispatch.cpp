@@ -211,7 +211,7 @@ namespace {
 // released on every way out (Break, errors, an exception).
 class dispatch_scope {
 public:
-    explicit dispatch_scope(view_window* v) : wasbusy_(interp_state.busy), breakable_(con_setbreakable(true))
+    explicit dispatch_scope(view_window* v) : wasbusy_(interp_state.busy), breakable_(true)
     {
         interp_state.busy = true;
         if (view_reqhooks.toolbar)
@@ -225,7 +225,6 @@ public:
         interp_state.busy = wasbusy_;
         if (view_reqhooks.toolbar && !wasbusy_)
             view_reqhooks.toolbar(false);
-        con_setbreakable(breakable_);
     }
     dispatch_scope(const dispatch_scope&) = delete;
     dispatch_scope& operator=(const dispatch_scope&) = delete;
@@ -233,7 +232,7 @@ public:
 
 private:
     bool wasbusy_;
-    bool breakable_;
+    brk_allowscope breakable_;  // restored after the body above
     bool capturing_ = false;
 };
 

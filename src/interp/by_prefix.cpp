@@ -521,10 +521,12 @@ int by_sortrestore()
         return 196;
     }
     // Put the observations back in the saved order, then the sort list.
-    const bool before = con_setbreakable(false);
-    prs_cmd.vl_count = 0;
-    const int rc = obs_sortbyindex(s.ordervar.c_str(), false);
-    con_setbreakable(before);
+    int rc = 0;
+    {
+        const brk_allowscope held(false);
+        prs_cmd.vl_count = 0;
+        rc = obs_sortbyindex(s.ordervar.c_str(), false);
+    }
     std::size_t k = 0;
     for (; k < vars.size() && k < std::size_t(settings.maxvar); ++k)
         ds_vartab.srt[k] = std::uint16_t(vars[k]);

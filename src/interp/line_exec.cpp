@@ -346,10 +346,9 @@ int cmd_capture(int)
 int cmd_break(int allow)
 {
     prog_take_cmdword();
-    const bool before = con_setbreakable(allow != 0);
+    const brk_allowscope scope(allow != 0);
     const int rc = prog_dispatch();
     ds_obsarea.nvar = ds_obsarea.nvar_committed;
-    con_setbreakable(before);
     return rc;
 }
 

@@ -5,6 +5,7 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/net/netstream.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
@@ -100,14 +101,15 @@ int fetchtext(const std::string& url, const std::string& local, bool quiet)
 
 int placefile(const std::string& source, const std::string& dest)
 {
-    const std::string beside = tmp_besidename(dest);
-    int rc = fio_copy(source.c_str(), beside.c_str(), FIO_WRITE | FIO_QUIET);
-    if (rc == 0 && plat_rename(beside.c_str(), dest.c_str()) != 0)
+    // The copy's owner erases it on every way out short of its placing.
+    fio_pendingfile out;
+    int rc = out.create(dest) ? fio_copyinto(source.c_str(), out.fd(), FIO_QUIET) : 603;
+    if (rc == 0 && !out.close(false))
+        rc = 693;  // a write error only the close reported
+    if (rc == 0 && !out.place())
         rc = 603;
-    if (rc) {
-        fio_erase(beside.c_str());
+    if (rc)
         return rc == 1 ? rc : err_file(rc, dest.c_str());
-    }
     return 0;
 }
 

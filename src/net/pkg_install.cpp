@@ -322,7 +322,7 @@ int copyin(net_pkg& pkg, const std::string& adodir)
     if (inst) {
         if (int rc = net_lockdir(adodir.c_str(), false))
             return rc;
-        const bool breakable = con_setbreakable(false);
+        const brk_allowscope held(false);
         out_text("installing into " + adodir + "...\n");
         out_flush();
         // The tracking file as it was, to be put back should a copy fail.
@@ -347,7 +347,6 @@ int copyin(net_pkg& pkg, const std::string& adodir)
             out_text("installation complete.\n");
             out_flush();
         }
-        con_setbreakable(breakable);
         if (rc)
             return rc;
     }

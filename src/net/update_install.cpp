@@ -34,18 +34,6 @@ namespace {
 
 constexpr std::size_t LOCATION_MAX = 127;
 
-// Break held off while alive (files are being replaced).
-class holdbreak {
-public:
-    holdbreak() : saved_(con_setbreakable(false)) {}
-    ~holdbreak() { con_setbreakable(saved_); }
-    holdbreak(const holdbreak&) = delete;
-    holdbreak& operator=(const holdbreak&) = delete;
-
-private:
-    bool saved_;
-};
-
 // A folder locked for an installation, unlocked on every way out.
 class dirlock {
 public:
@@ -279,7 +267,7 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
     out_text("    5.  installing files\n");
     out_flush();
     prog_discard();
-    holdbreak held;
+    const brk_allowscope held(false);  // files are being replaced
     for (upd::upd_file& f : files) {
         const std::string dest = destpath(target, lettered, f.local);
         if (int rc = placefile(f.temp, dest))

@@ -7,11 +7,14 @@
 #            temporary folder: a FIFO under the name of an instance marker,
 #            a lock file held by another process of this user's, and (run as
 #            root) another user's lock file open to all and held;
-#   race   - (run as root) another user swaps the folder a killed copy left
-#            for a link to a victim's folder, again and again, while new
-#            copies start in that shared folder and clear what it left:
-#            nothing of the victim's is ever removed (the loop stops at the
-#            first loss, or after 20 s).
+#   race   - (run as root) in a shared sticky folder (as /tmp) another user
+#            tries, again and again while a copy works, to rename the
+#            copy's per-user folder or its private folder and put a link to
+#            a folder of theirs in its place; with the per-user folder
+#            theirs first, the private folder lies in the sticky folder
+#            itself.  No rename ever succeeds, nothing reaches their
+#            folder, and the copy's temporaries (save, use, file write,
+#            preserve) all work.
 #   tempdir.sh <zanto binary> <case>
 set -u
 zanto=$1
@@ -93,55 +96,81 @@ stall)
     ;;
 race)
     if [ -z "$asnobody" ]; then
-        echo "skipped: another user's swaps need root and the user nobody"
+        echo "skipped: another user's renames need root and the user nobody"
         exit 77
     fi
-    share=$work/share victim=$work/victim
-    mkdir -m 777 "$share"  # shared, and without the sticky bit
-    $asnobody test -w "$share" || { echo "skipped: nobody cannot write to $share"; exit 77; }
-    mkdir -m 700 "$victim"
-    # The victim's files; a killed copy's folder may hold files of any name,
-    # here the same names.
-    names=$(seq -f 'f%03g' 1 200)
-    (cd "$victim" && touch $names)
-    sh -c 'exit 0' & dead=$!
-    wait "$dead"
-    # The other user: the left folder moved aside, a link to the victim's
-    # folder under its name for 2 ms, the folder back for 2 ms; again and
-    # again for 60 s at most.
-    $asnobody perl -e '
-        my ($dir, $victim) = @ARGV;
-        chdir $dir or die "$!";
-        my $end = time + 60;
-        while (time < $end) {
-            if (rename("ZA_00-left01", ".hold")) {
-                symlink($victim, "ZA_00-left01");
-                select(undef, undef, undef, 0.002);
-                unlink("ZA_00-left01");
-                rename(".hold", "ZA_00-left01");
-            }
-            select(undef, undef, undef, 0.002);
-        }' "$share" "$victim" &
-    holder=$!
-    # Copies start one after the other for 20 s, each after a copy killed
-    # there left its marker (naming a process that has ended) and its
-    # folder with files in it.
-    n=0
-    end=$(($(date +%s) + 20))
-    while [ "$(date +%s)" -lt "$end" ] && [ "$(ls "$victim" | wc -l)" -eq 200 ]; do
-        printf '%s' "$dead" > "$share/ZA_00000000.tmp"
-        if [ ! -e "$share/ZA_00-left01" ] && [ ! -e "$share/.hold" ]; then
-            rm -rf "$share/.prep" && mkdir -m 700 "$share/.prep"
-            (cd "$share/.prep" && touch $names)
-            mv -T "$share/.prep" "$share/ZA_00-left01" 2>/dev/null
+    sticky=$work/sticky trap_dir=$work/theirs
+    mkdir -m 1777 "$sticky"
+    mkdir -m 777 "$trap_dir" && chown nobody "$trap_dir"
+    $asnobody test -w "$sticky" || { echo "skipped: nobody cannot write to $sticky"; exit 77; }
+    cat > "$work/race.do" <<'DO'
+set obs 5
+generate x = _n
+forvalues i = 1/150 {
+    tempfile t
+    quietly save "`t'"
+    quietly use "`t'", clear
+    tempname h
+    file open `h' using "`t'.txt", write replace
+    file write `h' "line" _n
+    file close `h'
+    preserve
+    quietly replace x = 0
+    restore
+}
+assert x == _n
+di "ran to the end"
+DO
+    for round in own squatted; do
+        # squatted: the per-user folder is theirs, so the private folder is
+        # made in the sticky folder itself under a random name.
+        if [ "$round" = squatted ]; then
+            rm -rf "$sticky"/zanto-* "$sticky"/ZA_* "$sticky/.aside"
+            $asnobody mkdir -m 777 "$sticky/zanto-$(id -u)"
         fi
-        start "$share" || break
-        n=$((n + 1))
+        rm -f "$trap_dir/count"
+        # The other user: every name of the copy's in the sticky folder
+        # moved aside and a link to their folder put in its place; the tries
+        # and the renames that worked are counted when stopped.
+        $asnobody perl -e '
+            my ($dir, $theirs, $mine) = @ARGV;
+            my ($tries, $moved) = (0, 0);
+            $SIG{TERM} = sub {
+                open(my $f, ">", "$theirs/count") or die "$!";
+                print $f "$tries $moved\n";
+                close $f;
+                exit 0;
+            };
+            while (1) {
+                opendir(my $d, $dir) or die "$!";
+                for my $n (readdir $d) {
+                    next unless $n =~ /^ZA_/ || ($n =~ /^zanto-/ && $n ne $mine);
+                    $tries++;
+                    if (rename("$dir/$n", "$dir/.aside")) {
+                        $moved++;
+                        symlink($theirs, "$dir/$n");
+                    }
+                }
+                closedir $d;
+            }' "$sticky" "$trap_dir" "$([ "$round" = squatted ] && echo "zanto-$(id -u)")" &
+        holder=$!
+        mkdir "$work/run_$round"
+        cp "$work/race.do" "$work/run_$round/race.do"
+        (cd "$work/run_$round" && env -u ZANTOTMP TMPDIR="$sticky" ZANTO_CONFIG_DIR="$work/.config" HOME="$work" \
+            timeout -k 5 300 "$zanto" -q -b do race.do </dev/null >"$work/out.txt" 2>&1)
+        status=$?
+        kill -TERM "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; holder=""
+        [ "$status" -eq 0 ] || bad "$round: exit status $status: $(cat "$work/out.txt")"
+        tr -d '\r' < "$work/run_$round/race.log" | grep -q "^ran to the end$" ||
+            bad "$round: the do-file did not run: $(tail -5 "$work/run_$round/race.log")"
+        read tries moved < "$trap_dir/count" || bad "$round: the other user's count is missing"
+        echo "$round: $tries tries to move the copy's folder"
+        [ "${tries:-0}" -gt 0 ] || bad "$round: the other user never saw the copy's folder"
+        [ "${moved:-1}" -eq 0 ] || bad "$round: the other user moved the copy's folder $moved times"
+        rm -f "$trap_dir/count"
+        left=$(ls -A "$trap_dir")
+        [ -z "$left" ] || bad "$round: the other user's folder received: $left"
     done
-    kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; holder=""
-    left=$(ls "$victim" | wc -l)
-    [ "$left" -eq 200 ] || bad "the victim's folder lost $((200 - left)) of 200 files by start $n"
-    echo "$n starts"
     ;;
 *)
     bad "unknown case $case_name"

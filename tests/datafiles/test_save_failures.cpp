@@ -3,14 +3,9 @@
 // thread), the temporary file beside the target is erased and its
 // descriptor closed, and the target is either the file that was there or
 // the whole new one.
-#include <dirent.h>
-
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -21,40 +16,7 @@
 #include "zanto/data/labels.h"
 #include "zanto/data/varlabels.h"
 #include "zanto/platform/platform.h"
-
-namespace {
-
-// The allocation to fail: the countdown reaches it; -1 while nothing is to fail.
-std::atomic<long> countdown{-1};
-
-void* allocate(std::size_t size)
-{
-    if (countdown.load(std::memory_order_relaxed) >= 0 && countdown.fetch_sub(1) == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/failing_alloc.h"
 
 namespace {
 
@@ -63,20 +25,6 @@ std::vector<unsigned char> slurp(const std::string& path)
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
-
-int open_descriptors() { return int(entries("/proc/self/fd").size()); }
 
 // The file without its time stamp (header bytes 91..108), which changes
 // with the minute of the save.
@@ -127,30 +75,21 @@ TEST_F(SaveFailures, AnAllocationThatFailsLeavesNoTemporaryAndNoDescriptor)
     ASSERT_EQ(dta_save(false, true, false, false, true), 0);
     const std::vector<unsigned char> whole = unstamped(slurp(target));
     ASSERT_GT(whole.size(), std::size_t(nobs) * 18);
-    const int descriptors = open_descriptors();
+    const int descriptors = ztest::open_descriptors();
 
-    int failed = 0;
-    bool completed = false;
-    for (long k = 0; k < 100000 && !completed; ++k) {
-        std::snprintf(fname_buf, sizeof fname_buf, "%s", target.c_str());
-        countdown.store(k);
-        try {
+    const long failed = ztest::walk_failing_allocations(
+        [&] {
+            std::snprintf(fname_buf, sizeof fname_buf, "%s", target.c_str());
             const int rc = dta_save(true, true, false, false, true);
-            countdown.store(-1);
-            ASSERT_EQ(rc, 0) << "allocation " << k;
-            completed = true;
-        } catch (const std::bad_alloc&) {
-            countdown.store(-1);
-            ++failed;
-        }
-        fio_clearerr();
-        EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.dta"}) << "allocation " << k;
-        EXPECT_EQ(open_descriptors(), descriptors) << "allocation " << k;
-        EXPECT_EQ(unstamped(slurp(target)), whole) << "allocation " << k;
-        if (testing::Test::HasFailure())
-            break;
-    }
-    EXPECT_TRUE(completed);
+            fio_clearerr();
+            return rc;
+        },
+        [&](long k) {
+            fio_clearerr();
+            EXPECT_EQ(ztest::folder_entries(dir), std::vector<std::string>{"keep.dta"}) << "allocation " << k;
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+            EXPECT_EQ(unstamped(slurp(target)), whole) << "allocation " << k;
+        });
     EXPECT_GT(failed, 5);  // the save allocates along its way
 }
 

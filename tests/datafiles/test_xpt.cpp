@@ -20,11 +20,13 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"
 #include "zanto/data/command_record.h"
+#include "zanto/core/fileio.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/lang/results.h"
 #include "zanto/data/varlabels.h"
+#include "support/failing_alloc.h"
 
 int cmd_fdasave(int);
 int cmd_fdause(int);
@@ -236,7 +238,7 @@ struct memfile {
     }
     bytes& done()
     {
-        xpt_close_writer(w);
+        xpt_end_writer(w);
         return b;
     }
 };
@@ -559,6 +561,17 @@ void numeric_data(std::initializer_list<const char*> names, int nobs)
             ds_putnum(v, i, i * v);
 }
 
+// Two numeric variables, the first labelled by the table yesno (0 "no", 1 yes).
+void labelled_data(int nobs, const char* yes)
+{
+    numeric_data({"a", "b"}, nobs);
+    lbl_table* t = lbl_alloc("yesno", 0, 0);
+    t = lbl_insert(t, 0, 0, "no");
+    t = lbl_insert(t, 1, 1, yes);
+    ASSERT_NE(t, nullptr);
+    std::snprintf(ds_vartab.lbl[0], 33, "yesno");
+}
+
 TEST_F(XptTest, NamesAreFittedAndReported)
 {
     numeric_data({"longvariablename", "longvariablename2", "x", "X", "_n_"}, 2);
@@ -694,12 +707,7 @@ TEST_F(XptTest, ReplaceKeepsTheOldFilesUntilTheNewOnesAreWhole)
 
 TEST_F(XptTest, ValueLabelFileAndProgramRoundTrip)
 {
-    numeric_data({"a", "b"}, 3);
-    lbl_table* t = lbl_alloc("yesno", 0, 0);
-    t = lbl_insert(t, 0, 0, "no");
-    t = lbl_insert(t, 1, 1, "it's yes");
-    ASSERT_NE(t, nullptr);
-    std::snprintf(ds_vartab.lbl[0], 33, "yesno");
+    labelled_data(3, "it's yes");
     std::snprintf(ds_vartab.fmt[1], 12, "%%td");
     const std::string out = path("lab");
     std::remove((out + ".xpt").c_str());
@@ -728,6 +736,44 @@ TEST_F(XptTest, ValueLabelFileAndProgramRoundTrip)
     ASSERT_EQ(run(cmd_fdause, out + ", clear"), 0);
     EXPECT_NE(cap.text().find("could not be opened"), std::string::npos) << cap.text();
     EXPECT_EQ(lbl_find("yesno"), nullptr);
+}
+
+// Whichever allocation of a replacing save fails, the three files it
+// writes (data, value-label file, program) are all the old ones or all the
+// new ones, and no temporary file or open descriptor is left.
+TEST_F(XptTest, AnAllocationThatFailsLeavesTheThreeFilesTogetherAndNothingElse)
+{
+    labelled_data(40, "yes");
+    const std::string out = path("three");
+    const std::vector<std::string> names = {"formats.xpf", "three.sas", "three.xpt"};
+    for (const std::string& n : names)
+        std::remove(path(n.c_str()).c_str());
+    out_capture cap;
+    ASSERT_EQ(run(cmd_fdasave, out + ", vallabfile(both)"), 0) << cap.text();
+    ASSERT_EQ(ztest::folder_entries(dir_), names);
+    std::vector<bytes> old;
+    for (const std::string& n : names)
+        old.push_back(slurp(path(n.c_str())));
+    // The new files differ from the old ones in every file.
+    ds_putnum(2, 1, 99);
+    ASSERT_NE(lbl_insert(lbl_find("yesno"), 2, 2, "maybe"), nullptr);
+    const int descriptors = ztest::open_descriptors();
+
+    const long failed = ztest::walk_failing_allocations(
+        [&] {
+            cap.clear();
+            return run(cmd_fdasave, out + ", vallabfile(both) replace");
+        },
+        [&](long k) {
+            fio_clearerr();
+            EXPECT_EQ(ztest::folder_entries(dir_), names) << "allocation " << k;
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+            int kept = 0;
+            for (std::size_t f = 0; f < names.size(); ++f)
+                kept += slurp(path(names[f].c_str())) == old[f];
+            EXPECT_TRUE(kept == 0 || kept == 3) << "allocation " << k << ": " << kept << " old files of 3";
+        });
+    EXPECT_GT(failed, 5);
 }
 
 TEST_F(XptTest, AllBlankLastObservationWarnsAndReadsBackShort)

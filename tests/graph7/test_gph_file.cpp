@@ -14,6 +14,7 @@
 #include <random>
 
 #include "graph7/graph7_fixture.h"
+#include "support/failing_alloc.h"
 #include "support/quoting.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gdi.h"
@@ -130,6 +131,31 @@ protected:
                 names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // The two ways of saving a graph file while drawing, each replacing
+    // keep.gph: `graph using a, saving()` and `gph open, saving()` ...
+    // `gph close`.
+    struct SavingCase {
+        const char* what;
+        std::function<int()> run;
+    };
+    std::vector<SavingCase> saving_cases()
+    {
+        return {
+            {"graph using, saving()",
+             [this] {
+                 return graph_using(ztest::cmd_quote(path("a")) + ", saving(" + ztest::cmd_quote(path("keep")) +
+                                    ", replace)");
+             }},
+            {"gph open, saving() ... gph close",
+             [this] {
+                 if (int rc = gph("open, saving(" + ztest::cmd_quote(path("keep")) + ", replace)"))
+                     return rc;
+                 if (int rc = gph("line 0 0 23063 32000"))
+                     return rc;
+                 return gph("close");
+             }},
+        };
     }
     std::string line_;
 };
@@ -267,25 +293,8 @@ TEST_F(GphFileTest, FailedWritesOfTheSavedGraphFailTheCommandAndKeepTheOldFile)
 {
     write_file(path("a.gph"), sample_v1());
     const bytes good{0x81, 0x84, 1, 2, 0, 1, 0, 1, 0, 15};
-    struct Case {
-        const char* what;
-        std::function<int()> run;
-    } cases[] = {
-        {"graph using, saving()",
-         [this] {
-             return graph_using(ztest::cmd_quote(path("a")) + ", saving(" + ztest::cmd_quote(path("keep")) +
-                                ", replace)");
-         }},
-        {"gph open, saving() ... gph close",
-         [this] {
-             if (int rc = gph("open, saving(" + ztest::cmd_quote(path("keep")) + ", replace)"))
-                 return rc;
-             if (int rc = gph("line 0 0 23063 32000"))
-                 return rc;
-             return gph("close");
-         }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<SavingCase> cases = saving_cases();
+    for (const SavingCase& c : cases) {
         write_file(path("keep.gph"), good);
         EXPECT_EQ(with_filelimit(64, c.run), 699) << c.what;
         EXPECT_EQ(read_file(path("keep.gph")), good) << c.what;
@@ -296,6 +305,43 @@ TEST_F(GphFileTest, FailedWritesOfTheSavedGraphFailTheCommandAndKeepTheOldFile)
         const auto w = walk(read_file(path("keep.gph")));
         EXPECT_TRUE(w.ok) << c.what << ": " << w.error;
         std::filesystem::remove(path("walk0.gph"));
+    }
+}
+
+// Whichever allocation of a saving graph fails, the graph file is the old
+// one (or, for a drawing left open and then closed, the graph as drawn),
+// and no temporary beside it is left, nor a descriptor of it.
+TEST_F(GphFileTest, AnAllocationThatFailsLeavesNoTemporaryAndNoDescriptor)
+{
+    write_file(path("a.gph"), sample_v1());
+    const bytes good{0x81, 0x84, 1, 2, 0, 1, 0, 1, 0, 15};
+    const std::vector<SavingCase> cases = saving_cases();
+    for (const SavingCase& c : cases) {
+        write_file(path("keep.gph"), good);
+        int rc = -1;
+        const long failed = ztest::walk_failing_allocations(
+            [&] {
+                rc = -1;
+                rc = c.run();
+                return rc;
+            },
+            [&](long k) {
+                // A drawing an error left open ends as the next command would end it.
+                const bool open = gph_state.open;
+                if (open)
+                    grec_gphclose(false);
+                EXPECT_EQ(files_here(), (std::vector<std::string>{"a.gph", "keep.gph"})) << c.what << " " << k;
+                // The graph's own recording (the ZA files of the folder)
+                // stays open with the graph; no other file of the folder does.
+                std::vector<std::string> held = ztest::open_files_in(dir);
+                std::erase_if(held, [](const std::string& n) { return n.rfind("ZA", 0) == 0; });
+                EXPECT_EQ(held, std::vector<std::string>{}) << c.what << " " << k;
+                if (rc != 0 && !open) {
+                    EXPECT_EQ(read_file(path("keep.gph")), good) << c.what << " " << k;
+                }
+                write_file(path("keep.gph"), good);
+            });
+        EXPECT_GT(failed, 5) << c.what;
     }
 }
 

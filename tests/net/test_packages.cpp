@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pkg_common.h"
+#include "support/failing_alloc.h"
 #include "support/quoting.h"
 #include "support/scratch_dir.h"
 #include "zanto/core/fileio.h"
@@ -286,6 +288,31 @@ struct link_sink {
         return -1;
     }
 };
+
+// A file placed into the package tree (and by `copy`): whichever
+// allocation fails, the target is the old file or the whole new one, and no
+// temporary beside it or open descriptor is left.
+TEST_F(Packages, PlacingAFileThatFailsHalfWayLeavesNothingBehind)
+{
+    const std::string source = path("source.ado");
+    spit(source, std::string(5000, 'n'));
+    ASSERT_EQ(std::filesystem::create_directory(path("tree")), true);
+    const std::string dest = path("tree/placed.ado");
+    spit(dest, "old");
+    const int descriptors = ztest::open_descriptors();
+    out_capture cap;
+    const long failed = ztest::walk_failing_allocations(
+        [&] { return pkg::placefile(source, dest); },
+        [&](long k) {
+            EXPECT_EQ(ztest::folder_entries(path("tree")), std::vector<std::string>{"placed.ado"})
+                << "allocation " << k;
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+            const std::string now = slurp(dest);
+            EXPECT_TRUE(now == "old" || now == slurp(source)) << "allocation " << k;
+        });
+    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(slurp(dest) == slurp(source));
+}
 
 TEST_F(Packages, CommandLinksFromASiteAskFirst)
 {

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -546,6 +547,36 @@ TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld)
     EXPECT_EQ(break_held, 1);
     con_setbreakable(true);
     EXPECT_EQ(break_rc, 1);
+}
+
+// The scope guard of every place that holds Break off (or allows it) for a
+// stretch: nested scopes give back the state each found, on a return or an
+// exception, and a Break that came while held waits for the outermost end.
+TEST_F(BreakWords, AllowScopeGivesBackTheStateOnEveryWayOut)
+{
+    con_catchsignals();
+    break_rc = 0;
+    try {
+        const brk_allowscope outer(false);
+        EXPECT_EQ(break_ok, 0);
+        {
+            const brk_allowscope inner(true);  // `break` inside `nobreak`
+            EXPECT_EQ(break_ok, 1);
+        }
+        EXPECT_EQ(break_ok, 0);
+        {
+            const brk_allowscope inner(false);
+            std::raise(SIGINT);  // a Break while held: it waits
+        }
+        EXPECT_EQ(break_ok, 0);
+        EXPECT_EQ(break_rc, 0);
+        EXPECT_EQ(break_held, 1);
+        throw std::runtime_error("an error half way");
+    } catch (const std::runtime_error&) {}
+    EXPECT_EQ(break_ok, 1);
+    EXPECT_EQ(break_blocked, 0);
+    EXPECT_EQ(break_rc, 1);  // the held Break delivered at the end
+    EXPECT_EQ(break_held, 0);
 }
 
 TEST_F(BreakWords, InterruptEndsAWaitingRead)

@@ -93,6 +93,9 @@ int prog_file_erase(const char* name, bool report);
 // code.  A copy that does not finish leaves no partial destination (an
 // appended-to destination is cut back to its former length).
 [[nodiscard]] int fio_copy(const char* source, const char* destination, int flags);
+// Copies source to the open descriptor out (left open, its owner closes and
+// places or erases it): 0, 1 on Break, or a return code.
+[[nodiscard]] int fio_copyinto(const char* source, int out, int flags);
 int fio_mkdir(const char* path, bool writable);  // 0 or 1
 int fio_rmdir(const char* path);                 // 0 or 1
 [[nodiscard]] long fio_read(int fd, void* buf, std::size_t n);

@@ -12,6 +12,16 @@ public:
     fio_pendingfile() = default;
     fio_pendingfile(const fio_pendingfile&) = delete;
     fio_pendingfile& operator=(const fio_pendingfile&) = delete;
+    // A moved owner hands its file over; an owner assigned to discards its own first.
+    fio_pendingfile(fio_pendingfile&& other) noexcept { take(other); }
+    fio_pendingfile& operator=(fio_pendingfile&& other) noexcept
+    {
+        if (this != &other) {
+            discard();
+            take(other);
+        }
+        return *this;
+    }
     ~fio_pendingfile() { discard(); }
 
     // Makes the temporary for the file at dest (a path whose links are
@@ -25,12 +35,23 @@ public:
     // renames it over the target.  False when any step failed, a write error
     // the system reports only at the close included; the temporary is then
     // erased and the target untouched.
-    bool commit(bool sync);
+    bool commit(bool sync) { return close(sync) && place(); }
+    // The two steps of commit, for files that are replaced together: close
+    // every one first (any failing leaves every target untouched), then
+    // place each.  close keeps the closed temporary in the owner's hands
+    // (erased by discard or the destructor); false when the sync or the
+    // close failed, the temporary then erased.  place renames a closed
+    // temporary over the target; false when the rename failed (the
+    // temporary then erased) or nothing was closed.
+    bool close(bool sync);
+    bool place();
     // Closes and erases the temporary; nothing when none is open.
     void discard() noexcept;
 
 private:
+    void take(fio_pendingfile& other) noexcept;
     int fd_ = -1;
-    int cleanup_ = -1;  // the emergency exit's slot (plat_cleanup_add)
+    bool closed_ = false;  // the temporary is complete and closed, not yet placed
+    int cleanup_ = -1;     // the emergency exit's slot (plat_cleanup_add)
     std::string temp_, dest_;
 };

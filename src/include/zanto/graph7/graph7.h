@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "zanto/core/pending_file.h"
+
 // ---- Old-graph drawing primitives --------------------------------------------------------
 
 constexpr int GR7_ROWS = 23063;
@@ -18,11 +20,8 @@ constexpr int GR7_COLS = 32000;
 // it only once every byte was written: a failed write (a full disk) leaves
 // neither a short file nor the loss of the file that was there.
 struct gr7_gphout {
-    int fd = -1;         // the temporary file's descriptor, or -1
-    int cleanup = -1;    // its slot among the files an emergency exit erases
-    std::string temp;    // its path
-    std::string target;  // the file it becomes (the final target of a link)
-    std::string shown;   // the name as given, for messages
+    fio_pendingfile out;  // the temporary beside the target (the final target of a link)
+    std::string shown;    // the name as given, for messages
 };
 // Opens the graph file name (its extension already given; an existing file
 // only with replace, a missing one is then noted) and makes it the

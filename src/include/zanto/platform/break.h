@@ -129,6 +129,18 @@ void con_onsignal(int kind);
 // Allows (true) or holds off (false) Break; returns the previous state.
 // Allowing delivers a held Break; holding off moves a pending one aside.
 bool con_setbreakable(bool allow);
+// Break allowed (true) or held off (false) while the scope lives; the state
+// before comes back on every way out of the scope, an exception included.
+class brk_allowscope {
+public:
+    explicit brk_allowscope(bool allow) : before_(con_setbreakable(allow)) {}
+    ~brk_allowscope() { con_setbreakable(before_); }
+    brk_allowscope(const brk_allowscope&) = delete;
+    brk_allowscope& operator=(const brk_allowscope&) = delete;
+
+private:
+    bool before_;
+};
 // The Break command of the front end: requests a Break when allowed; a
 // request while Break is held off is dropped after the front end's box
 // "Break disallowed at this time".

@@ -1,0 +1,29 @@
+// Allocation failures on demand, for the tests of writers that must leave
+// nothing behind when they fail half way.  The test program that links
+// failing_alloc.cpp replaces the global operator new: every allocation goes
+// to malloc until a walk arms it, then the chosen one (counted on any
+// thread) throws std::bad_alloc.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ztest {
+
+// Runs attempt once with allocation k failing, for k = 0, 1, 2, ... until an
+// attempt runs through without reaching its failing allocation (that run
+// must return 0); after every attempt, failed or not, check(k) runs with
+// nothing failing.  An attempt ends failed when std::bad_alloc leaves it or
+// when it returns non-zero after its allocation failed.  Stops at the first
+// test failure.  Returns the number of failed attempts.
+long walk_failing_allocations(const std::function<int()>& attempt, const std::function<void(long)>& check,
+                              long limit = 100000);
+
+// The names in a folder (without "." and ".."), sorted.
+std::vector<std::string> folder_entries(const std::string& dir);
+// The number of descriptors this process holds open.
+int open_descriptors();
+// The names of the files in dir that this process holds open.
+std::vector<std::string> open_files_in(const std::string& dir);
+
+}  // namespace ztest
