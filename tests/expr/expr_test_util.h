@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -25,6 +27,32 @@ struct version_guard {
     explicit version_guard(int v) : saved(interp_state.version) { interp_state.version = v; }
     ~version_guard() { interp_state.version = saved; }
 };
+
+// Keeps the observations' record order as it was made and gives it back on
+// every way out of the test, an assertion that leaves early included.
+struct records_order_guard {
+    std::vector<std::uint32_t> made;
+    bool identity;
+    explicit records_order_guard(int obs)
+        : made(ds_obsarea.index, ds_obsarea.index + obs), identity(ds_obsarea.index_identity)
+    {}
+    ~records_order_guard()
+    {
+        std::copy(made.begin(), made.end(), ds_obsarea.index);
+        ds_obsarea.index_identity = identity;
+    }
+};
+
+// Puts the records out of their made order: swapped pairs all along, and the
+// stretch [from, to) reversed.
+inline void scramble_records(int obs, int from, int to)
+{
+    std::uint32_t* idx = ds_obsarea.index;
+    for (int i = 3; i < obs - 5; i += 41)
+        std::swap(idx[i], idx[i + 5]);
+    std::reverse(idx + from, idx + to);
+    ds_obsarea.index_identity = false;
+}
 
 // Result of compiling a text: code, printed messages and the record.
 struct compiled {

@@ -287,17 +287,10 @@ TEST(BlockEval, SubscriptsCountingFromTheObservationMatchThePerObservationRun)
         {"missing(_n - 1, d[_n-1])", true},
     };
     const expr_bounds_t groups[] = {{1, kObs, 1, kObs}, {101, 450, 101, 450}, {1, 1, 1, 1}, {kObs, kObs, kObs, kObs}};
-    const std::vector<std::uint32_t> made(ds_obsarea.index, ds_obsarea.index + kObs);
-    const bool identity = ds_obsarea.index_identity;
+    const records_order_guard keep(kObs);
     for (int scrambled = 0; scrambled < 2; ++scrambled) {
-        if (scrambled) {
-            // records out of their made order: swapped pairs and a reversed stretch
-            std::uint32_t* idx = ds_obsarea.index;
-            for (int i = 3; i < kObs - 5; i += 41)
-                std::swap(idx[i], idx[i + 5]);
-            std::reverse(idx + 300, idx + 420);
-            ds_obsarea.index_identity = false;
-        }
+        if (scrambled)
+            scramble_records(kObs, 300, 420);
         for (auto& c : cases) {
             compiled r = compile(c.text, EXPR_KIND_NUM);
             ASSERT_EQ(r.rc, 0) << c.text << r.msg;
@@ -317,8 +310,6 @@ TEST(BlockEval, SubscriptsCountingFromTheObservationMatchThePerObservationRun)
             EXPECT_EQ(expr_subscript_runs.load() > before, c.runs) << what;
         }
     }
-    std::copy(made.begin(), made.end(), ds_obsarea.index);
-    ds_obsarea.index_identity = identity;
 }
 
 TEST(BlockEval, RandomExpressionsOnWorkerThreads)

@@ -167,17 +167,10 @@ TEST(ColumnTest, AnswersMatchThePerObservationRun)
         "d > 0",       "0 >= d",
     };
     const expr_bounds_t groups[] = {{1, kObs, 1, kObs}, {101, 650, 101, 650}, {1, 1, 1, 1}, {kObs, kObs, kObs, kObs}};
-    const std::vector<std::uint32_t> made(ds_obsarea.index, ds_obsarea.index + kObs);
-    const bool identity = ds_obsarea.index_identity;
+    const records_order_guard keep(kObs);
     for (int scrambled = 0; scrambled < 2; ++scrambled) {
-        if (scrambled) {
-            // records out of their made order: swapped pairs and a reversed stretch
-            std::uint32_t* idx = ds_obsarea.index;
-            for (int i = 3; i < kObs - 5; i += 41)
-                std::swap(idx[i], idx[i + 5]);
-            std::reverse(idx + 300, idx + 720);
-            ds_obsarea.index_identity = false;
-        }
+        if (scrambled)
+            scramble_records(kObs, 300, 720);
         for (int version : {700, 820}) {
             version_guard vg(version);
             for (const char* text : cases) {
@@ -196,6 +189,4 @@ TEST(ColumnTest, AnswersMatchThePerObservationRun)
         }
         expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
     }
-    std::copy(made.begin(), made.end(), ds_obsarea.index);
-    ds_obsarea.index_identity = identity;
 }
