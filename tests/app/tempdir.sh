@@ -1,8 +1,9 @@
 #!/bin/sh
 # The temporary folder among other users and other copies:
-#   clean  - when the shared temporary folder cannot be used, the program
-#            works in the current folder and a normal end leaves that
-#            folder as it was;
+#   clean  - when this user's folder in the shared temporary folder cannot
+#            be used, the program works in a private folder of a random
+#            name beside it, and a normal end leaves the current folder as
+#            it was;
 #   stall  - start-up never waits for good on what others put in a shared
 #            temporary folder: a FIFO under the name of an instance marker,
 #            a lock file held by another process of this user's, and (run as
@@ -45,7 +46,7 @@ start() {
 }
 
 # The shared temporary folder of this user's cannot be used: a file stands
-# under its name, so that the program falls back to the current folder.
+# under its name, so that the program claims a folder of a random name.
 mkdir "$work/shared"
 : > "$work/shared/zanto-$(id -u)"
 
