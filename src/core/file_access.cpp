@@ -570,7 +570,16 @@ int fio_copy(const char* source, const char* destination, int flags)
         return -out;
     if (append)
         oldlen = plat_filesize(out);
-    if (const int rc = copy_pieces(in.fd, out, src, flags)) {
+    int rc = 0;
+    try {
+        rc = copy_pieces(in.fd, out, src, flags);
+    } catch (...) {
+        // An allocation that failed half way (a message's): the
+        // destination is closed and taken back as after a failed write.
+        undo_destination(dst.c_str(), out, oldlen);
+        throw;
+    }
+    if (rc) {
         undo_destination(dst.c_str(), out, oldlen);
         return rc;
     }

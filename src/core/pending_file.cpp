@@ -14,10 +14,21 @@
 bool fio_pendingfile::create(const std::string& dest)
 {
     discard();
+    tmp_cleanbeside(dest);
+    return open(dest, tmp_besidename(dest));
+}
+
+bool fio_pendingfile::create(const std::string& dest, const std::string& tempname)
+{
+    discard();
+    return open(dest, tempname);
+}
+
+bool fio_pendingfile::open(const std::string& dest, const std::string& tempname)
+{
     // Everything that allocates comes before the open: once the descriptor
     // exists, only calls that cannot throw stand between it and its owner.
-    tmp_cleanbeside(dest);
-    std::string temp = tmp_besidename(dest);
+    std::string temp = tempname;
     std::string target = dest;
     const int slot = plat_cleanup_add(temp.c_str());
     const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);

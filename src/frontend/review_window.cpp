@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "side_panes.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
@@ -290,10 +291,12 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     }
 }
 
+}  // namespace
+
 // Writes the rows to path through a file beside it, renamed over it at the
 // end, so that a failed save leaves the old file whole.  "" or the first
 // line of the box.
-const char* write_rows(const std::string& path)
+const char* revw_writerows(const std::string& path)
 {
     const plat_kind kind = plat_stat(path.c_str());
     if (kind == PLAT_DIR || (kind != PLAT_NONE && !plat_canwrite(path.c_str())))
@@ -301,12 +304,10 @@ const char* write_rows(const std::string& path)
     std::string target = path;
     if (!plat_resolvelinks(path.c_str(), target))
         target = path;
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string temp = dir + "." + name + "." + std::to_string(plat_getpid()) + ".tmp";
-    const int fd = plat_open(temp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0) {
+    // The owner closes and erases the new file on every way out short of
+    // its placing: a failed write, an allocation that fails half way.
+    fio_pendingfile out;
+    if (!out.create(target)) {
         if (plat_lasterr_notfound())
             return "Path or file not found:";
         if (plat_lasterr_denied())
@@ -315,6 +316,7 @@ const char* write_rows(const std::string& path)
             return "Too many open files:";
         return "File error, could not save Review contents:";
     }
+    const int fd = out.fd();
     if (kind == PLAT_FILE)
         plat_copymode(target.c_str(), fd);
     bool ok = true;
@@ -323,16 +325,10 @@ const char* write_rows(const std::string& path)
         const std::string line = row(i) + "\r\n";
         ok = plat_write(fd, line.data(), line.size()) == static_cast<long>(line.size());
     }
-    ok = plat_fsync(fd) == 0 && ok;
-    ok = plat_close(fd) == 0 && ok;
-    if (!ok || plat_rename(temp.c_str(), target.c_str()) != 0) {
-        plat_unlink(temp.c_str());
+    if (!ok || !out.commit(true))
         return "File error, could not save Review contents:";
-    }
     return "";
 }
-
-}  // namespace
 
 void revw_register() { pal_registerclass(side_windowclass(WCLASS_REVIEW, frameproc)); }
 
@@ -411,7 +407,7 @@ void revw_saveas()
     ofn.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     if (!win_filedialog(ofn, true))
         return;
-    const char* box = write_rows(ofn.file);
+    const char* box = revw_writerows(ofn.file);
     if (*box)
         win_msgbox(0, box, ofn.file.c_str());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
@@ -20,7 +21,9 @@ void put32(unsigned char* p, std::uint32_t v)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// A descriptor closed, and its file erased, when the guard ends.
+// A private temporary file (the picture), closed and erased when the guard
+// ends; the erasing allocates nothing, so it cannot fail while an exception
+// passes.
 struct temp_file {
     std::string name;
     int fd = -1;
@@ -29,7 +32,7 @@ struct temp_file {
         if (fd >= 0)
             fio_close(fd);
         if (!name.empty())
-            fio_eraseregular(name.c_str());
+            fio_erase(name.c_str());
     }
 };
 
@@ -72,17 +75,11 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     std::string target;
     if (!plat_resolvelinks(path, target))
         target = path;
-    temp_file combined;
-    combined.name = tmp_besidename(target);
-    // Temporary files are opened quietly (a fresh name is no news to the
-    // user); a failure is reported here.
-    constexpr int TEMP_WRITE = FIO_WRITE | FIO_REPLACE | FIO_QUIET;
-    combined.fd = fio_open(combined.name.c_str(), TEMP_WRITE);
-    if (combined.fd < 0) {
-        const int rc = combined.fd == -1 ? RC_BREAK : err_file(-combined.fd, combined.name.c_str());
-        combined.name.clear();
-        return rc;
-    }
+    // The owner closes and erases the combined file on every way out short
+    // of its renaming (an exception included).
+    fio_pendingfile combined;
+    if (!combined.create(target))
+        return err_file(603, path);
 
     const double mag = ctx->mag / 100.0;
     const int width = static_cast<int>(mag * ctx->xmag / 100.0 * ctx->width * 72);
@@ -91,7 +88,9 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     temp_file tiff;
     char name[PATH_BUFSIZE];
     tiff.name = tmp_newname(name, sizeof name);
-    tiff.fd = fio_open(tiff.name.c_str(), TEMP_WRITE);
+    // The picture's file is opened quietly (a fresh name is no news to the
+    // user); a failure is reported here.
+    tiff.fd = fio_open(tiff.name.c_str(), FIO_WRITE | FIO_REPLACE | FIO_QUIET);
     if (tiff.fd < 0) {
         tiff.fd = -1;
         return 691;
@@ -115,15 +114,11 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     put32(head + 20, static_cast<std::uint32_t>(32 + epslen));
     put32(head + 24, static_cast<std::uint32_t>(tiflen));
     head[28] = head[29] = 0xFF;
-    if (fio_write(combined.fd, head, sizeof head) != static_cast<long>(sizeof head) || psw_copyfile(eps, combined.fd) ||
-        psw_copyfile(tiff.fd, combined.fd))
-        return err_file(693, combined.name.c_str());
-    const int closed = fio_close(combined.fd);
-    combined.fd = -1;
-    if (closed != 0)
-        return err_file(693, combined.name.c_str());
-    if (plat_rename(combined.name.c_str(), target.c_str()) != 0)
+    const int out = combined.fd();
+    if (fio_write(out, head, sizeof head) != static_cast<long>(sizeof head) || psw_copyfile(eps, out) ||
+        psw_copyfile(tiff.fd, out) || !combined.close(false))
+        return err_file(693, path);
+    if (!combined.place())
         return err_msg(694);
-    combined.name.clear();  // it is the EPS file now
     return 0;
 }

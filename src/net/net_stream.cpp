@@ -64,9 +64,19 @@ void locked_message(const char* dir, const char* lock)
 
 // ---- Streams -------------------------------------------------------------------
 
+net_stream::~net_stream()
+{
+    if (fd >= 0)
+        fio_close(fd);
+}
+
 int net_stream_open(net_stream& s, const char* path, int kind, bool text_flag)
 {
-    s = net_stream{};
+    if (s.fd >= 0)
+        net_stream_close(s);
+    s.position = s.count = s.filled = s.pushed_char = s.kind = 0;
+    s.state = NS_CLOSED;
+    s.pushed = false;
     int fd = -1;
     switch (kind) {
     case NS_READ: fd = fio_open(path, FIO_QUIET); break;

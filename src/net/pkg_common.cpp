@@ -99,6 +99,13 @@ int fetchtext(const std::string& url, const std::string& local, bool quiet)
     return rc;
 }
 
+std::string lockpath(const std::string& dir)
+{
+    char lock[PATH_BUFSIZE];
+    path_join(lock, sizeof lock, dir.c_str(), "locked");
+    return lock;
+}
+
 int placefile(const std::string& source, const std::string& dest)
 {
     // The copy's owner erases it on every way out short of its placing.

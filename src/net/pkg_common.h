@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "zanto/core/fileio.h"
+#include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
@@ -45,6 +47,29 @@ public:
 private:
     qtx_context* ctx_;
     int old_;
+};
+
+// The lock file of a folder (net_lockdir).
+std::string lockpath(const std::string& dir);
+
+// A folder locked for an installation, unlocked on every way out (an
+// exception included).  rc() is net_lockdir's result.  The lock's name is
+// made before the lock, so the unlocking allocates nothing.
+class dirlock {
+public:
+    dirlock(const std::string& dir, bool create) : lock_(lockpath(dir)), rc_(net_lockdir(dir.c_str(), create)) {}
+    ~dirlock()
+    {
+        if (rc_ == 0)
+            fio_erase(lock_.c_str());
+    }
+    dirlock(const dirlock&) = delete;
+    dirlock& operator=(const dirlock&) = delete;
+    int rc() const { return rc_; }
+
+private:
+    std::string lock_;
+    int rc_;
 };
 
 // True when the output goes to a Viewer.

@@ -17,6 +17,7 @@
 #include "pkg_common.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/net/netstream.h"
 #include "zanto/net/packages.h"
 #include "zanto/core/paths.h"
@@ -121,17 +122,30 @@ int fetchfiles(net_pkg& pkg)
     return 0;
 }
 
+// A file open for reading, closed when the reader ends on any way out (an
+// exception included).
+struct reading {
+    explicit reading(const std::string& path) : fd(fio_open(path.c_str(), FIO_QUIET)) {}
+    reading(const reading&) = delete;
+    reading& operator=(const reading&) = delete;
+    ~reading()
+    {
+        if (fd >= 0)
+            fio_close(fd);
+    }
+    const int fd;
+};
+
 // 0 same, 1 different, -1 when a file cannot be read.
 int samefile(const std::string& one, const std::string& two)
 {
-    const int a = fio_open(one.c_str(), FIO_QUIET);
-    if (a < 0)
+    const reading first(one);
+    if (first.fd < 0)
         return -1;
-    const int b = fio_open(two.c_str(), FIO_QUIET);
-    if (b < 0) {
-        fio_close(a);
+    const reading second(two);
+    if (second.fd < 0)
         return -1;
-    }
+    const int a = first.fd, b = second.fd;
     int result = 0;
     char x[1024], y[1024];
     for (;;) {
@@ -148,8 +162,6 @@ int samefile(const std::string& one, const std::string& two)
         if (n == 0)
             break;
     }
-    fio_close(a);
-    fio_close(b);
     return result;
 }
 
@@ -257,7 +269,7 @@ int makedirs(const net_pkg& pkg, const std::string& adodir)
 }
 
 // Writes the files of a kind: each copied beside its destination and renamed
-// over it.  created collects the destinations that did not exist before.
+// over it (fio_pendingfile).  created collects the destinations that did not exist before.
 int copyfiles(const net_pkg& pkg, const std::string& adodir, int kind, std::vector<std::string>& created)
 {
     int n = 0;
@@ -284,15 +296,19 @@ int copyfiles(const net_pkg& pkg, const std::string& adodir, int kind, std::vect
         const std::string dest = destpath(adodir, f);
         if (!destinside(adodir, f, dest))
             return err_msg(641);
-        const std::string beside = tmp_besidename(dest);
         const bool isnew = !exists(dest);
-        int rc = fio_copy(f.temp.c_str(), beside.c_str(), FIO_WRITE | FIO_QUIET);
+        // The copy's owner closes and erases it on every way out short of
+        // its placing: an error, a Break, an allocation that fails half way.
+        fio_pendingfile out;
+        int rc = out.create(dest) ? fio_copyinto(f.temp.c_str(), out.fd(), FIO_QUIET) : 603;
+        if (rc == 0 && !out.close(false))
+            rc = 693;  // a write error only the close reported
         if (rc == 0 && net_state.copyfault == ++n)
             rc = 699;
-        if (rc == 0 && plat_rename(beside.c_str(), dest.c_str()) != 0)
+        if (rc == 0 && !out.place())
             rc = 603;
         if (rc) {
-            fio_erase(beside.c_str());
+            out.discard();
             return err_file(rc, dest.c_str());
         }
         if (isnew)
@@ -320,7 +336,9 @@ int copyin(net_pkg& pkg, const std::string& adodir)
     prog_discard_auto();
     std::vector<std::string> created;
     if (inst) {
-        if (int rc = net_lockdir(adodir.c_str(), false))
+        // Unlocked at the end of the block, on every way out.
+        const dirlock lock(adodir, false);
+        if (int rc = lock.rc())
             return rc;
         const brk_allowscope held(false);
         out_text("installing into " + adodir + "...\n");
@@ -342,7 +360,6 @@ int copyin(net_pkg& pkg, const std::string& adodir)
                     fio_eraseregular(c.c_str());
             }
         }
-        net_unlockdir(adodir.c_str());
         if (rc == 0) {
             out_text("installation complete.\n");
             out_flush();
@@ -405,15 +422,14 @@ std::string trk_entry(const net_pkg& pkg, bool fresh)
 // The whole file, or false when it cannot be read.
 bool readall(const std::string& path, std::string& out)
 {
-    const int fd = fio_open(path.c_str(), FIO_QUIET);
-    if (fd < 0)
+    const reading file(path);
+    if (file.fd < 0)
         return false;
     out.clear();
     char buf[1024];
     long n;
-    while ((n = fio_read(fd, buf, sizeof buf)) > 0)
+    while ((n = fio_read(file.fd, buf, sizeof buf)) > 0)
         out.append(buf, static_cast<std::size_t>(n));
-    fio_close(fd);
     return n == 0;
 }
 
@@ -430,30 +446,31 @@ int headernumber(const std::string& text)
     return static_cast<int>(v);
 }
 
-// Writes text to path in 1,024-byte pieces, with a poll between pieces:
-// 0, 1 on Break, 699 on a short write, 603 when it cannot be created.
-int writefile(const std::string& path, const std::string& text)
+// Writes text as "next.trk", the new version of "zanto.trk" in adodir, in
+// 1,024-byte pieces with a poll between pieces; its owner out then holds it
+// closed, to be placed by trk_replace, and erases it on every other way out
+// (an exception included).  0, 1 on Break, 699 on a short write, 603 when it
+// cannot be created or closed.
+int writenext(fio_pendingfile& out, const std::string& adodir, const std::string& text)
 {
-    const int fd = fio_open(path.c_str(), FIO_WRITE | FIO_REPLACE | FIO_QUIET);
-    if (fd < 0)
-        return err_file(603, path.c_str());
+    const std::string trk = adodir + "zanto.trk", next = adodir + "next.trk";
+    if (exists(next))
+        fio_erase(next.c_str());
+    if (!out.create(trk, next))
+        return err_file(603, next.c_str());
     for (std::size_t at = 0; at < text.size(); at += 1024) {
         if (int rc = brk_poll()) {
-            fio_close(fd);
-            fio_erase(path.c_str());
+            out.discard();
             return rc;
         }
         const std::size_t n = std::min<std::size_t>(1024, text.size() - at);
-        if (fio_write(fd, text.data() + at, n) != static_cast<long>(n)) {
-            fio_close(fd);
-            fio_erase(path.c_str());
+        if (fio_write(out.fd(), text.data() + at, n) != static_cast<long>(n)) {
+            out.discard();
             return err_msg(699);
         }
     }
-    if (fio_close(fd) != 0) {
-        fio_erase(path.c_str());
-        return err_file(603, path.c_str());
-    }
+    if (!out.close(false))
+        return err_file(603, next.c_str());
     return 0;
 }
 
@@ -462,24 +479,23 @@ void couldnotrename(const std::string& one, const std::string& two)
     out_errline("could not rename " + one + " to " + two + "\n");
 }
 
-// next.trk, complete, replaces zanto.trk; backup.trk holds the old version
-// meanwhile and is gone afterwards.
-int trk_replace(const std::string& adodir)
+// The closed "next.trk" that out holds replaces "zanto.trk"; "backup.trk"
+// holds the old version meanwhile and is gone afterwards.
+int trk_replace(fio_pendingfile& out, const std::string& adodir)
 {
     const std::string trk = adodir + "zanto.trk", next = adodir + "next.trk", backup = adodir + "backup.trk";
     const bool had = exists(trk);
     if (had) {
         fio_erase(backup.c_str());
         if (fio_copy(trk.c_str(), backup.c_str(), FIO_WRITE | FIO_QUIET) != 0) {
+            out.discard();
             couldnotrename(trk, backup);
-            fio_erase(next.c_str());
             return 699;
         }
     }
-    if (plat_rename(next.c_str(), trk.c_str()) != 0) {
-        couldnotrename(next, trk);
-        fio_erase(next.c_str());
+    if (!out.place()) {
         fio_erase(backup.c_str());
+        couldnotrename(next, trk);
         return 699;
     }
     fio_erase(backup.c_str());
@@ -494,8 +510,9 @@ void trk_putback(const std::string& adodir, bool had, const std::string& before)
         fio_erase(trk.c_str());
         return;
     }
-    if (writefile(adodir + "next.trk", before) == 0)
-        trk_replace(adodir);
+    fio_pendingfile out;
+    if (writenext(out, adodir, before) == 0)
+        trk_replace(out, adodir);
 }
 
 // Reads every entry of a tracking file: 0, or a code.
@@ -551,14 +568,15 @@ int trk_add(const std::string& adodir, net_pkg& pkg)
         text = trk_header(1);
     }
     text += trk_entry(pkg, true);
-    if (int rc = writefile(next, text))
+    fio_pendingfile out;
+    if (int rc = writenext(out, adodir, text))
         return rc;
-    return trk_replace(adodir);
+    return trk_replace(out, adodir);
 }
 
 int trk_dropentry(const std::string& adodir, int position)
 {
-    const std::string trk = adodir + "zanto.trk", next = adodir + "next.trk";
+    const std::string trk = adodir + "zanto.trk";
     std::string old;
     if (!exists(trk)) {
         out_errline("tracking file unexpectedly missing\n");
@@ -578,9 +596,10 @@ int trk_dropentry(const std::string& adodir, int position)
             continue;
         text += trk_entry(p, false);
     }
-    if (int rc = writefile(next, text))
+    fio_pendingfile out;
+    if (int rc = writenext(out, adodir, text))
         return rc;
-    return trk_replace(adodir);
+    return trk_replace(out, adodir);
 }
 
 int trk_remove(const std::string& adodir, const net_pkg& pkg)

@@ -38,6 +38,9 @@ struct upd_file {
 // class "win" among them.  0, 9610, 692, or 641 for a name that climbs above
 // a web site's root.
 int readcontents(const std::string& path, double installed, const std::string& adodir, std::vector<upd_file>& files);
+// Writes the date of the files installed into target's "update" file, whole
+// or not at all: 0, or 603 (message printed).
+int writedate(const std::string& target, const std::string& latest);
 // Contacts an update site and makes it the update site: 0 or a code.
 int contact(const std::string& location, bool quiet);
 // The installed and available dates as text ("(none)" when missing).

@@ -18,6 +18,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/net/netstream.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
@@ -33,24 +34,6 @@ using namespace pkg;
 namespace {
 
 constexpr std::size_t LOCATION_MAX = 127;
-
-// A folder locked for an installation, unlocked on every way out.
-class dirlock {
-public:
-    dirlock(const std::string& dir, bool create) : dir_(dir), rc_(net_lockdir(dir.c_str(), create)) {}
-    ~dirlock()
-    {
-        if (rc_ == 0)
-            net_unlockdir(dir_.c_str());
-    }
-    dirlock(const dirlock&) = delete;
-    dirlock& operator=(const dirlock&) = delete;
-    int rc() const { return rc_; }
-
-private:
-    std::string dir_;
-    int rc_;
-};
 
 void banner(const char* title, bool hilite)
 {
@@ -210,6 +193,24 @@ int readcontents(const std::string& path, double installed, const std::string& a
     return r < 0 ? 692 : 0;
 }
 
+int writedate(const std::string& target, const std::string& latest)
+{
+    const std::string datefile = join(target, "update");
+    const std::string line = latest + "\r\n";
+    // The owner closes and erases the new file on every way out short of
+    // its placing.
+    fio_pendingfile out;
+    bool ok = out.create(datefile);
+    ok = ok && fio_write(out.fd(), line.data(), line.size()) == static_cast<long>(line.size());
+    ok = ok && out.commit(false);
+    if (!ok) {
+        out.discard();
+        out_errline("update installed but could not rewrite date-tracking file\n");
+        return 603;
+    }
+    return 0;
+}
+
 }  // namespace upd
 
 namespace {
@@ -282,22 +283,8 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
 
     out_text("    6.  setting last date updated\n");
     out_flush();
-    {
-        const std::string datefile = join(target, "update");
-        const std::string beside = tmp_besidename(datefile);
-        net_stream s;
-        bool ok = net_stream_open(s, beside.c_str(), NS_WRITE, true) == 0;
-        if (ok) {
-            ok = net_stream_write(s, (latest + "\r\n").c_str()) == 0;
-            ok = net_stream_close(s) == 0 && ok;
-        }
-        ok = ok && plat_rename(beside.c_str(), datefile.c_str()) == 0;
-        if (!ok) {
-            fio_erase(beside.c_str());
-            out_errline("update installed but could not rewrite date-tracking file\n");
-            return 603;
-        }
-    }
+    if (int rc = upd::writedate(target, latest))
+        return rc;
     out_nl();
     out_text("Updates successfully installed.\n");
     out_nl();

@@ -18,6 +18,7 @@
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/core/sites.h"
+#include "support/failing_alloc.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -379,6 +380,21 @@ TEST_F(FileLayer, CopyToFullDiskIsReported)
     EXPECT_EQ(fio_copy(path("src.txt").c_str(), "/dev/full:", FIO_COLON), 699);
     EXPECT_TRUE(contains(cap.text(), "insufficient disk space")) << cap.text();
     EXPECT_TRUE(exists("/dev/full"));
+}
+
+// The same copy with each allocation failing in turn (its message among
+// them): the destination's descriptor is closed on every way out.
+TEST_F(FileLayer, CopyThatFailsWhileReportingLeavesNoDescriptor)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    spit(path("src.txt"), std::string(3000, 'x'));
+    out_capture cap;
+    const int descriptors = ztest::open_descriptors();
+    const long failed = ztest::walk_failing_allocations(
+        [&] { return fio_copy(path("src.txt").c_str(), "/dev/full:", FIO_COLON) == 699 ? 0 : 1; },
+        [&](long k) { EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k; });
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(FileLayer, MkdirRmdir)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_alloc.h"
 #include "support/zdriver.h"
 #include "zanto/platform/break.h"
 #include "zanto/frontend/console.h"
@@ -441,6 +442,45 @@ TEST(ReviewWindow, ClickCopyAndSave)
     });
     EXPECT_EQ(d.run(), 0);
     ::chmod((dir + "/ro.do").c_str(), 0644);
+}
+
+// Saving the Review contents over a file: whichever allocation fails, the
+// file is the old one or the whole new one, and no temporary beside it or
+// open descriptor is left.
+TEST(ReviewWindow, SaveThatFailsHalfWayLeavesNothingBehind)
+{
+    zdriver d;
+    const std::string dir = d.work_dir() + "/saved";
+    const std::string file = dir + "/review.do";
+    d.step([&] { d.submit("display \"the first line of the review\""); });
+    d.step([&] { d.submit("display \"the second line of the review\""); });
+    d.step([&] {
+        ASSERT_EQ(rows(), 2);
+        std::filesystem::create_directory(dir);
+        std::ofstream(file) << "old contents\n";
+        const auto slurp = [&] {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            return ss.str();
+        };
+        // Rows longer than a string holds in place, so that writing them allocates.
+        const std::string saved =
+            "display \"the first line of the review\"\r\ndisplay \"the second line of the review\"\r\n";
+        const int descriptors = ztest::open_descriptors();
+        const long failed = ztest::walk_failing_allocations(
+            [&] { return *revw_writerows(file) ? 1 : 0; },
+            [&](long k) {
+                EXPECT_EQ(ztest::folder_entries(dir), std::vector<std::string>{"review.do"}) << "allocation " << k;
+                EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+                const std::string now = slurp();
+                EXPECT_TRUE(now == "old contents\n" || now == saved) << "allocation " << k << ": " << now;
+            });
+        EXPECT_GT(failed, 0);
+        EXPECT_EQ(slurp(), saved);
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
 }
 
 // ---- Results window --------------------------------------------------------------------------------------

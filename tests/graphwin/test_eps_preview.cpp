@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/failing_alloc.h"
 #include "support/zdriver.h"
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
@@ -140,5 +144,59 @@ TEST(EpsPreview, DosEpsBinaryWithTheWindowsPicture)
         std::remove(eps.c_str());
     });
     d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
+
+// The preview added to an EPS file: whichever allocation fails, the file is
+// the plain EPS file or the whole file with its preview, and no temporary
+// (beside it or in the temporary folder) or open descriptor is left.
+TEST(EpsPreview, PreviewThatFailsHalfWayLeavesNothingBehind)
+{
+    zdriver d;
+    d.step([&] {
+        win_setplacement(5, 1, 10, 10, 450, 300);
+        std::ofstream(d.work_dir() + "/g.do") << GRAPH;
+        d.submit("do g.do");
+    });
+    d.step([&] {
+        grwin_graph* g = grwin_current;
+        ASSERT_TRUE(g->complete);
+        const std::string folder = d.work_dir() + "/out", eps = folder + "/g.eps";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        psw_ctx* c = psw_context(true);
+        psw_loadprefs(c);
+        c->preview = 0;
+        ASSERT_EQ(psw_export(c, g, &g->stream, eps.c_str(), FIO_REPLACE), 0);
+        const std::string plain = slurp(eps);
+        c->preview = 1;
+        const std::set<std::string> temps = files_in(paths_state.tmpdir);
+        const int descriptors = ztest::open_descriptors();
+        const long failed = ztest::walk_failing_allocations(
+            [&] { return psw_preview(g, c, eps.c_str()); },
+            [&](long k) {
+                EXPECT_EQ(ztest::folder_entries(folder), std::vector<std::string>{"g.eps"}) << "allocation " << k;
+                EXPECT_EQ(files_in(paths_state.tmpdir), temps) << "allocation " << k;
+                EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+                const std::string now = slurp(eps);
+                EXPECT_TRUE(now == plain || (now.size() > 32 + plain.size() && now.substr(0, 4) == "\xC5\xD0\xD3\xC6" &&
+                                             now.substr(32, plain.size()) == plain))
+                    << "allocation " << k;
+                std::ofstream(eps, std::ios::binary | std::ios::trunc) << plain;
+            });
+        EXPECT_GT(failed, 0);
+    });
+    // The picture's writer says so in a box when its memory runs out: each
+    // box is an idle point of the walk, where the next step answers it and
+    // leaves one more step for the next box; at the prompt that step ends
+    // the run.
+    std::function<void()> answer_boxes = [&] {
+        if (d.box() != nullptr) {
+            d.answer(IDOK);
+            d.step(answer_boxes);
+        } else {
+            d.submit("exit, clear");
+        }
+    };
+    d.step(answer_boxes);
     d.run();
 }

@@ -314,6 +314,57 @@ TEST_F(Packages, PlacingAFileThatFailsHalfWayLeavesNothingBehind)
     EXPECT_TRUE(slurp(dest) == slurp(source));
 }
 
+// An installation over installed files (its copies of the package's files):
+// whichever allocation fails, every file is the old one or the whole new
+// one, and no temporary beside them or open descriptor is left.
+TEST_F(Packages, InstallingThatFailsHalfWayLeavesNothingBehind)
+{
+    const std::string site = path("site");
+    std::filesystem::create_directories(site);
+    spit(site + "/zanto.toc", "d site\np two\n");
+    spit(site + "/two.pkg", "v 3\nd two\nf one.ado\nf two.ado\nf notes.txt\ne\n");
+    const std::vector<std::string> files = {"one.ado", "two.ado", "notes.txt"};
+    for (const std::string& f : files)
+        spit(site + "/" + f, "new " + f + "\n");
+    const std::string ado = path("ado"), other = path("other");
+    std::filesystem::create_directories(ado);
+    std::filesystem::create_directories(other);
+    ASSERT_EQ(net("set ado " + ztest::cmd_quote(ado)), 0);
+    ASSERT_EQ(net("set other " + ztest::cmd_quote(other)), 0);
+    ASSERT_EQ(net("from " + ztest::cmd_quote(site)), 0);
+    ASSERT_EQ(net("install two"), 0);
+    const std::vector<std::string> placed = {ado + "/o/one.ado", ado + "/t/two.ado", other + "/notes.txt"};
+    const std::string installed = slurp(ado + "/zanto.trk");
+    const auto folders = [&] {
+        return std::vector<std::vector<std::string>>{ztest::folder_entries(ado), ztest::folder_entries(ado + "/o"),
+                                                     ztest::folder_entries(ado + "/t"), ztest::folder_entries(other)};
+    };
+    // The old files, different from the site's, to be replaced.
+    const auto setback = [&] {
+        for (const std::string& p : placed)
+            spit(p, "old\n");
+        spit(ado + "/zanto.trk", installed);
+    };
+    setback();
+    const auto before = folders();
+    const int descriptors = ztest::open_descriptors();
+    out_capture cap;
+    const long failed = ztest::walk_failing_allocations(
+        [&] { return net("install two, replace"); },
+        [&](long k) {
+            EXPECT_EQ(folders(), before) << "allocation " << k;
+            EXPECT_EQ(ztest::open_descriptors(), descriptors)
+                << "allocation " << k << ", open: " << testing::PrintToString(ztest::open_files_in(dir));
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                const std::string now = slurp(placed[i]);
+                EXPECT_TRUE(now == "old\n" || now == "new " + files[i] + "\r\n" || now == "new " + files[i] + "\n")
+                    << placed[i] << " after allocation " << k << ": " << now;
+            }
+            setback();
+        });
+    EXPECT_GT(failed, 0);
+}
+
 TEST_F(Packages, CommandLinksFromASiteAskFirst)
 {
     net_toc toc;

@@ -1,15 +1,20 @@
 // The pieces of the web commands and of `update` that the transcripts do not
 // reach: the search keywords as sent, the date texts of update sites, the
 // downloaded executable's name, news from the maker's site, remote help with
-// its redirection, and the Viewer's update request.
+// its redirection, the Viewer's update request, and the date file an
+// update writes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/failing_alloc.h"
 #include "support/scratch_dir.h"
+#include "update_common.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/net/packages.h"
 #include "zanto/core/paths.h"
@@ -19,6 +24,14 @@
 #include "support/quoting.h"
 
 namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 void spit(const std::string& path, const std::string& data)
 {
@@ -120,6 +133,29 @@ protected:
     std::string dir;
     paths_state_t saved_paths;
 };
+
+// The file of the last date updated: whichever allocation fails, it is the
+// old date or the whole new one, and no temporary beside it or open
+// descriptor is left.
+TEST_F(WebPages, DateFileIsWrittenWholeOrNotAtAll)
+{
+    const std::string target = dir + "/updates";
+    std::filesystem::create_directories(target);
+    const std::string datefile = target + "/update";
+    spit(datefile, "01 Jan 2004\r\n");
+    const int descriptors = ztest::open_descriptors();
+    out_capture cap;
+    const long failed = ztest::walk_failing_allocations(
+        [&] { return upd::writedate(target, "10 Jan 2005"); },
+        [&](long k) {
+            EXPECT_EQ(ztest::folder_entries(target), std::vector<std::string>{"update"}) << "allocation " << k;
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+            const std::string now = slurp(datefile);
+            EXPECT_TRUE(now == "01 Jan 2004\r\n" || now == "10 Jan 2005\r\n") << "allocation " << k << ": " << now;
+        });
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(slurp(datefile), "10 Jan 2005\r\n");
+}
 
 TEST_F(WebPages, NewsShowsWholeLinesOrSaysThereIsNone)
 {

@@ -29,6 +29,9 @@ public:
     // writing, after erasing what ended processes left there; false when it
     // cannot be made.  A file already open is discarded first.
     bool create(const std::string& dest);
+    // The same with a temporary of a given name (a side file whose name is
+    // fixed), which must not exist.
+    bool create(const std::string& dest, const std::string& tempname);
     int fd() const { return fd_; }
     bool isopen() const { return fd_ >= 0; }
     // Closes the temporary (having waited for the disk when sync is set) and
@@ -49,6 +52,7 @@ public:
     void discard() noexcept;
 
 private:
+    bool open(const std::string& dest, const std::string& tempname);
     void take(fio_pendingfile& other) noexcept;
     int fd_ = -1;
     bool closed_ = false;  // the temporary is complete and closed, not yet placed

@@ -365,6 +365,9 @@ void revw_setfloat(int flag);
 void revw_additem(const char* text);
 void revw_copyall();
 void revw_saveas();
+// Writes the rows to path, whole or not at all: "" or the first line of the
+// box that says why it could not.
+const char* revw_writerows(const std::string& path);
 void revw_restoreproc();
 void revw_trim();  // rows beyond `reventries` go, oldest first
 pal_hwnd revw_frame();

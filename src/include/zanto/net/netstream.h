@@ -14,6 +14,13 @@ constexpr int NS_GETC_EOF = -1000;
 constexpr int NS_GETC_ERROR = -1001;
 
 struct net_stream {
+    net_stream() = default;
+    net_stream(const net_stream&) = delete;
+    net_stream& operator=(const net_stream&) = delete;
+    // The stream owns its descriptor: one still open is closed when the
+    // stream ends, on every way out (an error return, an exception).
+    ~net_stream();
+
     int fd = -1;          // the open file; -1 when not open
     int position = 0;     // next byte to hand out from the buffer
     int count = 0;        // bytes handed out or written so far
