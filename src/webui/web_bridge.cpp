@@ -72,7 +72,8 @@ struct bridge_state {
     // of (0: none, the program waits).
     bool idle = false;
     std::uint64_t idleseq = 0, worksent = 0;
-    // A Ctrl+Break that came while no line executed, for the line to start.
+    // A Ctrl+Break that came with input not yet handled, or while no line
+    // executed: it waits for that input and the line.
     bool breakwaits = false;
     // When each shown window last opened or took the focus (a count), the
     // window that held the focus at the last flush, and whether a flush has
@@ -647,10 +648,11 @@ void flush_sync(void (*send)(const std::string&), bool any)
 void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 {
     br.idle = idle;
-    if (br.breakwaits && (interp_state.busy || idle)) {
+    if (br.breakwaits && interp_state.busy && pal_queueempty()) {
         br.breakwaits = false;
-        if (interp_state.busy)
-            con_onsignal(PLAT_SIG_BREAK);
+        con_onsignal(PLAT_SIG_BREAK);
+    } else if (br.breakwaits && idle && !interp_state.busy) {
+        br.breakwaits = false;
     }
     page_send = out;
     flush_sent = 0;
@@ -703,14 +705,14 @@ bool web_bridge_apply(const page_msg& m)
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     // Ctrl+Break is the interrupt key wherever the focus is, and moves no
-    // focus: while a line executes it raises the Break at once.  One that
-    // comes before may come with the input that starts the line (a
-    // command's Enter, not yet handled, whose start would clear it): it
-    // waits for the flush that finds the line executing, and is dropped when
-    // the program waits for input again first (a Break at the prompt stops
-    // nothing).
+    // focus: while a line executes and the input before it has been handled
+    // it raises the Break at once.  One that comes with input not yet handled
+    // (a command's Enter, whose line would clear it as it starts) waits for
+    // the first flush that finds that input handled and a line executing,
+    // and is dropped when the program waits at its prompt first (a Break at
+    // the prompt stops nothing).
     if (m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl) {
-        if (interp_state.busy)
+        if (interp_state.busy && pal_queueempty())
             con_onsignal(PLAT_SIG_BREAK);
         else
             br.breakwaits = true;

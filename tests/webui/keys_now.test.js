@@ -16,7 +16,8 @@ const { sessionTest, until, sleep } = require('./support.js');
 // Commands far longer than any test, which only a Break ends: a loop of a
 // program in a file (one line typed at the prompt, as most commands are), a
 // sleep, and the loop typed at the prompt line by line.
-const LONGLOOP = ['program longloop', 'forvalues i=1/50000000 {', 'local x = `i\'*2', '}', 'end', ''].join('\n');
+const LONGLOOP = ['program longloop', 'display "looping"', 'forvalues i=1/50000000 {', 'local x = `i\'*2', '}', 'end', '']
+  .join('\n');
 const COMMANDS = {
   loop: ['longloop'],
   sleep: ['sleep 60000'],
@@ -37,11 +38,13 @@ async function rowsAfter(s, text) {
 }
 
 // Runs a command from the Command line after a mark; returns when its last
-// line's Enter has been pressed.
+// line's Enter has been pressed, or for the program's loop once the program
+// runs (it says so first).
 async function start(s, command, mark) {
   fs.writeFileSync(path.join(s.dir, 'work', 'longloop.ado'), LONGLOOP);
   await s.run(`display "${mark}"`);
   for (const line of COMMANDS[command]) await s.type(line);
+  if (command === 'loop') await until(async () => (await rowsAfter(s, mark)).includes('looping'), 'the program running');
 }
 
 // Waits for the Break of the command (a row reading Break after the mark);
@@ -66,15 +69,17 @@ async function ctrlBreak(page, key) {
   await cdp.detach();
 }
 
-// Which command, which key, and how long after the command's Enter it is
-// pressed: at once (the Enter may not have reached the program yet: the
-// Break waits for the line to start), shortly after, and well into the
-// command.  (A program's lines, and the lines of the file a program is
-// loaded from, each start by clearing a Break still pending: a Break at
-// the very start of a line that runs a program may be cleared before the
-// program looks at it, so the loop's Break comes later.)
+// Which command, which key, and how long after the command's Enter (for
+// the program's loop: after the program has begun) it is pressed: at once
+// (the Enter may not have reached the program yet: the Break waits for the
+// line to start), shortly after, and well into the command.  (A program's
+// lines, and the lines of the file a program is loaded from, each start by
+// clearing a Break still pending: a Break in the first moments of a line
+// that runs a program may be cleared before the program looks at it, so the
+// loop's Break comes once the program runs.)
 const BREAKS = [
   ['sleep', 'Control+Pause', 0],
+  ['typed loop', 'Control+Pause', 0],
   ['loop', 'Control+Pause', 300],
   ['loop', 'Control+Cancel', 300],
   ['sleep', 'Control+Pause', 300],
