@@ -14,12 +14,15 @@
 #include "web_controls.h"
 #include "web_graph.h"
 #include "web_requests.h"
+#include "zanto/core/interp_state.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/platform.h"
 #include "zanto/textwin/textwin.h"
 #include "zanto/viewer_window/viewer.h"
 
@@ -69,6 +72,9 @@ struct bridge_state {
     // of (0: none, the program waits).
     bool idle = false;
     std::uint64_t idleseq = 0, worksent = 0;
+    // A Ctrl+Break that came with input not yet handled, or while no line
+    // executed: it waits for that input and the line.
+    bool breakwaits = false;
     // When each shown window last opened or took the focus (a count), the
     // window that held the focus at the last flush, and whether a flush has
     // shown the page its windows.
@@ -642,6 +648,12 @@ void flush_sync(void (*send)(const std::string&), bool any)
 void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 {
     br.idle = idle;
+    if (br.breakwaits && interp_state.busy && pal_queueempty()) {
+        br.breakwaits = false;
+        con_onsignal(PLAT_SIG_BREAK);
+    } else if (br.breakwaits && idle && !interp_state.busy) {
+        br.breakwaits = false;
+    }
     page_send = out;
     flush_sent = 0;
     void (*send)(const std::string&) = counted_send;
@@ -692,6 +704,20 @@ bool web_bridge_apply(const page_msg& m)
     if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste ||
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
+    // Ctrl+Break is the interrupt key wherever the focus is, and moves no
+    // focus: while a line executes and the input before it has been handled
+    // it raises the Break at once.  One that comes with input not yet handled
+    // (a command's Enter, whose line would clear it as it starts) waits for
+    // the first flush that finds that input handled and a line executing,
+    // and is dropped when the program waits at its prompt first (a Break at
+    // the prompt stops nothing).
+    if (m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl) {
+        if (interp_state.busy && pal_queueempty())
+            con_onsignal(PLAT_SIG_BREAK);
+        else
+            br.breakwaits = true;
+        return true;
+    }
     const pal_hwnd w = m.w;
     // A window closed meanwhile (a dialog's control after OK), hidden (a
     // page under another) or never shown: the input is dropped.

@@ -192,7 +192,10 @@ json web_control(pal_hwnd h, pal_point origin)
             if (tb.style != TBSTYLE_SEP && pal_getparent(h))
                 pal_sendmessage(pal_getparent(h), WM_NOTIFY, static_cast<pal_wparam>(tb.command),
                                 reinterpret_cast<pal_lparam>(&tip));
-            b.push_back({tb.command, tb.bitmap, tb.state, tb.style, tip.text});
+            // The main toolbar's Break acts at once: the page lets its click
+            // pass the keys that wait.
+            const bool now = tb.command == CMD_BREAK && pal_getparent(h) == win_state.frame;
+            b.push_back({tb.command, tb.bitmap, tb.state, tb.style, tip.text, now});
         }
         j["buttons"] = b;
     } else if (cls == PAL_STATUSBAR) {

@@ -486,7 +486,7 @@ function update(it, c) {
       for (const b of n.children) b.disabled = !c.en;
       break;
     case 'toolbar': {
-      const bs = c.buttons.map(([id, image, state, style, tip]) => {
+      const bs = c.buttons.map(([id, image, state, style, tip, now]) => {
         if (style & 1) return el('span', 'sep');
         const b = el('button', 'tool');
         b.dataset.id = id;
@@ -496,7 +496,10 @@ function update(it, c) {
         b.classList.toggle('checked', !!(state & 1));
         b.append(glyph(image));
         b.addEventListener('mousedown', (ev) => ev.preventDefault());
-        b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }));
+        // A button that acts at once (Break) passes the keys that wait and
+        // holds none after it: it moves no focus.
+        if (now) b.dataset.now = '1';
+        b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }, now ? { hold: false } : {}));
         return b;
       });
       n.replaceChildren(...bs);

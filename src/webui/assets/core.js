@@ -225,7 +225,9 @@ export function holdKeys(seq = lastSeq) {
 function holdLeft() {
   const now = performance.now();
   if (holdUntil > answered) return Math.max(0, HOLD_MS - (now - holdSince));
-  if (holdUntil <= work) return Math.max(0, WORK_HOLD_MS - (now - holdStart));
+  // (No work, or no input held for: nothing to wait for, also before the
+  // page's first input.)
+  if (work && holdUntil && holdUntil <= work) return Math.max(0, WORK_HOLD_MS - (now - holdStart));
   return 0;
 }
 const holding = () => holdLeft() > 0;
@@ -255,6 +257,21 @@ function clipboardKey(ev) {
   if (ev.ctrlKey && !ev.altKey) return ['c', 'x', 'v', 'Insert'].includes(k);
   return ev.shiftKey && !ev.altKey && (k === 'Insert' || k === 'Delete');
 }
+
+// Ctrl+Break (Pause with Ctrl, which some systems report as Cancel) goes to
+// the program's break check at once, past any key that waits, from whichever
+// element has the page's focus; it moves no focus.
+const isBreak = (ev) => ev.ctrlKey && (ev.keyCode === 3 || ev.keyCode === 19 || ev.key === 'Cancel');
+window.addEventListener(
+  'keydown',
+  (ev) => {
+    if (!ev.isTrusted || inactive || !isBreak(ev)) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    send({ t: 'key', w: programFocus, vk: 3, shift: false, ctrl: true, alt: false }, { hold: false });
+  },
+  true,
+);
 
 window.addEventListener(
   'keydown',
@@ -327,6 +344,8 @@ for (const type of HELD_MOUSE) {
     type,
     (ev) => {
       if (!ev.isTrusted || inactive || replaying || !held.length) return;
+      // A button that acts at once (the toolbar's Break) waits for nothing.
+      if (ev.target.closest && ev.target.closest('[data-now]')) return;
       ev.preventDefault();
       ev.stopImmediatePropagation();
       held.push({

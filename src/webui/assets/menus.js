@@ -3,7 +3,7 @@
 // first (WM_INITMENUPOPUP), so greying, labels and check marks come from the
 // window code; a choice goes back as the item's command.
 
-import { on, send, el, menuLabel, desk } from './core.js';
+import { on, send, el, menuLabel, desk, inactive } from './core.js';
 import { deskOffset } from './desk.js';
 
 const bar = document.getElementById('menubar');
@@ -138,9 +138,47 @@ on('menubar', (m) => {
 document.addEventListener('mousedown', (ev) => {
   if (open && !ev.target.closest('.menupopup')) closeAll();
 });
-document.addEventListener('keydown', (ev) => {
-  if (open && ev.key === 'Escape') closeAll();
-});
+// Escape closes the bar's open menu, and does nothing else.
+window.addEventListener(
+  'keydown',
+  (ev) => {
+    if (!open || ev.key !== 'Escape') return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    closeAll();
+  },
+  true,
+);
+
+// Alt and a menu's underlined letter open that menu of the bar from the
+// frame's own windows (the Command line, the Results pane, the desk's other
+// windows pass system keys on to the frame), as a press on it does; not
+// from a dialog or a window of its own, nor while a box of the page or a
+// modal box has the keys.
+function mnemonic(text) {
+  const m = /&([^&])/.exec(text.split('\t')[0].replace(/&&/g, ''));
+  return m ? m[1].toLowerCase() : '';
+}
+window.addEventListener(
+  'keydown',
+  (ev) => {
+    if (!ev.altKey || ev.ctrlKey || ev.metaKey || inactive || !items.length) return;
+    // The letter of the key pressed, whatever Alt makes of it.
+    const code = /^(?:Key|Digit)(.)$/.exec(ev.code || '');
+    const c = code ? code[1].toLowerCase() : ev.key.length === 1 ? ev.key.toLowerCase() : '';
+    if (!c || document.body.classList.contains('framedisabled')) return;
+    if (document.querySelector('#requests:not(.hidden) > *, .menupopup.track')) return;
+    const a = document.activeElement;
+    const p = a && a.closest ? a.closest('.panel') : null;
+    if (p && (p.classList.contains('toplevel') || p.classList.contains('dialog'))) return;
+    const i = items.findIndex((it) => it.items && mnemonic(it.t) === c);
+    if (i < 0 || !bar.children[i]) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    openTop(i, bar.children[i]);
+  },
+  true,
+);
 
 // A popup menu the program tracks: shown at its position (right-aligned when
 // asked), answered with the chosen command or 0.
