@@ -1,6 +1,6 @@
-// The writers that write their file in place (a log translated to text or
-// PostScript; a graph to PostScript, EPS, PNG, TIFF, the metafiles), each
-// walked through failing allocations: whichever
+// The writers that write their file in place (`label save`; a log
+// translated to text or PostScript; a graph to PostScript, EPS, PNG, TIFF,
+// the metafiles), each walked through failing allocations: whichever
 // allocation fails, no descriptor stays open and no half-written file stays;
 // the folder holds the old file (the failure came before the open), nothing
 // (the open erased the old file and the failure erased the new one, as a
@@ -25,6 +25,8 @@
 #include "zanto/translate/translate.h"
 #include "zanto/translate/translate_runs.h"
 
+int cmd_label(int);
+
 namespace {
 
 std::string slurp(const std::string& path)
@@ -33,8 +35,9 @@ std::string slurp(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// A 6 x 4 inch graph with a filled box and a line of text.
-const char* const GRAPH = "gdi init 6 4 255 255 255\n"
+// A value label, and a 6 x 4 inch graph with a filled box and a line of text.
+const char* const GRAPH = "label define yn 1 one 2 two\n"
+                          "gdi init 6 4 255 255 255\n"
                           "gdi linergb = 0 0 0\n"
                           "gdi penchange\n"
                           "gdi line 1000 1000 30000 20000\n"
@@ -52,9 +55,16 @@ struct writer {
 };
 
 // The writers of the table below, in its order.
-const char* const WRITERS[] = {
-    "TranslateLogToText", "TranslateLogToPostScript", "PswExport", "TranslatePostScript", "TranslateEps", "Png", "Tiff",
-    "WindowsMetafile",    "EnhancedMetafile"};
+const char* const WRITERS[] = {"LabelSave",
+                               "TranslateLogToText",
+                               "TranslateLogToPostScript",
+                               "PswExport",
+                               "TranslatePostScript",
+                               "TranslateEps",
+                               "Png",
+                               "Tiff",
+                               "WindowsMetafile",
+                               "EnhancedMetafile"};
 
 class InPlaceWriters : public testing::TestWithParam<int> {};
 
@@ -82,6 +92,12 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
         return rc;
     };
     const std::vector<writer> writers = {
+        {"label save", "l.do",
+         [](const std::string& path) {
+             const std::string args = "save yn using \"" + path + "\", replace";
+             tok_begin(args.c_str());
+             return cmd_label(0);
+         }},
         {"translate text", "l.txt", [&](const std::string& path) { return translated(path, false); }},
         {"translate to PostScript", "l.ps", [&](const std::string& path) { return translated(path, true); }},
         {"psw_export", "g.ps",
