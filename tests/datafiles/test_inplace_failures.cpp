@@ -19,6 +19,7 @@
 int cmd_outfile(int);
 int cmd_outsheet(int);
 int cmd_filefilter(int);
+int cmd_checksum(int);
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string slurp(const std::string& path)
 class InPlaceFailures : public DtaTest, public testing::WithParamInterface<int> {};
 
 // The writers of the table below, in its order.
-const char* const WRITERS[] = {"Outfile", "OutfileDictionary", "Outsheet", "Filefilter"};
+const char* const WRITERS[] = {"Outfile", "OutfileDictionary", "Outsheet", "Filefilter", "ChecksumSaving"};
 
 TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
 {
@@ -64,12 +65,15 @@ TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
         {"outfile, dictionary", "d.raw", cmd_outfile, "n s using "},
         {"outsheet", "o.out", cmd_outsheet, "n s using "},
         {"filefilter", "f.txt", cmd_filefilter, "\"" + source + "\" "},
+        {"checksum, saving()", "c.sum", cmd_checksum, "using \"" + source + "\", saving("},
     };
     {
         const auto& w = writers[GetParam()];
         SCOPED_TRACE(w.name);
         const std::string path = dir + "/" + w.file;
         std::string args = w.args + "\"" + path + "\", replace";
+        if (w.cmd == cmd_checksum)
+            args += ")";
         if (std::string(w.name) == "outfile, dictionary")
             args += " dictionary";
         if (w.cmd == cmd_filefilter)

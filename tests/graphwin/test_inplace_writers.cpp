@@ -19,6 +19,7 @@
 #include "support/zdriver.h"
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
+#include "zanto/graph7/graph7.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/lang/parse.h"
 #include "zanto/render/psw.h"
@@ -64,7 +65,8 @@ const char* const WRITERS[] = {"LabelSave",
                                "Png",
                                "Tiff",
                                "WindowsMetafile",
-                               "EnhancedMetafile"};
+                               "EnhancedMetafile",
+                               "AsisSave"};
 
 class InPlaceWriters : public testing::TestWithParam<int> {};
 
@@ -116,6 +118,7 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
          [](const std::string& path) { return trans_run_graphwmf(path.c_str(), FIO_REPLACE); }},
         {"Enhanced Metafile", "g.emf",
          [](const std::string& path) { return trans_run_graphemf(path.c_str(), FIO_REPLACE); }},
+        {"as-is save", "g.gph", [](const std::string& path) { return gr7_asis_write(true, path.c_str()); }},
     };
     zdriver d;
     d.step([&] {
