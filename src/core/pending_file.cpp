@@ -1,6 +1,7 @@
-// The owner of a file written under a temporary name beside its target
-// (fio_pendingfile): the one place that makes, renames and erases such
-// temporaries, so that no way out of a writer leaves one behind.
+// The owners of files being written: one written under a temporary name
+// beside its target (fio_pendingfile), the one place that makes, renames and
+// erases such temporaries, and one written in place (fio_inplacefile), erased
+// unless kept; so that no way out of a writer leaves a file behind.
 #include "zanto/core/pending_file.h"
 
 #include <cerrno>
@@ -99,4 +100,49 @@ void fio_pendingfile::take(fio_pendingfile& other) noexcept
     dest_.swap(other.dest_);
     other.temp_.clear();
     other.dest_.clear();
+}
+
+int fio_inplacefile::open(const char* path, int flags)
+{
+    discard();
+    // The path the write lands on is found before the open: once the
+    // descriptor exists, nothing that can throw stands between it and its
+    // owner, and the erase allocates nothing.  A path whose links cannot be
+    // followed is not erased.
+    std::string target;
+    if (path == nullptr || !plat_resolvelinks(path, target))
+        target.clear();
+    const int fd = fio_open(path, flags);
+    if (fd < 0)
+        return fd;
+    fd_ = fd;
+    path_.swap(target);
+    return fd;
+}
+
+bool fio_inplacefile::close()
+{
+    if (fd_ < 0)
+        return false;
+    const int fd = fd_;
+    fd_ = -1;
+    return fio_close(fd) == 0;
+}
+
+void fio_inplacefile::keep() noexcept
+{
+    if (fd_ >= 0)
+        fio_close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+void fio_inplacefile::discard() noexcept
+{
+    if (fd_ >= 0)
+        fio_close(fd_);
+    fd_ = -1;
+    if (!path_.empty() && plat_stat(path_.c_str()) == PLAT_FILE)
+        fio_erase(path_.c_str());
+    path_.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
@@ -112,6 +113,15 @@ struct ffilt_copier {
     std::vector<char> buf = std::vector<char>(FFILT_BUFSIZE);
     std::size_t start = 0, end = 0;  // unprocessed bytes [start, end)
     bool eof = false;
+
+    ffilt_copier() = default;
+    ffilt_copier(const ffilt_copier&) = delete;
+    ffilt_copier& operator=(const ffilt_copier&) = delete;
+    ~ffilt_copier()
+    {
+        if (in >= 0)
+            fio_close(in);
+    }
 
     void put(const char* p, std::size_t n)
     {
@@ -281,27 +291,30 @@ int cmd_filefilter(int)
         return err_file(603, oldname);
     // The file layer replaces a regular file, follows a link and writes
     // through a device or FIFO; it never erases what is not a regular file.
-    copy.out = fio_open(newname, FIO_WRITE | FIO_QUIET | (replace ? FIO_REPLACE : 0));
-    if (copy.out < 0) {
-        fio_close(copy.in);
+    // The new file is erased on every way out but the one that wrote it
+    // whole; the copier closes the input on every way out.
+    fio_inplacefile out;
+    copy.out = out.open(newname, FIO_WRITE | FIO_QUIET | (replace ? FIO_REPLACE : 0));
+    if (copy.out < 0)
         return err_file(603, newname);
-    }
     res_rclass_begin();
     const int rc = copy.run();
     fio_close(copy.in);
-    const bool close_failed = fio_close(copy.out) != 0;
+    copy.in = -1;
+    const bool close_failed = !out.close();
     if (rc != 0) {
         set_results(0, from.size(), to.size());
-        fio_eraseregular(newname);
+        out.discard();
         if (rc == 692)
             return err_file(692, oldname);
         return rc;
     }
     if (copy.write_failed || close_failed) {
         set_results(0, from.size(), to.size());
-        fio_eraseregular(newname);
+        out.discard();
         return err_file(693, newname);
     }
+    out.keep();
     set_results(copy.occurrences, from.size(), to.size());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
@@ -34,21 +35,21 @@ constexpr std::size_t OUTF_LINEMAX = 78;
 const char CRLF[] = "\r\n";
 
 // The output file: bytes gathered in a buffer and written in blocks; the
-// first short write is remembered and the partial file removed.
+// first short write is remembered and the partial file removed.  The file
+// is erased on every way out but the one that wrote it whole.
 struct text_out {
-    int fd = -1;
+    fio_inplacefile file;
     std::string name;
     std::string buf;
     bool failed = false;
 
-    ~text_out() { abandon(); }
     void flush()
     {
         if (failed || buf.empty()) {
             buf.clear();
             return;
         }
-        if (fio_write(fd, buf.data(), buf.size()) != long(buf.size()))
+        if (fio_write(file.fd(), buf.data(), buf.size()) != long(buf.size()))
             failed = true;
         buf.clear();
     }
@@ -64,29 +65,15 @@ struct text_out {
         put(s);
         put(CRLF, 2);
     }
-    // Erases the file unless it was closed properly.
-    void abandon()
-    {
-        if (fd < 0)
-            return;
-        fio_close(fd);
-        fd = -1;
-        fio_eraseregular(name.c_str());  // never a device or FIFO written through
-    }
     // 0, or 699 after the message (the file erased).
     int close()
     {
         flush();
-        if (failed) {
-            abandon();
+        if (failed || !file.close()) {
+            file.discard();
             return err_file(699, name.c_str());
         }
-        const int rc = fio_close(fd);
-        fd = -1;
-        if (rc != 0) {
-            fio_eraseregular(name.c_str());
-            return err_file(699, name.c_str());
-        }
+        file.keep();
         return 0;
     }
 };
@@ -279,7 +266,7 @@ int each_obs(text_out& out, Write write)
     prs_ifahead ahead;  // the `if` test evaluated ahead (writing a file changes no data)
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (brk_poll()) {
-            out.abandon();
+            out.file.discard();
             return break_rc;
         }
         if (!prs_ifobs(i))
@@ -296,11 +283,10 @@ int open_output(text_out& out, const char* ext, bool replace)
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     if (int rc = fname_defext(ext))
         return rc;
-    const int fd = fio_open(fname_buf, FIO_WRITE | (replace ? FIO_REPLACE : 0));
+    out.name = fname_buf;
+    const int fd = out.file.open(fname_buf, FIO_WRITE | (replace ? FIO_REPLACE : 0));
     if (fd < 0)
         return -fd;
-    out.fd = fd;
-    out.name = fname_buf;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/render_export/imgexport.h"
@@ -40,16 +41,17 @@ int run_picture(const char* output, int flags, const char* format, const char* f
         out_err("must specify output file\n");
         return 198;
     }
-    const int fd = fio_open(output, flags);
+    // The file is erased on every way out but the one that wrote it whole.
+    fio_inplacefile file;
+    const int fd = file.open(output, flags);
     if (fd < 0)
         return -fd;
     if (write(g, output, fd) != 0) {
-        fio_close(fd);
-        fio_eraseregular(output);
+        file.discard();
         out_err(std::string(failure) + output + "\n");
         return 693;
     }
-    fio_close(fd);
+    file.keep();
     trans_note_written(output, format);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gprefs.h"
@@ -27,7 +28,7 @@ struct metafile_job {
     std::unique_ptr<wmf_canvas> wmf;
     std::unique_ptr<emf_canvas> emf;
     gdev_canvas* saved = nullptr;
-    int fd = -1;  // the .emf output file of the translators' form
+    int fd = -1;  // the .emf output file (its owner is the caller's)
 };
 metafile_job job;
 
@@ -172,7 +173,9 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
     end_copy(g);
     // The placeable header, then the metafile copied in blocks.
     const auto header = wmf_placeable(g->xsize, g->ysize);
-    const int out = g->outname ? fio_open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET) : -1;
+    // The output is erased on every way out but the one that wrote it whole.
+    fio_inplacefile file;
+    const int out = g->outname ? file.open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET) : -1;
     const int in = ok ? fio_open(tmpname.c_str(), FIO_QUIET) : -1;
     if (out < 0 || in < 0)
         ok = false;
@@ -192,8 +195,10 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
     }
     if (in >= 0)
         fio_close(in);
-    if (out >= 0)
-        fio_close(out);
+    if (ok)
+        file.keep();
+    else
+        file.discard();
     fio_erase(tmpname.c_str());
     return ok ? 0 : 1;
 }
@@ -210,12 +215,12 @@ int grwin_wmfexport(grwin_graph* g)
 
 // ---- Enhanced metafile files -------------------------------------------------------------------
 
-int grwin_emfopen(grwin_graph* g)
+int grwin_emfopen(grwin_graph* g, fio_inplacefile& file)
 {
     emf_refdevice ref;
     if (!g->outname || !printer_reference(ref))
         return 1;
-    const int fd = fio_open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
+    const int fd = file.open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
     if (fd < 0)
         return 1;
     job.fd = fd;
@@ -225,7 +230,7 @@ int grwin_emfopen(grwin_graph* g)
     return 0;
 }
 
-int grwin_emffinish(grwin_graph* g)
+int grwin_emffinish(grwin_graph* g, fio_inplacefile& file)
 {
     bool ok = job.emf != nullptr;
     if (job.emf) {
@@ -234,8 +239,10 @@ int grwin_emffinish(grwin_graph* g)
         ok = write_all(job.fd, bytes.data(), bytes.size());
         job.emf.reset();
     }
-    if (job.fd >= 0)
-        fio_close(job.fd);
+    if (ok)
+        file.keep();
+    else
+        file.discard();
     job.fd = -1;
     end_copy(g);
     return ok ? 0 : 1;
@@ -243,11 +250,12 @@ int grwin_emffinish(grwin_graph* g)
 
 int grwin_emfexport(grwin_graph* g)
 {
-    if (grwin_emfopen(g))
+    fio_inplacefile file;
+    if (grwin_emfopen(g, file))
         return 1;
     grec_devsetup(g);
     g->target.left = 0;
     g->target.top = 0;
     grwin_replay(false, true);
-    return grwin_emffinish(g);
+    return grwin_emffinish(g, file);
 }

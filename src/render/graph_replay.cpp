@@ -334,8 +334,8 @@ int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, b
 {
     if (grec_rewindread(s))
         return GREC_RNOTHING;
-    const int slot = grec_devregister(device, data);
-    if (slot < 0)
+    const grec_devslot slot(device, data);
+    if (slot.slot() < 0)
         return GREC_RNOTHING;
     grec_devsetup(g);
     grec_devbegin();
@@ -346,7 +346,6 @@ int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, b
         rc = grec_replayrec(s, grec_readbyte(s));
     while (rc == 0);
     grec_devend();
-    grec_devrelease(slot);
     return rc;
 }
 

@@ -9,6 +9,7 @@
 
 #include "ps_internal.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gdi.h"
 #include "zanto/render/gprefs.h"
@@ -865,16 +866,20 @@ int psw_write(psw_ctx* ctx, grwin_graph* g, grec_stream* s)
 
 int psw_export(psw_ctx* ctx, grwin_graph* g, grec_stream* s, const char* path, int flags)
 {
-    const int fd = fio_open(path, flags | FIO_WRITE);
+    // The file is erased on every way out but the one that wrote it whole.
+    fio_inplacefile file;
+    const int fd = file.open(path, flags | FIO_WRITE);
     if (fd < 0)
         return -fd;
     ctx->fd = fd;
     const int rc = psw_write(ctx, g, s);
-    const bool closed = fio_close(fd) == 0;
+    const bool closed = file.close();
     ctx->fd = -1;
-    if (rc == 1 && closed)
+    if (rc == 1 && closed) {
+        file.keep();
         return 0;
-    fio_eraseregular(path);
+    }
+    file.discard();
     if (rc == 693 || rc == 1)
         return err_file(693, path);
     return grec_gpherror(rc, nullptr);

@@ -14,6 +14,7 @@
 
 #include "run_options.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gprefs.h"
@@ -454,8 +455,8 @@ struct object_state {
 // or the metafile it draws on).  The output settings are the caller's.
 int replay_object(grwin_graph* g, grec_stream* s, bool printing)
 {
-    const int slot = grec_devregister(g->device.callback, g->device.data);
-    if (slot < 0)
+    const grec_devslot slot(g->device.callback, g->device.data);
+    if (slot.slot() < 0)
         return GREC_RNOTHING;
     grec_devbegin();
     grec_devcolors(g);
@@ -474,7 +475,6 @@ int replay_object(grwin_graph* g, grec_stream* s, bool printing)
             break;
     }
     grec_devend();
-    grec_devrelease(slot);
     return rc;
 }
 
@@ -485,15 +485,17 @@ int run_ps(const char* output, psw_ctx* ctx, grec_stream* s, int flags)
     psw_loadprefs(ctx);
     if (int rc = trans_opts_gps(ctx))
         return rc;
-    const int fd = fio_open(output, flags | FIO_WRITE);
+    // The file is erased on every way out but the one that wrote it whole.
+    fio_inplacefile file;
+    const int fd = file.open(output, flags | FIO_WRITE);
     if (fd < 0)
         return -fd;
     ctx->fd = fd;
     const int rc = psw_write(ctx, g, s);
-    const bool closed = fio_close(fd) == 0;
+    const bool closed = file.close();
     ctx->fd = -1;
     if (rc != 1 || !closed) {
-        fio_eraseregular(output);
+        file.discard();
         if (rc == 1 || rc == RC_OUTPUT)
             return err_file(RC_OUTPUT, output);
         return grec_gpherror(rc == GREC_RNOTHING ? GREC_RNOTGPH : rc, nullptr);
@@ -501,7 +503,7 @@ int run_ps(const char* output, psw_ctx* ctx, grec_stream* s, int flags)
     if (ctx->preview) {
         if (has_window(g)) {
             if (int prc = psw_preview(g, ctx, output)) {
-                fio_eraseregular(output);
+                file.discard();
                 return prc;
             }
         } else {
@@ -510,6 +512,7 @@ int run_ps(const char* output, psw_ctx* ctx, grec_stream* s, int flags)
             out_nl();
         }
     }
+    file.keep();
     trans_note_written(output, ctx->eps ? "EPS" : "PostScript");
     return 0;
 }
@@ -559,19 +562,20 @@ int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
     if (int rc = trans_opts_gexport(&g->outset))
         return rc;
     std::string tmpname;
-    if ((emf ? grwin_emfopen(g) : grwin_tmpwmf(g, tmpname)) != 0)
+    fio_inplacefile emffile;  // the enhanced metafile's output, erased unless the finish keeps it
+    if ((emf ? grwin_emfopen(g, emffile) : grwin_tmpwmf(g, tmpname)) != 0)
         return fail("could not initialize metafile\n", RC_OUTPUT);
     g->copying = 1;
     const int rc = replay_object(g, s, false);
     if (rc != 1) {
         if (emf)
-            grwin_emffinish(g);
+            grwin_emffinish(g, emffile);
         else
             grwin_wmffinish(g, tmpname);
         fio_eraseregular(run_outname.c_str());
         return rc == GREC_RNOTHING ? fail("could not read from Graph window\n", 692) : grec_gpherror(rc, nullptr);
     }
-    if ((emf ? grwin_emffinish(g) : grwin_wmffinish(g, tmpname)) != 0) {
+    if ((emf ? grwin_emffinish(g, emffile) : grwin_wmffinish(g, tmpname)) != 0) {
         fio_eraseregular(run_outname.c_str());
         return fail("error creating metafile\n", RC_OUTPUT);
     }

@@ -16,6 +16,7 @@
 #include "run_options.h"
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/core/lex.h"
 #include "zanto/output/pager.h"
 #include "zanto/lang/parse.h"
@@ -39,24 +40,17 @@ bool trans_cmdnumflag = false;
 // The output file of a run; erased unless the run kept it.
 struct run_output {
     std::string name;
+    fio_inplacefile file;
     int fd = -1;
-    bool keep = false;
-    ~run_output()
-    {
-        if (fd >= 0)
-            fio_close(fd);
-        if (!keep && !name.empty())
-            fio_eraseregular(name.c_str());
-    }
     int open(const char* output, int flags)
     {
-        fd = fio_open(output, flags | FIO_WRITE);
+        name = output;
+        fd = file.open(output, flags | FIO_WRITE);
         if (fd < 0) {
             const int rc = -fd;
             fd = -1;
             return rc;
         }
-        name = output;
         return 0;
     }
     // The end of a run that wrote the pages with result rc: the file closed
@@ -65,11 +59,11 @@ struct run_output {
     {
         if (rc)
             return rc;
-        const bool ok = fio_close(fd) == 0;
+        const bool ok = file.close();
         fd = -1;
         if (!ok)
             return err_file(693, name.c_str());
-        keep = true;
+        file.keep();
         trans_note_written(name.c_str(), format);
         return 0;
     }

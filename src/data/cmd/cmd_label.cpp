@@ -9,6 +9,7 @@
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/nfmt.h"
@@ -457,7 +458,9 @@ int label_save()
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
             fname += ".do";
     }
-    const int fd = fio_open(fname.c_str(), FIO_WRITE | FIO_TEXT | (replace ? FIO_REPLACE : 0));
+    // The file is erased on every way out but the one that wrote it whole.
+    fio_inplacefile out;
+    const int fd = out.open(fname.c_str(), FIO_WRITE | FIO_TEXT | (replace ? FIO_REPLACE : 0));
     if (fd < 0)
         return -fd;
     int rc = 0;
@@ -466,13 +469,14 @@ int label_save()
         if (rc)
             break;
     }
-    fio_close(fd);
+    out.close();
     if (rc) {
-        fio_eraseregular(fname.c_str());  // never a device or FIFO written through
+        out.discard();
         if (rc == RC_IOWRITE)
             return err_file(RC_IOWRITE, fname.c_str());
         return rc;
     }
+    out.keep();
     out_classguard keep;
     out_textin(OUT_TEXT, "file " + fname + " saved");
     out_nl();

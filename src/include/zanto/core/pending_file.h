@@ -1,4 +1,5 @@
-// The owner of a file written whole or not at all (src/core/pending_file.cpp).
+// The owners of files being written (src/core/pending_file.cpp): one written
+// whole or not at all, and one written in place.
 #pragma once
 #include <string>
 
@@ -58,4 +59,36 @@ private:
     bool closed_ = false;  // the temporary is complete and closed, not yet placed
     int cleanup_ = -1;     // the emergency exit's slot (plat_cleanup_add)
     std::string temp_, dest_;
+};
+
+// A file written in place: opened by fio_open (which erases an old file when
+// the flags allow replacing it), then closed and erased on every way out that
+// does not reach keep(): an error return or an exception (an allocation that
+// fails half way) leaves no descriptor and no half-written file, just as a
+// failed write does.  Only a regular file is erased, never a device or FIFO
+// written through.
+class fio_inplacefile {
+public:
+    fio_inplacefile() = default;
+    fio_inplacefile(const fio_inplacefile&) = delete;
+    fio_inplacefile& operator=(const fio_inplacefile&) = delete;
+    ~fio_inplacefile() { discard(); }
+
+    // fio_open(path, flags): the descriptor, now owned, or fio_open's
+    // negative error (nothing owned then).  A file already owned is
+    // discarded first.
+    int open(const char* path, int flags);
+    int fd() const { return fd_; }
+    // Closes the descriptor; false when the close failed (a write error the
+    // system reports only at the close).  The file stays owned: erased by
+    // discard or the destructor unless kept.
+    bool close();
+    // The file is complete: it stays (closed first when still open).
+    void keep() noexcept;
+    // Closes the descriptor and erases the file; nothing when none is owned.
+    void discard() noexcept;
+
+private:
+    int fd_ = -1;
+    std::string path_;
 };

@@ -19,7 +19,8 @@
 #include "zanto/pal/pal.h"
 #include "zanto/raster/raster.h"
 
-class gdev_canvas;  // zanto/render/gdev.h
+class gdev_canvas;      // zanto/render/gdev.h
+class fio_inplacefile;  // zanto/core/pending_file.h
 
 inline constexpr const char* GRWIN_CLASS = "ZaGph";
 inline constexpr const char* GRWIN_TITLE = "Zanto Graph";
@@ -78,11 +79,13 @@ int grwin_emfexport(grwin_graph* g);
 // (its name into tmpname) or an enhanced metafile on the output file, as the
 // device's context; the caller sets copying, runs the device set-up and
 // replays; the finish closes it and writes the output (the temporary file is
-// erased in every case).  0, or 1 on failure.
+// erased in every case).  0, or 1 on failure.  The enhanced metafile's output
+// file is owned by the caller's file, which erases it on every way out that
+// the finish did not keep it on.
 int grwin_tmpwmf(grwin_graph* g, std::string& tmpname);
 int grwin_wmffinish(grwin_graph* g, const std::string& tmpname);
-int grwin_emfopen(grwin_graph* g);
-int grwin_emffinish(grwin_graph* g);
+int grwin_emfopen(grwin_graph* g, fio_inplacefile& file);
+int grwin_emffinish(grwin_graph* g, fio_inplacefile& file);
 
 // ---- Save Graph (save_graph_dialog.cpp) --------------------------------------------------------
 // Command 47: the save dialog of the current graph in nine forms (live,

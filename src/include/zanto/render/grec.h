@@ -444,6 +444,19 @@ int grec_usepens(int value);
 int grec_apply(int opcode);
 int grec_devregister(grec_devfn callback, void* data);  // slot 0-2, or -1
 void grec_devrelease(int slot);
+// A device registered for one replay, released on every way out of it (an
+// exception included), so that no slot stays taken.
+class grec_devslot {
+public:
+    grec_devslot(grec_devfn callback, void* data) : slot_(grec_devregister(callback, data)) {}
+    grec_devslot(const grec_devslot&) = delete;
+    grec_devslot& operator=(const grec_devslot&) = delete;
+    ~grec_devslot() { grec_devrelease(slot_); }
+    int slot() const { return slot_; }
+
+private:
+    int slot_;
+};
 void grec_devclear();
 void grec_devbegin();
 void grec_devend();

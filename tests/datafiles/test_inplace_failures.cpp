@@ -1,0 +1,113 @@
+// The text writers that write their file in place (outfile, outsheet,
+// filefilter), each walked through failing allocations: whichever
+// allocation fails, no descriptor stays open and no half-written file
+// stays; the folder holds the old file (the failure came before the open)
+// or nothing (the open erased the old file and the failure erased the new
+// one, as a failed write does).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dta_fixture.h"
+#include "support/failing_alloc.h"
+#include "zanto/core/fileio.h"
+#include "zanto/platform/platform.h"
+
+int cmd_outfile(int);
+int cmd_outsheet(int);
+int cmd_filefilter(int);
+int cmd_checksum(int);
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class InPlaceFailures : public DtaTest, public testing::WithParamInterface<int> {};
+
+// The writers of the table below, in its order.
+const char* const WRITERS[] = {"Outfile", "OutfileDictionary", "Outsheet", "Filefilter", "ChecksumSaving"};
+
+TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
+{
+    ASSERT_EQ(var_add("n", DS_DOUBLE), 0);
+    ASSERT_EQ(var_add("s", 12), 0);
+    constexpr int nobs = 200;
+    while (ds_obsarea.mobs <= nobs)
+        ASSERT_EQ(ds_growobs(nobs + 1 - ds_obsarea.mobs), 0);
+    ds_obsarea.nobs = nobs;
+    for (int i = 1; i <= nobs; ++i) {
+        ds_putnum(1, i, i / 7.0);
+        ds_putstrz(2, i, ("text " + std::to_string(i)).c_str());
+    }
+    const std::string dir = dtafix::scratch("inplace_writers" + std::to_string(GetParam()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(ztest::folder_entries(dir), std::vector<std::string>{});
+    const std::string source = dtafix::scratch("inplace_source.txt");
+    {
+        std::ofstream f(source, std::ios::binary);
+        for (int i = 0; i < 2000; ++i)
+            f << "line " << i << " with XYZ in it\n";
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        int (*cmd)(int);
+        std::string args;  // the target's name follows
+    } writers[] = {
+        {"outfile", "o.raw", cmd_outfile, "n s using "},
+        {"outfile, dictionary", "d.raw", cmd_outfile, "n s using "},
+        {"outsheet", "o.out", cmd_outsheet, "n s using "},
+        {"filefilter", "f.txt", cmd_filefilter, "\"" + source + "\" "},
+        {"checksum, saving()", "c.sum", cmd_checksum, "using \"" + source + "\", saving("},
+    };
+    {
+        const auto& w = writers[GetParam()];
+        SCOPED_TRACE(w.name);
+        const std::string path = dir + "/" + w.file;
+        std::string args = w.args + "\"" + path + "\", replace";
+        if (w.cmd == cmd_checksum)
+            args += ")";
+        if (std::string(w.name) == "outfile, dictionary")
+            args += " dictionary";
+        if (w.cmd == cmd_filefilter)
+            args += " from(XYZ) to(abc)";
+        std::ofstream(path, std::ios::binary) << "old";
+        const int descriptors = ztest::open_descriptors();
+        int rc = -1;
+        const long failed = ztest::walk_failing_allocations(
+            [&] {
+                rc = -1;
+                rc = dtafix::run(w.cmd, args);
+                fio_clearerr();
+                return rc;
+            },
+            [&](long k) {
+                fio_clearerr();
+                EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+                const std::vector<std::string> names = ztest::folder_entries(dir);
+                if (rc == 0) {
+                    EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
+                    EXPECT_GT(slurp(path).size(), 3u) << "allocation " << k;
+                } else if (!names.empty()) {
+                    EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
+                    EXPECT_EQ(slurp(path), "old") << "allocation " << k << ": a half-written file";
+                }
+                std::remove(path.c_str());
+                std::ofstream(path, std::ios::binary) << "old";
+            });
+        EXPECT_GT(failed, 0);
+        std::remove(path.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, InPlaceFailures, testing::Range(0, int(std::size(WRITERS))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(WRITERS[info.param]); });
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The writers that write their file in place (`label save`; a log
+// translated to text or PostScript; a graph to PostScript, EPS, PNG, TIFF,
+// the metafiles), each walked through failing allocations: whichever
+// allocation fails, no descriptor stays open and no half-written file stays;
+// the folder holds the old file (the failure came before the open), nothing
+// (the open erased the old file and the failure erased the new one, as a
+// failed write does) or the whole new file (only the note after it failed).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/failing_alloc.h"
+#include "support/zdriver.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/lang/parse.h"
+#include "zanto/render/psw.h"
+#include "zanto/translate/translate.h"
+#include "zanto/translate/translate_runs.h"
+
+int cmd_label(int);
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A value label, and a 6 x 4 inch graph with a filled box and a line of text.
+const char* const GRAPH = "label define yn 1 one 2 two\n"
+                          "gdi init 6 4 255 255 255\n"
+                          "gdi linergb = 0 0 0\n"
+                          "gdi penchange\n"
+                          "gdi line 1000 1000 30000 20000\n"
+                          "gdi shadergb = 0 0 255\n"
+                          "gdi shadepattern = pattern10\n"
+                          "gdi shadechange\n"
+                          "gdi rectangle 5000 5000 15000 15000\n"
+                          "gdi text 2000 2000 0 left Some text\n"
+                          "gdi end\n";
+
+struct writer {
+    const char* name;
+    const char* file;
+    std::function<int(const std::string& path)> write;
+};
+
+// The writers of the table below, in its order.
+const char* const WRITERS[] = {"LabelSave",
+                               "TranslateLogToText",
+                               "TranslateLogToPostScript",
+                               "PswExport",
+                               "TranslatePostScript",
+                               "TranslateEps",
+                               "Png",
+                               "Tiff",
+                               "WindowsMetafile",
+                               "EnhancedMetafile",
+                               "AsisSave"};
+
+class InPlaceWriters : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
+{
+    std::string log_path;
+    // A translation of the log: its input opened for the run only.
+    const auto translated = [&](const std::string& path, bool ps) {
+        const int in = fio_open(log_path.c_str(), 0);
+        if (in < 0)
+            return -in;
+        int rc = -1;
+        try {
+            rc = ps ? trans_run_fileps(trans_psrec(TRANS_LOG2PS), path.c_str(), in, FIO_WRITE | FIO_REPLACE,
+                                       TRANS_LOG2PS)
+                    : trans_run_filetxt(path.c_str(), trans_txtrec(TRANS_QTX2TXT), in, FIO_WRITE | FIO_REPLACE,
+                                        TRANS_QTX2TXT);
+        } catch (...) {
+            fio_close(in);
+            throw;
+        }
+        fio_close(in);
+        return rc;
+    };
+    const std::vector<writer> writers = {
+        {"label save", "l.do",
+         [](const std::string& path) {
+             const std::string args = "save yn using \"" + path + "\", replace";
+             tok_begin(args.c_str());
+             return cmd_label(0);
+         }},
+        {"translate text", "l.txt", [&](const std::string& path) { return translated(path, false); }},
+        {"translate to PostScript", "l.ps", [&](const std::string& path) { return translated(path, true); }},
+        {"psw_export", "g.ps",
+         [](const std::string& path) {
+             psw_ctx* c = psw_context(false);
+             psw_loadprefs(c);
+             return psw_export(c, grwin_current, &grwin_current->stream, path.c_str(), FIO_REPLACE);
+         }},
+        {"translate PostScript", "t.ps",
+         [](const std::string& path) { return trans_run_graphps(path.c_str(), FIO_REPLACE, psw_context(false)); }},
+        {"translate EPS", "t.eps",
+         [](const std::string& path) { return trans_run_graphps(path.c_str(), FIO_REPLACE, psw_context(true)); }},
+        {"PNG", "g.png", [](const std::string& path) { return trans_run_png(path.c_str(), FIO_WRITE | FIO_REPLACE); }},
+        {"TIFF", "g.tif", [](const std::string& path) { return trans_run_tif(path.c_str(), FIO_WRITE | FIO_REPLACE); }},
+        {"Windows metafile", "g.wmf",
+         [](const std::string& path) { return trans_run_graphwmf(path.c_str(), FIO_REPLACE); }},
+        {"Enhanced Metafile", "g.emf",
+         [](const std::string& path) { return trans_run_graphemf(path.c_str(), FIO_REPLACE); }},
+        {"as-is save", "g.gph", [](const std::string& path) { return gr7_asis_write(true, path.c_str()); }},
+    };
+    zdriver d;
+    d.step([&] {
+        win_setplacement(5, 1, 10, 10, 450, 300);
+        std::ofstream(d.work_dir() + "/g.do") << GRAPH;
+        d.submit("do g.do");
+    });
+    d.step([&] {
+        ASSERT_TRUE(grwin_current != nullptr && grwin_current->complete);
+        log_path = d.work_dir() + "/long.log";
+        {
+            std::ofstream f(log_path, std::ios::binary);
+            for (int i = 0; i < 300; ++i)
+                f << "line " << i << " of a log\n";
+        }
+        tok_begin("");
+        ASSERT_EQ(prs_standard_plain(prs_notallowed, prs_optional), 0);
+        {
+            const writer& w = writers[std::size_t(GetParam())];
+            SCOPED_TRACE(w.name);
+            const std::string folder = d.work_dir() + "/" + w.file + ".d", path = folder + "/" + w.file;
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            // The whole file, from a run where nothing fails.
+            ASSERT_EQ(w.write(path), 0);
+            const std::string whole = slurp(path);
+            std::ofstream(path, std::ios::binary) << "old";
+            const int descriptors = ztest::open_descriptors();
+            int rc = -1;
+            const long failed = ztest::walk_failing_allocations(
+                [&] {
+                    rc = -1;
+                    rc = w.write(path);
+                    return rc;
+                },
+                [&](long k) {
+                    EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+                    EXPECT_EQ(ztest::open_files_in(folder), std::vector<std::string>{}) << "allocation " << k;
+                    const std::vector<std::string> names = ztest::folder_entries(folder);
+                    if (rc == 0) {
+                        EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
+                    } else if (!names.empty()) {
+                        // The old file, or the whole new one when only its note failed.
+                        EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
+                        const std::string now = slurp(path);
+                        EXPECT_TRUE(now == "old" || now == whole) << "allocation " << k << ": a half-written file";
+                    }
+                    std::remove(path.c_str());
+                    std::ofstream(path, std::ios::binary) << "old";
+                });
+            EXPECT_GT(failed, 0);
+            std::remove(path.c_str());
+            std::remove(folder.c_str());
+        }
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, InPlaceWriters, testing::Range(0, int(std::size(WRITERS))),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(WRITERS[info.param]); });
