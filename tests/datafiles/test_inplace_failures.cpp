@@ -1,13 +1,12 @@
 // The text writers that write their file in place (outfile, outsheet,
 // filefilter), each walked through failing allocations: whichever
 // allocation fails, no descriptor stays open and no half-written file
-// stays; the folder holds the old file (the failure came before the open)
-// or nothing (the open erased the old file and the failure erased the new
-// one, as a failed write does).
-#include <cstdio>
+// stays; the folder holds the old file (the failure came before the open),
+// nothing (the open erased the old file and the failure erased the new one,
+// as a failed write does) or the whole new file (only what came after it
+// failed).
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,6 @@ int cmd_filefilter(int);
 int cmd_checksum(int);
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 class InPlaceFailures : public DtaTest, public testing::WithParamInterface<int> {};
 
@@ -78,32 +71,11 @@ TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
             args += " dictionary";
         if (w.cmd == cmd_filefilter)
             args += " from(XYZ) to(abc)";
-        std::ofstream(path, std::ios::binary) << "old";
-        const int descriptors = ztest::open_descriptors();
-        int rc = -1;
-        const long failed = ztest::walk_failing_allocations(
-            [&] {
-                rc = -1;
-                rc = dtafix::run(w.cmd, args);
-                fio_clearerr();
-                return rc;
-            },
-            [&](long k) {
-                fio_clearerr();
-                EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
-                const std::vector<std::string> names = ztest::folder_entries(dir);
-                if (rc == 0) {
-                    EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
-                    EXPECT_GT(slurp(path).size(), 3u) << "allocation " << k;
-                } else if (!names.empty()) {
-                    EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
-                    EXPECT_EQ(slurp(path), "old") << "allocation " << k << ": a half-written file";
-                }
-                std::remove(path.c_str());
-                std::ofstream(path, std::ios::binary) << "old";
-            });
-        EXPECT_GT(failed, 0);
-        std::remove(path.c_str());
+        ztest::walk_inplace_writer(dir, w.file, [&] {
+            const int rc = dtafix::run(w.cmd, args);
+            fio_clearerr();
+            return rc;
+        });
     }
 }
 

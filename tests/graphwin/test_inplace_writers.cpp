@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,6 @@
 int cmd_label(int);
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // A value label, and a 6 x 4 inch graph with a filled box and a line of text.
 const char* const GRAPH = "label define yn 1 one 2 two\n"
@@ -141,35 +134,7 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
             SCOPED_TRACE(w.name);
             const std::string folder = d.work_dir() + "/" + w.file + ".d", path = folder + "/" + w.file;
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-            // The whole file, from a run where nothing fails.
-            ASSERT_EQ(w.write(path), 0);
-            const std::string whole = slurp(path);
-            std::ofstream(path, std::ios::binary) << "old";
-            const int descriptors = ztest::open_descriptors();
-            int rc = -1;
-            const long failed = ztest::walk_failing_allocations(
-                [&] {
-                    rc = -1;
-                    rc = w.write(path);
-                    return rc;
-                },
-                [&](long k) {
-                    EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
-                    EXPECT_EQ(ztest::open_files_in(folder), std::vector<std::string>{}) << "allocation " << k;
-                    const std::vector<std::string> names = ztest::folder_entries(folder);
-                    if (rc == 0) {
-                        EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
-                    } else if (!names.empty()) {
-                        // The old file, or the whole new one when only its note failed.
-                        EXPECT_EQ(names, std::vector<std::string>{w.file}) << "allocation " << k;
-                        const std::string now = slurp(path);
-                        EXPECT_TRUE(now == "old" || now == whole) << "allocation " << k << ": a half-written file";
-                    }
-                    std::remove(path.c_str());
-                    std::ofstream(path, std::ios::binary) << "old";
-                });
-            EXPECT_GT(failed, 0);
-            std::remove(path.c_str());
+            ztest::walk_inplace_writer(folder, w.file, [&] { return w.write(path); });
             std::remove(folder.c_str());
         }
     });

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -80,6 +83,50 @@ long walk_failing_allocations(const std::function<int()>& attempt, const std::fu
     if (!testing::Test::HasFailure()) {
         EXPECT_TRUE(completed) << "no attempt ran through within " << limit << " allocations";
     }
+    return failed;
+}
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write)
+{
+    const std::string path = folder + "/" + file;
+    const auto put_old = [&] { std::ofstream(path, std::ios::binary) << "old"; };
+    EXPECT_EQ(write(), 0) << "the run where nothing fails";
+    const std::string whole = slurp(path);
+    put_old();
+    const int descriptors = open_descriptors();
+    int rc = -1;
+    const long failed = walk_failing_allocations(
+        [&] {
+            rc = -1;
+            rc = write();
+            return rc;
+        },
+        [&](long k) {
+            EXPECT_EQ(open_descriptors(), descriptors) << "allocation " << k;
+            EXPECT_EQ(open_files_in(folder), std::vector<std::string>{}) << "allocation " << k;
+            const std::vector<std::string> names = folder_entries(folder);
+            if (rc == 0 || !names.empty()) {
+                EXPECT_EQ(names, std::vector<std::string>{file}) << "allocation " << k;
+            }
+            if (rc != 0 && !names.empty()) {
+                const std::string now = slurp(path);
+                EXPECT_TRUE(now == "old" || now == whole) << "allocation " << k << ": a half-written file";
+            }
+            std::remove(path.c_str());
+            put_old();
+        });
+    EXPECT_GT(failed, 0);
+    std::remove(path.c_str());
     return failed;
 }
 

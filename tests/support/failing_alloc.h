@@ -19,6 +19,15 @@ namespace ztest {
 long walk_failing_allocations(const std::function<int()>& attempt, const std::function<void(long)>& check,
                               long limit = 100000);
 
+// Walks a writer of a file written in place, folder/file, through failing
+// allocations (write runs it and returns its return code).  Before every
+// attempt the file holds "old"; after it no descriptor is left open, none
+// into the folder, and the folder holds the file alone or nothing: after a
+// run that worked, a file; after a failed one, the old file or the whole
+// file of a run where nothing failed (the failure came once it was whole).
+// Returns the number of failed attempts.
+long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write);
+
 // The names in a folder (without "." and ".."), sorted.
 std::vector<std::string> folder_entries(const std::string& dir);
 // The number of descriptors this process holds open.
