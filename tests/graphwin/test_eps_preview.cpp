@@ -81,24 +81,38 @@ const char* const GRAPH = "gdi init 6 4 255 255 255\n"
                           "gdi rectangle 5000 5000 15000 15000\n"
                           "gdi end\n";
 
-}  // namespace
-
-TEST(EpsPreview, DosEpsBinaryWithTheWindowsPicture)
+// The first step of a test: the graph drawn in its window.
+void draw_graph(zdriver& d)
 {
-    zdriver d;
     d.step([&] {
         win_setplacement(5, 1, 10, 10, 450, 300);
         std::ofstream(d.work_dir() + "/g.do") << GRAPH;
         d.submit("do g.do");
     });
+}
+
+// The graph exported as a plain EPS file; the context, its preview off
+// (null when the export failed).
+psw_ctx* plain_eps(grwin_graph* g, const std::string& eps)
+{
+    psw_ctx* c = psw_context(true);
+    psw_loadprefs(c);
+    c->preview = 0;
+    return psw_export(c, g, &g->stream, eps.c_str(), FIO_REPLACE) == 0 ? c : nullptr;
+}
+
+}  // namespace
+
+TEST(EpsPreview, DosEpsBinaryWithTheWindowsPicture)
+{
+    zdriver d;
+    draw_graph(d);
     d.step([&] {
         grwin_graph* g = grwin_current;
         ASSERT_TRUE(g->complete);
         const std::string eps = d.work_dir() + "/g.eps";
-        psw_ctx* c = psw_context(true);
-        psw_loadprefs(c);
-        c->preview = 0;
-        ASSERT_EQ(psw_export(c, g, &g->stream, eps.c_str(), FIO_REPLACE), 0);
+        psw_ctx* c = plain_eps(g, eps);
+        ASSERT_NE(c, nullptr);
         const std::string plain = slurp(eps);
         // Preview off: nothing happens.
         EXPECT_EQ(psw_preview(g, c, eps.c_str()), 691);
@@ -153,20 +167,14 @@ TEST(EpsPreview, DosEpsBinaryWithTheWindowsPicture)
 TEST(EpsPreview, PreviewThatFailsHalfWayLeavesNothingBehind)
 {
     zdriver d;
-    d.step([&] {
-        win_setplacement(5, 1, 10, 10, 450, 300);
-        std::ofstream(d.work_dir() + "/g.do") << GRAPH;
-        d.submit("do g.do");
-    });
+    draw_graph(d);
     d.step([&] {
         grwin_graph* g = grwin_current;
         ASSERT_TRUE(g->complete);
         const std::string folder = d.work_dir() + "/out", eps = folder + "/g.eps";
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-        psw_ctx* c = psw_context(true);
-        psw_loadprefs(c);
-        c->preview = 0;
-        ASSERT_EQ(psw_export(c, g, &g->stream, eps.c_str(), FIO_REPLACE), 0);
+        psw_ctx* c = plain_eps(g, eps);
+        ASSERT_NE(c, nullptr);
         const std::string plain = slurp(eps);
         c->preview = 1;
         const std::set<std::string> temps = files_in(paths_state.tmpdir);
