@@ -97,6 +97,10 @@ sessionTest(test, 'Ctrl+Break stops a running command at once', async (s) => {
   for (const [command, key, after] of BREAKS) {
     const mark = `-- break ${++n} --`;
     await start(s, command, mark);
+    // A typed loop's later Break comes once the program has its last line
+    // and runs it: one that comes while its lines are still on their way
+    // can be lost (see the note on the page's keys in src/webui/README.md).
+    if (after && command === 'typed loop') await until(() => s.inputReached(), 'the loop running');
     if (after) await sleep(after);
     const t0 = Date.now();
     await ctrlBreak(page, key);
