@@ -151,13 +151,6 @@ class Session {
     return !!w && w.answered >= w.sent && !w.work;
   }
 
-  // Whether the program has answered every input the page sent (work one
-  // of them set going may still run).
-  inputReached(page = this.page) {
-    const w = wires.get(page);
-    return !!w && w.answered >= w.sent;
-  }
-
   // The longest the program took for work an input set going (from the
   // input to the work's end, in ms) since the last call.
   takeLongestWork(page = this.page) {
