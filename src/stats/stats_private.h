@@ -211,16 +211,15 @@ int stat_values_tested(const stat_column& col, int first, int last, const expr_c
 {
     expr_column_range r;
     const bool ranged = col.type == DS_DOUBLE && expr_column_range_of(t, &r);
-    const unsigned char* cbase =
-        ranged ? ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1])) : nullptr;
-    const int ctype = ranged ? ds_vartab.typ[r.var - 1] : 0;
+    // The tested variable's column (the values' own when the form is another).
+    const stat_column tested = ranged ? stat_column(r.var) : col;
     return brk_runs(first, last, [&](int i, int end) {
         unsigned char m[stat_gather_chunk];
         for (int at = i; at <= end; at += stat_gather_chunk) {
             const int n = std::min(stat_gather_chunk, end - at + 1);
             if (ranged && ds_records_in_order(at, n)) {
                 const std::size_t rec = std::size_t(col.index[at - 1]) * col.lrecl;
-                stat_ranged_run(col.base + rec, cbase + rec, ctype, col.lrecl, r, n, body);
+                stat_ranged_run(col.base + rec, tested.base + rec, tested.type, col.lrecl, r, n, body);
                 continue;
             }
             expr_column_marks(t, at, n, m);
