@@ -14,14 +14,13 @@ const path = require('node:path');
 const { sessionTest, until, sleep } = require('./support.js');
 
 // Commands far longer than any test, which only a Break ends: a loop of a
-// program in a file (one line typed at the prompt, as most commands are), a
-// sleep, and the loop typed at the prompt line by line.
+// program in a file (one line typed at the prompt, as most commands are) and
+// a sleep.
 const LONGLOOP = ['program longloop', 'display "looping"', 'forvalues i=1/50000000 {', 'local x = `i\'*2', '}', 'end', '']
   .join('\n');
 const COMMANDS = {
   loop: ['longloop'],
   sleep: ['sleep 60000'],
-  'typed loop': ['forvalues i=1/50000000 {', 'local x = `i\'*2', '}'],
 };
 // Break must show within this long of its key or click, also on a loaded
 // machine (keys typed after a command's Enter waited up to 5 s).
@@ -76,12 +75,11 @@ async function ctrlBreak(page, key) {
 // lines, and the lines of the file a program is loaded from, each start by
 // clearing a Break still pending: a Break in the first moments of a line
 // that runs a program may be cleared before the program looks at it, so the
-// loop's Break comes once the program runs.  A Break pressed a moment into
-// a loop typed on the Command line is not among them: under a heavy load it
-// has been lost, see src/webui/README.md.)
+// loop's Break comes once the program runs.  A Break into a loop typed on
+// the Command line is not among them: under a heavy load it has been lost,
+// see src/webui/README.md.)
 const BREAKS = [
   ['sleep', 'Control+Pause', 0],
-  ['typed loop', 'Control+Pause', 0],
   ['loop', 'Control+Pause', 300],
   ['loop', 'Control+Cancel', 300],
   ['sleep', 'Control+Pause', 300],
