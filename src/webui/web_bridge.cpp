@@ -82,6 +82,10 @@ struct bridge_state {
     std::uint64_t raisecount = 0;
     pal_hwnd focustop = 0;
     bool shownonce = false;
+    // Windows the person pressed or moved since the last flush: one of them
+    // that took the focus lies where the person put it and is not moved
+    // inside the desk, also when its press and its drag came together.
+    std::vector<pal_hwnd> placed;
 };
 bridge_state br;
 
@@ -295,8 +299,9 @@ void fit_in_desk(pal_hwnd h)
 
 // Before the windows go to the page: a window that opened since the last
 // flush, or that took the focus, is counted as raised (shown_windows stacks
-// by it) and is moved inside the desk.  The windows shown when a page
-// connects keep their places: the desk scrolls to them.
+// by it) and is moved inside the desk, unless the person pressed or moved
+// it since the last flush: it lies where the person put it.  The windows
+// shown when a page connects keep their places: the desk scrolls to them.
 void note_raised()
 {
     const std::vector<pal_hwnd> shown = shown_windows();
@@ -317,7 +322,9 @@ void note_raised()
                   [&](const auto& e) { return std::find(shown.begin(), shown.end(), e.first) == shown.end(); });
     if (br.shownonce)
         for (pal_hwnd h : fresh)
-            fit_in_desk(h);
+            if (std::find(br.placed.begin(), br.placed.end(), h) == br.placed.end())
+                fit_in_desk(h);
+    br.placed.clear();
     br.shownonce = true;
 }
 
@@ -771,6 +778,7 @@ bool web_bridge_apply(const page_msg& m)
         r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
         r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);
         pal_user_moveresize(w, r, m.sizing, static_cast<unsigned>(m.code));
+        br.placed.push_back(w);
         break;
     }
     case page_kind::mouse: {
@@ -826,6 +834,7 @@ bool web_bridge_apply(const page_msg& m)
         if (!shown_window(w) || !pal_iswindowenabled(w))
             return true;
         press_window(w, m.action == 1);
+        br.placed.push_back(w);
         break;
     case page_kind::ctl: return web_controlinput(m);
     case page_kind::pmouse: {

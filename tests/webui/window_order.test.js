@@ -1,8 +1,9 @@
 // Which window lies on top, as a person expects of a desk of windows: a
 // window that takes the focus comes to the top (the Data Editor opened while
 // the Do-file Editor is up), a press on a covered window's caption or body
-// brings it forward, and a window that opens or takes the focus in a small
-// browser window lies inside the desk where it fits.  The rules are the
+// brings it forward, a window dragged partly past the desk's edge stays
+// there, and a window that opens or takes the focus in a small browser
+// window lies inside the desk where it fits.  The rules are the
 // window code's; these check what the page shows.
 'use strict';
 
@@ -10,7 +11,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { sessionTest, until } = require('./support.js');
+const { sessionTest, sleep, until } = require('./support.js');
 
 const SHORT = 20000;
 const panelOf = (page, cls) => page.locator(`.panel[data-cls="${cls}"]`);
@@ -146,6 +147,38 @@ sessionTest(test, 'a press on a covered window\'s caption or body brings it forw
     assert.ok(at, `${what}: in sight`);
     await page.mouse.click(at.x, at.y);
     await until(() => onTop(target), `${what}: the window on top after the press`, SHORT);
+  }
+});
+
+// A window the person drags partly past the desk's edge stays where it was
+// put.  Dragged while the program is held (as over a slow line, or on a
+// loaded machine), its press and its move reach the program together: the
+// press gives it the focus, and still it is not moved back inside the desk.
+sessionTest(test, 'a window dragged partly past the desk\'s edge stays there, also when its press and move come together', async (s) => {
+  const { page } = s;
+  await s.run('set obs 5');
+  await s.run('generate x = _n');
+  await s.run('graph7 x x');
+  const graph = panelOf(page, 'ZaGph');
+  await graph.waitFor({ timeout: SHORT });
+  const desk = await page.locator('#desk').boundingBox();
+  for (const held of [false, true]) {
+    // The Command window takes the focus back from the Graph window.
+    await runUnclicked(s, `display "${held ? 'held' : 'not held'}"`);
+    const b = await graph.boundingBox();
+    const to = { x: held ? 320 : 300, y: Math.round(desk.y + desk.height - b.height / 2) };
+    if (held) s.proc.kill('SIGSTOP');
+    try {
+      await dragTo(page, graph, to.x, to.y);
+      if (held) await sleep(200);
+    } finally {
+      if (held) s.proc.kill('SIGCONT');
+    }
+    // The program's answer has come once a line run after the drag echoes.
+    await runUnclicked(s, `display "${held ? 'after held' : 'after'}"`);
+    const v = await graph.boundingBox();
+    assert.ok(Math.abs(v.x - to.x) < 3 && Math.abs(v.y - to.y) < 3,
+      `${held ? 'pressed and moved together' : 'pressed, then moved'}: the Graph window where it was put, (${to.x}, ${to.y}), is at ${JSON.stringify(v)}`);
   }
 });
 
