@@ -267,7 +267,7 @@ void end_input(out_pager* p)
 
 }  // namespace
 
-void out_pageropen(qtx_context* source, out_pager* p, out_pagerdev device, void* device_data, int width, int length,
+bool out_pageropen(qtx_context* source, out_pager* p, out_pagerdev device, void* device_data, int width, int length,
                    int left, int top, bool ident)
 {
     p->state = NEW;
@@ -277,7 +277,7 @@ void out_pageropen(qtx_context* source, out_pager* p, out_pagerdev device, void*
     p->header_ctx = nullptr;
     if (device(device_data, nullptr, PAGER_OPEN) == PAGER_CANCEL) {
         p->state = CANCELLED;
-        return;
+        return true;
     }
     p->state = OPEN;
     if (width == -1)
@@ -307,10 +307,11 @@ void out_pageropen(qtx_context* source, out_pager* p, out_pagerdev device, void*
     p->header_ctx = qtx_create();
     if (!p->header_ctx) {
         p->state = CANCELLED;  // no memory for the job's own context
-        return;
+        return false;
     }
     qtx_setcallback(p->header_ctx, header_sink, p);
     qtx_setlinesize(p->header_ctx, width);
+    return true;
 }
 
 int out_pagerline(void* pager, const qtx_line* line, int code)

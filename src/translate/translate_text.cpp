@@ -187,12 +187,16 @@ int text_pages(text_run& run, run_output& out, qtx_context* source, Feed feed)
     trans_cmdnumflag = false;
     auto pager = std::make_unique<out_pager>();
     copy_texts(pager.get(), run.set.headertext, run.set.user, run.set.projecttext);
-    out_pageropen(source, pager.get(), trans_txtsink, &run, run.set.linesize, run.set.pagelines, run.set.lmargin, 0,
-                  run.set.logo != 0);
-    const int rc = feed(pager.get());
+    // A pager that could not open for want of memory writes nothing: that
+    // is an error, never an empty file reported as written.
+    const bool opened = out_pageropen(source, pager.get(), trans_txtsink, &run, run.set.linesize, run.set.pagelines,
+                                      run.set.lmargin, 0, run.set.logo != 0);
+    const int rc = opened ? feed(pager.get()) : 0;
     if (source)
         qtx_close(source);
     out_pagerclose(pager.get());
+    if (!opened)
+        return err_nomem();
     if (rc)
         return rc;
     if (!run.out.flush()) {
@@ -211,13 +215,15 @@ int ps_pages(trans_psset& copy, run_output& out, qtx_context* source, Feed feed)
     trans_psdevice(device.get(), copy, g);
     auto pager = std::make_unique<out_pager>();
     copy_texts(pager.get(), copy.headertext, copy.user, copy.projecttext);
-    out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), g.columns, device->page_length, g.left, g.top,
-                  false);
-    const int rc = feed(pager.get());
+    const bool opened = out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), g.columns,
+                                      device->page_length, g.left, g.top, false);
+    const int rc = opened ? feed(pager.get()) : 0;
     if (source)
         qtx_close(source);
     out_pagerclose(pager.get());
     const bool written = pst_flush(device.get());
+    if (!opened)
+        return err_nomem();
     if (rc)
         return rc;
     if (!written) {

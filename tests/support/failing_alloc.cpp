@@ -118,6 +118,9 @@ long walk_inplace_writer(const std::string& folder, const std::string& file, con
             if (rc == 0 || !names.empty()) {
                 EXPECT_EQ(names, std::vector<std::string>{file}) << "allocation " << k;
             }
+            if (rc == 0 && !names.empty()) {
+                EXPECT_TRUE(slurp(path) == whole) << "allocation " << k << ": a run that returned 0 wrote another file";
+            }
             if (rc != 0 && !names.empty()) {
                 const std::string now = slurp(path);
                 EXPECT_TRUE(now == "old" || now == whole) << "allocation " << k << ": a half-written file";

@@ -25,7 +25,9 @@ long walk_failing_allocations(const std::function<int()>& attempt, const std::fu
 // into the folder, and the folder holds the file alone or nothing: after a
 // run that worked, a file; after a failed one, the old file or the whole
 // file of a run where nothing failed (the failure came once it was whole).
-// Returns the number of failed attempts.
+// A run that returns 0 leaves that whole file, even when an allocation
+// failed in it: a failure is never reported as success.  Returns the number
+// of failed attempts.
 long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write);
 
 // The names in a folder (without "." and ".."), sorted.

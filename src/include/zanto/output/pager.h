@@ -58,8 +58,10 @@ struct out_pager {
 
 // Opens the job: width, length and the margins as given, or -1 to ask the
 // device.  source is an output context whose finished lines are to be
-// paginated, or null when the caller feeds lines itself.
-void out_pageropen(qtx_context* source, out_pager* pager, out_pagerdev device, void* device_data, int width, int length,
+// paginated, or null when the caller feeds lines itself.  False when the
+// pager's own output context cannot be made (no memory): the job is then
+// cancelled and writes nothing, which the caller reports as an error.
+bool out_pageropen(qtx_context* source, out_pager* pager, out_pagerdev device, void* device_data, int width, int length,
                    int left, int top, bool ident);
 // The line entry (the signature of a context's line callback): code 1 a
 // finished line, codes 4 and 1009 end the input; other codes are ignored.
