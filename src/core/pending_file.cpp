@@ -120,6 +120,21 @@ int fio_inplacefile::open(const char* path, int flags)
     return fd;
 }
 
+int fio_inplacefile::create(const char* path)
+{
+    discard();
+    // As in open: the path is resolved before the descriptor exists.
+    std::string target;
+    if (path == nullptr || !plat_resolvelinks(path, target))
+        target.clear();
+    const int fd = plat_open(path, PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    if (fd < 0)
+        return -1;
+    fd_ = fd;
+    path_.swap(target);
+    return fd;
+}
+
 bool fio_inplacefile::close()
 {
     if (fd_ < 0)

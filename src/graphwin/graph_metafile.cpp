@@ -141,24 +141,34 @@ void grwin_copyemf(grwin_graph* g)
 
 // ---- Windows metafile files --------------------------------------------------------------------
 
-int grwin_tmpwmf(grwin_graph* g, std::string& tmpname)
+grwin_wmftemp::~grwin_wmftemp()
+{
+    if (!name.empty())
+        fio_erase(name.c_str());
+}
+
+int grwin_tmpwmf(grwin_graph* g, grwin_wmftemp& tmp)
 {
     char buf[PATH_BUFSIZE];
     if (!tmp_newname(buf, sizeof buf) || std::strlen(buf) > FIO_NAMELEN)
         return 1;
+    // The owner has the name before the file exists: no way out leaves it.
+    tmp.name = buf;
     const int fd = fio_open(buf, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
-    if (fd < 0)
+    if (fd < 0) {
+        tmp.name.clear();
         return 1;
+    }
     fio_close(fd);
-    tmpname = buf;
     job.wmf = std::make_unique<wmf_canvas>();
     job.wmf->setmapmode(MF_ANISOTROPIC);
     attach(job.wmf.get());
     return 0;
 }
 
-int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
+int grwin_wmffinish(grwin_graph* g, grwin_wmftemp& tmp)
 {
+    const std::string& tmpname = tmp.name;
     // The metafile is closed onto its temporary file.
     bool ok = true;
     if (job.wmf) {
@@ -200,17 +210,18 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
     else
         file.discard();
     fio_erase(tmpname.c_str());
+    tmp.name.clear();
     return ok ? 0 : 1;
 }
 
 int grwin_wmfexport(grwin_graph* g)
 {
-    std::string tmpname;
-    if (grwin_tmpwmf(g, tmpname))
+    grwin_wmftemp tmp;
+    if (grwin_tmpwmf(g, tmp))
         return 1;
     start_copy(g);
     grwin_replay(false, true);
-    return grwin_wmffinish(g, tmpname);
+    return grwin_wmffinish(g, tmp);
 }
 
 // ---- Enhanced metafile files -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/render/gdev.h"
 #include "zanto/render/gprefs.h"
@@ -34,10 +35,11 @@ private:
     int dpi_;
 };
 
-// One job: the printer, its file, the page being drawn.
+// One job: the printer, its file, the page being drawn.  The file is
+// erased unless the job ends with it whole, however it ends.
 struct print_job {
     pal_printer printer;
-    std::string file;
+    fio_inplacefile out;
     int fd = -1;
     prn_psfile ps;
     std::unique_ptr<raster::Surface> page;
@@ -69,23 +71,33 @@ bool end_document(bool aborted)
     bool ok = !aborted;
     if (ok)
         ok = prn_pspage(job->ps, *job->page) && prn_psend(job->ps);
-    fio_close(job->fd);
+    if (ok)
+        ok = job->out.close();
     job->fd = -1;
-    if (!ok)
-        fio_erase(job->file.c_str());
+    if (ok)
+        job->out.keep();
+    else
+        job->out.discard();
     return ok;
+}
+
+// The job gone: its device's context given back and its file, unless it was
+// kept, closed and erased.
+void drop_job()
+{
+    if (job && job->canvas)
+        gdev_windevice()->canvas = job->saved;
+    job.reset();
 }
 
 // After the job in every case: the frame enabled, the dialog and the page gone.
 void cleanup(grwin_graph* g)
 {
-    if (job && job->canvas)
-        gdev_windevice()->canvas = job->saved;
+    drop_job();
     frame_enable(true);
     if (g->printdlg && pal_iswindow(g->printdlg))
         pal_destroywindow(g->printdlg);
     g->printdlg = 0;
-    job.reset();
     g->complete = 1;
     g->printing = 0;
 }
@@ -98,10 +110,9 @@ bool start_document(grwin_graph* g, const pal_printer& printer, const std::strin
         return false;
     job = std::make_unique<print_job>();
     job->printer = printer;
-    job->file = file;
     // A name too long for the file layer is refused with the file error,
     // never cut to fit.
-    job->fd = fio_open(file.c_str(), FIO_WRITE | FIO_REPLACE);
+    job->fd = job->out.open(file.c_str(), FIO_WRITE | FIO_REPLACE);
     if (job->fd < 0) {
         job.reset();
         return false;
@@ -110,8 +121,6 @@ bool start_document(grwin_graph* g, const pal_printer& printer, const std::strin
     job->ps.width_in = printer.width_in;
     job->ps.height_in = printer.height_in;
     if (!prn_psbegin(job->ps, "Zanto graph")) {
-        fio_close(job->fd);
-        fio_erase(file.c_str());
         job.reset();
         return false;
     }
@@ -218,18 +227,24 @@ int grwin_print(grwin_graph* g)
     g->abort = 0;
     make_progress(g);
     int rc = 1;
-    if (start_document(g, printer, file)) {
-        g->printing = 1;
-        grec_devsetup(g);
-        place_at_margins(g);
-        grwin_replay(true, true);
-        if (g->abort) {
-            end_document(true);
-        } else {
-            if (g->printdlg)
-                pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
-            rc = end_document(false) ? 0 : 1;
+    try {
+        if (start_document(g, printer, file)) {
+            g->printing = 1;
+            grec_devsetup(g);
+            place_at_margins(g);
+            grwin_replay(true, true);
+            if (g->abort) {
+                end_document(true);
+            } else {
+                if (g->printdlg)
+                    pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
+                rc = end_document(false) ? 0 : 1;
+            }
         }
+    } catch (...) {
+        // An allocation that failed half way: the job and its file go too.
+        cleanup(g);
+        throw;
     }
     cleanup(g);
     return rc;
@@ -245,11 +260,23 @@ int grwin_printbegin(grwin_graph* g, bool use_default)
         return 1;
     g->abort = 0;
     make_progress(g);
-    if (!start_document(g, printer, file)) {
+    const auto unstarted = [g] {
         if (g->printdlg && pal_iswindow(g->printdlg))
             pal_destroywindow(g->printdlg);
         g->printdlg = 0;
         frame_enable(true);
+    };
+    bool started = false;
+    try {
+        started = start_document(g, printer, file);
+    } catch (...) {
+        // An allocation that failed half way: the job and its file go too.
+        drop_job();
+        unstarted();
+        throw;
+    }
+    if (!started) {
+        unstarted();
         return 1;
     }
     place_at_margins(g);
@@ -258,13 +285,20 @@ int grwin_printbegin(grwin_graph* g, bool use_default)
 
 int grwin_printend(grwin_graph* g, bool force_abort)
 {
-    bool aborted = g->abort != 0;
-    if (!aborted) {
-        if (g->printdlg)
-            pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
-        aborted = force_abort;
+    bool ok = false;
+    try {
+        bool aborted = g->abort != 0;
+        if (!aborted) {
+            if (g->printdlg)
+                pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
+            aborted = force_abort;
+        }
+        ok = end_document(aborted);
+    } catch (...) {
+        // An allocation that failed half way: the job and its file go too.
+        cleanup(g);
+        throw;
     }
-    const bool ok = end_document(aborted);
     cleanup(g);
     return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "zanto/frontend/console.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/frontend/menus.h"
@@ -30,13 +31,9 @@ bool live_graph()
 
 void stop(const char* text, const std::string& name) { win_msgbox(0, text, name.c_str()); }
 
-// The file created for a picture: its descriptor, or -1 after the box that
-// says why it could not be.
-int create_picture(const std::string& name)
+// The box that says why the file for a picture could not be created.
+void create_failed(const std::string& name)
 {
-    const int fd = plat_open(name.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
-    if (fd >= 0)
-        return fd;
     if (plat_lasterr_notfound())
         stop("Path or file not found:", name);
     else if (plat_lasterr_denied())
@@ -45,7 +42,16 @@ int create_picture(const std::string& name)
         stop("Too many open files:", name);
     else
         stop("File error, could not save graph:", name);
-    return -1;
+}
+
+// The file created for a picture: its descriptor, or -1 after the box that
+// says why it could not be.
+int create_picture(const std::string& name)
+{
+    const int fd = plat_open(name.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    if (fd < 0)
+        create_failed(name);
+    return fd;
 }
 
 // The recorded stream copied as it is, in blocks of 512, ended by one more
@@ -97,14 +103,21 @@ void save_metafile(grwin_graph* g, const std::string& name, bool enhanced)
 
 void save_picture(grwin_graph* g, const std::string& name, bool tiff)
 {
-    const int fd = create_picture(name);
-    if (fd < 0)
+    // The file is erased on every way out but the one that wrote it whole,
+    // an exception from the picture's writer included.
+    fio_inplacefile file;
+    const int fd = file.create(name.c_str());
+    if (fd < 0) {
+        create_failed(name);
         return;
-    const int rc = tiff ? tif_export(g, name.c_str(), fd, true, 8, -1, -1) : png_export(g, name.c_str(), fd, true);
-    if (plat_close(fd) != 0 || rc != 0) {
-        fio_erase(name.c_str());
-        stop(tiff ? "Could not save TIFF file:" : "Could not save PNG file:", name);
     }
+    const int rc = tiff ? tif_export(g, name.c_str(), fd, true, 8, -1, -1) : png_export(g, name.c_str(), fd, true);
+    if (!file.close() || rc != 0) {
+        file.discard();
+        stop(tiff ? "Could not save TIFF file:" : "Could not save PNG file:", name);
+        return;
+    }
+    file.keep();
 }
 
 // The forms offered, in the dialog's order: the live graph and the

@@ -533,7 +533,14 @@ int run_prn(const char* output, grec_stream* s, int flags)
         return rc;
     if (grwin_printbegin(g, true) != 0)
         return fail("could not initialize printer\n", RC_OUTPUT);
-    const int rc = replay_object(g, s, true);
+    int rc = 0;
+    try {
+        rc = replay_object(g, s, true);
+    } catch (...) {
+        // An allocation that failed half way: the job ends aborted, its file erased.
+        grwin_printend(g, true);
+        throw;
+    }
     if (rc != 1) {
         grwin_printend(g, true);
         if (!run_outname.empty())
@@ -561,9 +568,9 @@ int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
     g->target.top = 0;
     if (int rc = trans_opts_gexport(&g->outset))
         return rc;
-    std::string tmpname;
+    grwin_wmftemp tmp;        // the Windows metafile's temporary, erased on every way out
     fio_inplacefile emffile;  // the enhanced metafile's output, erased unless the finish keeps it
-    if ((emf ? grwin_emfopen(g, emffile) : grwin_tmpwmf(g, tmpname)) != 0)
+    if ((emf ? grwin_emfopen(g, emffile) : grwin_tmpwmf(g, tmp)) != 0)
         return fail("could not initialize metafile\n", RC_OUTPUT);
     g->copying = 1;
     const int rc = replay_object(g, s, false);
@@ -571,11 +578,11 @@ int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
         if (emf)
             grwin_emffinish(g, emffile);
         else
-            grwin_wmffinish(g, tmpname);
+            grwin_wmffinish(g, tmp);
         fio_eraseregular(run_outname.c_str());
         return rc == GREC_RNOTHING ? fail("could not read from Graph window\n", 692) : grec_gpherror(rc, nullptr);
     }
-    if ((emf ? grwin_emffinish(g, emffile) : grwin_wmffinish(g, tmpname)) != 0) {
+    if ((emf ? grwin_emffinish(g, emffile) : grwin_wmffinish(g, tmp)) != 0) {
         fio_eraseregular(run_outname.c_str());
         return fail("error creating metafile\n", RC_OUTPUT);
     }

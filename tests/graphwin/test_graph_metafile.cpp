@@ -156,16 +156,17 @@ TEST(GraphMetafile, WindowsMetafileExport)
         EXPECT_NEAR(std::stod(m[1]) / std::stod(m[2]), 1.5, 0.01) << m[0];
         // The translators' halves: a failed output still erases the
         // temporary metafile.
-        std::string tmp;
+        grwin_wmftemp tmp;
         const std::string bad = d.work_dir() + "/missing/graph.wmf";
         g->outname = bad.c_str();
         ASSERT_EQ(grwin_tmpwmf(g, tmp), 0);
-        EXPECT_TRUE(exists(tmp));
+        const std::string tmpname = tmp.name;
+        EXPECT_TRUE(exists(tmpname));
         g->copying = 1;
         grec_devsetup(g);
         grwin_replay(false, true);
         EXPECT_EQ(grwin_wmffinish(g, tmp), 1);
-        EXPECT_FALSE(exists(tmp));
+        EXPECT_FALSE(exists(tmpname));
         EXPECT_EQ(g->copying, 0);
         g->outname = nullptr;
     });

@@ -1,10 +1,13 @@
 // The writers that write their file in place (`label save`; a log
 // translated to text or PostScript; a graph to PostScript, EPS, PNG, TIFF,
-// the metafiles), each walked through failing allocations: whichever
-// allocation fails, no descriptor stays open and no half-written file stays;
-// the folder holds the old file (the failure came before the open), nothing
-// (the open erased the old file and the failure erased the new one, as a
-// failed write does) or the whole new file (only the note after it failed).
+// the metafiles, a graph printed to a file by the translator; the Save Graph
+// dialog's PNG and TIFF and the Graph window's print), each walked through
+// failing allocations: whichever allocation fails, no descriptor stays open,
+// no half-written file stays and no temporary is left in the temporary
+// folder; the folder holds the old file (the failure came before the open),
+// nothing (the open erased the old file and the failure erased the new one,
+// as a failed write does) or the whole new file (only the note after it
+// failed).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include "support/failing_alloc.h"
 #include "support/zdriver.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/graph7/graph7.h"
 #include "zanto/graphwin/graphwin.h"
@@ -59,7 +63,8 @@ const char* const WRITERS[] = {"LabelSave",
                                "Tiff",
                                "WindowsMetafile",
                                "EnhancedMetafile",
-                               "AsisSave"};
+                               "AsisSave",
+                               "TranslatePrint"};
 
 class InPlaceWriters : public testing::TestWithParam<int> {};
 
@@ -112,6 +117,8 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
         {"Enhanced Metafile", "g.emf",
          [](const std::string& path) { return trans_run_graphemf(path.c_str(), FIO_REPLACE); }},
         {"as-is save", "g.gph", [](const std::string& path) { return gr7_asis_write(true, path.c_str()); }},
+        {"translate print", "g.prn",
+         [](const std::string& path) { return trans_run_graphprn(path.c_str(), FIO_REPLACE); }},
     };
     zdriver d;
     d.step([&] {
@@ -134,7 +141,13 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
             SCOPED_TRACE(w.name);
             const std::string folder = d.work_dir() + "/" + w.file + ".d", path = folder + "/" + w.file;
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-            ztest::walk_inplace_writer(folder, w.file, [&] { return w.write(path); });
+            const std::vector<std::string> temps = ztest::folder_entries(paths_state.tmpdir);
+            ztest::walk_inplace_writer(
+                folder, w.file, [&] { return w.write(path); },
+                [&](long k) {
+                    EXPECT_EQ(ztest::folder_entries(paths_state.tmpdir), temps)
+                        << "allocation " << k << ": a temporary left";
+                });
             std::remove(folder.c_str());
         }
     });
@@ -144,3 +157,88 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
 
 INSTANTIATE_TEST_SUITE_P(Each, InPlaceWriters, testing::Range(0, int(std::size(WRITERS))),
                          [](const testing::TestParamInfo<int>& info) { return std::string(WRITERS[info.param]); });
+
+namespace {
+
+// The writers of the Graph window's dialogs, in the order of the table below.
+const char* const DIALOG_WRITERS[] = {"SaveGraphPng", "SaveGraphTiff", "PrintGraph"};
+
+class DialogWriters : public testing::TestWithParam<int> {};
+
+// Answers every box as it opens, its allocations never failing: the file
+// and print dialogs with the file (and the Save Graph form), a stop box
+// ("Could not save PNG file:" and the like) with OK, counted.
+class answering_view : public pal_view {
+public:
+    std::string path;
+    int filter = 0;
+    int stops = 0;
+    void request_opened(pal_request& req) override
+    {
+        const ztest::alloc_pause pause;
+        int result = 1;
+        if (req.file) {
+            req.file->file = path;
+            req.file->filterindex = filter;
+        } else if (req.print) {
+            req.print->file = path;
+        } else {
+            ++stops;
+            result = IDOK;
+        }
+        pal_answer(req.id, result);
+    }
+};
+
+}  // namespace
+
+// The same walk through the dialogs: the Save Graph dialog writing PNG or
+// TIFF and the Graph window's print into a file.  An attempt that showed a
+// stop box failed.
+TEST_P(DialogWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
+{
+    const struct {
+        const char* file;
+        int filter;  // the Save Graph form (its 1-based index), or 0 for the print
+    } writers[] = {{"g.png", 4}, {"g.tif", 5}, {"g.prn", 0}};
+    const auto& w = writers[std::size_t(GetParam())];
+    zdriver d;
+    d.step([&] {
+        win_setplacement(5, 1, 10, 10, 450, 300);
+        std::ofstream(d.work_dir() + "/g.do") << GRAPH;
+        d.submit("do g.do");
+    });
+    d.step([&] {
+        ASSERT_TRUE(grwin_current != nullptr && grwin_current->complete);
+        const std::string folder = d.work_dir() + "/" + w.file + ".d";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        answering_view view;
+        view.path = folder + "/" + w.file;
+        view.filter = w.filter;
+        pal_view* const driver = pal_getview();
+        pal_setview(&view);
+        const std::vector<std::string> temps = ztest::folder_entries(paths_state.tmpdir);
+        ztest::walk_inplace_writer(
+            folder, w.file,
+            [&] {
+                view.stops = 0;
+                if (w.filter == 0)
+                    return grwin_print(grwin_current);
+                win_savegraph();
+                return view.stops ? 1 : 0;
+            },
+            [&](long k) {
+                EXPECT_EQ(ztest::folder_entries(paths_state.tmpdir), temps)
+                    << "allocation " << k << ": a temporary left";
+            });
+        pal_setview(driver);
+        std::remove(folder.c_str());
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DialogWriters, testing::Range(0, int(std::size(DIALOG_WRITERS))),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(DIALOG_WRITERS[info.param]);
+                         });

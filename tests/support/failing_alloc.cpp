@@ -86,6 +86,10 @@ long walk_failing_allocations(const std::function<int()>& attempt, const std::fu
     return failed;
 }
 
+alloc_pause::alloc_pause() : saved_(countdown.exchange(-1)) {}
+
+alloc_pause::~alloc_pause() { countdown.store(saved_); }
+
 namespace {
 
 std::string slurp(const std::string& path)
@@ -96,7 +100,8 @@ std::string slurp(const std::string& path)
 
 }  // namespace
 
-long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write)
+long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write,
+                         const std::function<void(long)>& also)
 {
     const std::string path = folder + "/" + file;
     const auto put_old = [&] { std::ofstream(path, std::ios::binary) << "old"; };
@@ -125,6 +130,8 @@ long walk_inplace_writer(const std::string& folder, const std::string& file, con
                 const std::string now = slurp(path);
                 EXPECT_TRUE(now == "old" || now == whole) << "allocation " << k << ": a half-written file";
             }
+            if (also)
+                also(k);
             std::remove(path.c_str());
             put_old();
         });

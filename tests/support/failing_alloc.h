@@ -26,9 +26,24 @@ long walk_failing_allocations(const std::function<int()>& attempt, const std::fu
 // run that worked, a file; after a failed one, the old file or the whole
 // file of a run where nothing failed (the failure came once it was whole).
 // A run that returns 0 leaves that whole file, even when an allocation
-// failed in it: a failure is never reported as success.  Returns the number
+// failed in it: a failure is never reported as success.  also(k), when
+// given, adds the caller's checks after every attempt.  Returns the number
 // of failed attempts.
-long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write);
+long walk_inplace_writer(const std::string& folder, const std::string& file, const std::function<int()>& write,
+                         const std::function<void(long)>& also = {});
+
+// While one lives no allocation fails and none is counted: for the test's
+// own code that runs inside an attempt (a view that answers its boxes).
+class alloc_pause {
+public:
+    alloc_pause();
+    ~alloc_pause();
+    alloc_pause(const alloc_pause&) = delete;
+    alloc_pause& operator=(const alloc_pause&) = delete;
+
+private:
+    long saved_;
+};
 
 // The names in a folder (without "." and ".."), sorted.
 std::vector<std::string> folder_entries(const std::string& dir);

@@ -78,6 +78,12 @@ public:
     // negative error (nothing owned then).  A file already owned is
     // discarded first.
     int open(const char* path, int flags);
+    // Creates path, or empties the file it names, for writing, with no
+    // checks and no messages (a dialog has asked about replacing it
+    // already): the descriptor, now owned, or -1 with the system's error
+    // left for the caller to report.  A file already owned is discarded
+    // first.
+    int create(const char* path);
     int fd() const { return fd_; }
     // Closes the descriptor; false when the close failed (a write error the
     // system reports only at the close).  The file stays owned: erased by

@@ -81,9 +81,18 @@ int grwin_emfexport(grwin_graph* g);
 // replays; the finish closes it and writes the output (the temporary file is
 // erased in every case).  0, or 1 on failure.  The enhanced metafile's output
 // file is owned by the caller's file, which erases it on every way out that
-// the finish did not keep it on.
-int grwin_tmpwmf(grwin_graph* g, std::string& tmpname);
-int grwin_wmffinish(grwin_graph* g, const std::string& tmpname);
+// the finish did not keep it on; the Windows metafile's temporary file by the
+// caller's grwin_wmftemp, which erases it on every way out that does not
+// reach the finish.
+struct grwin_wmftemp {
+    std::string name;  // empty while there is no file to erase
+    grwin_wmftemp() = default;
+    grwin_wmftemp(const grwin_wmftemp&) = delete;
+    grwin_wmftemp& operator=(const grwin_wmftemp&) = delete;
+    ~grwin_wmftemp();
+};
+int grwin_tmpwmf(grwin_graph* g, grwin_wmftemp& tmp);
+int grwin_wmffinish(grwin_graph* g, grwin_wmftemp& tmp);
 int grwin_emfopen(grwin_graph* g, fio_inplacefile& file);
 int grwin_emffinish(grwin_graph* g, fio_inplacefile& file);
 
