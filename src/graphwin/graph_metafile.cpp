@@ -28,7 +28,8 @@ struct metafile_job {
     std::unique_ptr<wmf_canvas> wmf;
     std::unique_ptr<emf_canvas> emf;
     gdev_canvas* saved = nullptr;
-    int fd = -1;  // the .emf output file (its owner is the caller's)
+    bool attached = false;  // the device draws on the metafile, not on saved
+    int fd = -1;            // the .emf output file (its owner is the caller's)
 };
 metafile_job job;
 
@@ -38,13 +39,17 @@ void attach(gdev_canvas* c)
 {
     gdev_device* d = gdev_windevice();
     job.saved = d->canvas;
+    job.attached = true;
     d->canvas = c;
 }
 
 void detach()
 {
+    if (!job.attached)
+        return;
     gdev_windevice()->canvas = job.saved;
     job.saved = nullptr;
+    job.attached = false;
 }
 
 // Copying on: the output settings from the export preferences and the
@@ -112,6 +117,7 @@ void grwin_copywmf(grwin_graph* g)
         return;
     wmf_canvas mf;
     mf.setmapmode(MF_ANISOTROPIC);
+    const grwin_metafile_scope scope(g);
     start_copy(g);
     attach(&mf);
     grwin_replay(false, true);
@@ -130,13 +136,25 @@ void grwin_copyemf(grwin_graph* g)
     emf_refdevice ref;
     if (!printer_reference(ref))
         return;
-    start_copy(g);
     auto mf = new_emf(g, ref);
+    const grwin_metafile_scope scope(g);
+    start_copy(g);
     attach(mf.get());
     grwin_replay(false, true);
     detach();
     put_clipboard(hwnd, PAL_CF_ENHMETAFILE, mf->close());
     end_copy(g);
+}
+
+grwin_metafile_scope::~grwin_metafile_scope()
+{
+    if (!job.attached && !job.wmf && !job.emf)
+        return;
+    detach();
+    job.wmf.reset();
+    job.emf.reset();
+    job.fd = -1;
+    end_copy(g_);
 }
 
 // ---- Windows metafile files --------------------------------------------------------------------
@@ -217,6 +235,7 @@ int grwin_wmffinish(grwin_graph* g, grwin_wmftemp& tmp)
 int grwin_wmfexport(grwin_graph* g)
 {
     grwin_wmftemp tmp;
+    const grwin_metafile_scope scope(g);
     if (grwin_tmpwmf(g, tmp))
         return 1;
     start_copy(g);
@@ -262,6 +281,7 @@ int grwin_emffinish(grwin_graph* g, fio_inplacefile& file)
 int grwin_emfexport(grwin_graph* g)
 {
     fio_inplacefile file;
+    const grwin_metafile_scope scope(g);
     if (grwin_emfopen(g, file))
         return 1;
     grec_devsetup(g);

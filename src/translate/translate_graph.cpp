@@ -568,8 +568,9 @@ int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
     g->target.top = 0;
     if (int rc = trans_opts_gexport(&g->outset))
         return rc;
-    grwin_wmftemp tmp;        // the Windows metafile's temporary, erased on every way out
-    fio_inplacefile emffile;  // the enhanced metafile's output, erased unless the finish keeps it
+    grwin_wmftemp tmp;                    // the Windows metafile's temporary, erased on every way out
+    fio_inplacefile emffile;              // the enhanced metafile's output, erased unless the finish keeps it
+    const grwin_metafile_scope scope(g);  // the device's own context back, however the drawing ends
     if ((emf ? grwin_emfopen(g, emffile) : grwin_tmpwmf(g, tmp)) != 0)
         return fail("could not initialize metafile\n", RC_OUTPUT);
     g->copying = 1;

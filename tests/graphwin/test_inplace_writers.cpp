@@ -7,7 +7,7 @@
 // folder; the folder holds the old file (the failure came before the open),
 // nothing (the open erased the old file and the failure erased the new one,
 // as a failed write does) or the whole new file (only the note after it
-// failed).
+// failed); and the Graph window's device draws on its own context again.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,6 +25,7 @@
 #include "zanto/graph7/graph7.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/lang/parse.h"
+#include "zanto/render/gdev.h"
 #include "zanto/render/psw.h"
 #include "zanto/translate/translate.h"
 #include "zanto/translate/translate_runs.h"
@@ -142,11 +143,16 @@ TEST_P(InPlaceWriters, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
             const std::string folder = d.work_dir() + "/" + w.file + ".d", path = folder + "/" + w.file;
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             const std::vector<std::string> temps = ztest::folder_entries(paths_state.tmpdir);
+            // The Graph window's device draws on its own context again after
+            // each attempt, not on a writer's (freed) one.
+            const gdev_canvas* const canvas = gdev_windevice()->canvas;
             ztest::walk_inplace_writer(
                 folder, w.file, [&] { return w.write(path); },
                 [&](long k) {
                     EXPECT_EQ(ztest::folder_entries(paths_state.tmpdir), temps)
                         << "allocation " << k << ": a temporary left";
+                    EXPECT_EQ(gdev_windevice()->canvas, canvas)
+                        << "allocation " << k << ": the window's device left on the writer's context";
                 });
             std::remove(folder.c_str());
         }

@@ -91,6 +91,20 @@ struct grwin_wmftemp {
     grwin_wmftemp& operator=(const grwin_wmftemp&) = delete;
     ~grwin_wmftemp();
 };
+// Held over a metafile's drawing: when it goes, a metafile still being drawn
+// (the replay or the finish ended by an exception) is dropped and the
+// device draws on its own context again, so the window never draws on a
+// freed one.
+class grwin_metafile_scope {
+public:
+    explicit grwin_metafile_scope(grwin_graph* g) : g_(g) {}
+    grwin_metafile_scope(const grwin_metafile_scope&) = delete;
+    grwin_metafile_scope& operator=(const grwin_metafile_scope&) = delete;
+    ~grwin_metafile_scope();
+
+private:
+    grwin_graph* g_;
+};
 int grwin_tmpwmf(grwin_graph* g, grwin_wmftemp& tmp);
 int grwin_wmffinish(grwin_graph* g, grwin_wmftemp& tmp);
 int grwin_emfopen(grwin_graph* g, fio_inplacefile& file);
