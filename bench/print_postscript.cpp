@@ -29,8 +29,11 @@ int main(int argc, char** argv)
     auto pager = std::make_unique<out_pager>();
     std::snprintf(pager->title, sizeof pager->title, "%s", "bench.log");
     qtx_context* source = qtx_create();
-    out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width, device->page_length, 13, 8,
-                  false);
+    if (!source || !out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width,
+                                  device->page_length, 13, 8, false)) {
+        std::fprintf(stderr, "insufficient memory\n");
+        return 1;
+    }
     int lineend = 0;
     qtx_writetext_begin(&lineend);
     static char buf[65536];

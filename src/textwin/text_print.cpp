@@ -12,6 +12,7 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/rc.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/pal/pal_controls.h"
 #include "zanto/pal/pal_dialogs.h"
@@ -101,10 +102,10 @@ void end_document(view_prnset* ps, bool abandon)
     view_prndc* dc = ps->dc;
     if (!dc->docstarted)
         return;
-    dc->docstarted = false;
     bool ok = !abandon;
     if (ok)
-        ok = prn_psend(dc->ps);
+        ok = prn_psend(dc->ps);  // an exception here leaves it started: the job's end abandons it
+    dc->docstarted = false;
     fio_close(dc->fd);
     dc->fd = -1;
     if (!ok) {
@@ -129,13 +130,16 @@ bool begin_document(view_prnset* ps)
     dc->ps.fd = dc->fd;
     dc->ps.width_in = dc->printer.width_in;
     dc->ps.height_in = dc->printer.height_in;
+    // Started from here: a way out that never ends it (an exception)
+    // abandons it when the job ends, and its file is erased.
+    dc->docstarted = true;
     if (!prn_psbegin(dc->ps, ps->docname.c_str())) {
+        dc->docstarted = false;
         fio_close(dc->fd);
         dc->fd = -1;
         fio_erase(dc->file.c_str());
         return false;
     }
-    dc->docstarted = true;
     return true;
 }
 
@@ -245,10 +249,13 @@ int margin_px(int dpi, double inches)
     return static_cast<int>(std::clamp(dpi * inches, 0.0, 1e7));
 }
 
-// Tears a job down: the main window enabled, the progress window, the page
-// and the device context gone, the job flag cleared.
+// Tears a job down: a document still open abandoned (its file erased), the
+// main window enabled, the progress window, the page and the device context
+// gone, the job flag cleared.
 void job_end(view_prnset* ps)
 {
+    if (ps->dc && ps->dc->docstarted)
+        end_document(ps, true);
     enable_main(true);
     if (ps->progress && pal_iswindow(ps->progress))
         pal_destroywindow(ps->progress);
@@ -265,10 +272,35 @@ void job_end(view_prnset* ps)
     job_running = false;
 }
 
+// Ends the running job on a way out that did not end it: an exception (an
+// allocation that failed half way) leaves no half-written file, and the next
+// print is not refused as one already running.
+class job_owner {
+public:
+    explicit job_owner(view_prnset* ps) : ps_(ps) {}
+    job_owner(const job_owner&) = delete;
+    job_owner& operator=(const job_owner&) = delete;
+    ~job_owner()
+    {
+        if (ps_ && job == ps_) {
+            try {
+                job_end(ps_);
+            } catch (...) {
+                // Nothing more can be given back while the exception unwinds.
+            }
+        }
+    }
+    void release() { ps_ = nullptr; }
+
+private:
+    view_prnset* ps_;
+};
+
 // Steps up to the open pager: the print dialog (or the default printer),
 // the font, the Settings dialog, the margins and the progress window.  0 when
 // the pager is open; 1 when nothing is to be printed; 198 when the margins
-// and font leave no line or column (after the message).  `source` is the
+// and font leave no line or column, 950 when the pager has no memory for its
+// own context (after the message).  `source` is the
 // output context whose lines are to be paginated (a file), or null.
 int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_selection, qtx_context* source)
 {
@@ -307,6 +339,7 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
 
     job_running = true;
     job = ps;
+    job_owner running(ps);
     ps->cancelled = false;
     ps->aborted = false;
     ps->pages = 0;
@@ -356,7 +389,12 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     std::snprintf(ps->pager.title, sizeof ps->pager.title, "%s", ps->headertext);
     std::snprintf(ps->pager.user, sizeof ps->pager.user, "%s", ps->user);
     std::snprintf(ps->pager.project, sizeof ps->pager.project, "%s", ps->projecttext);
-    out_pageropen(source, &ps->pager, view_prncallback, ps, width, length, ps->leftcols, ps->toplines, ps->logo);
+    if (!out_pageropen(source, &ps->pager, view_prncallback, ps, width, length, ps->leftcols, ps->toplines, ps->logo)) {
+        // No memory for the pager's own context: nothing would be printed.
+        job_end(ps);
+        return err_nomem();
+    }
+    running.release();  // the caller's now
     return 0;
 }
 
@@ -522,6 +560,7 @@ int view_prnwindow(view_prnset* ps, view_window* w, bool nodialog)
     const int rc = job_begin(ps, w, nodialog, &chose_selection, nullptr);
     if (rc)
         return rc;
+    const job_owner owner(ps);
     long first = view_firstindex(w) + 1, last = w->newest;
     if (chose_selection && w->sel.active && w->sel.anchorline >= 0 && w->sel.endline >= 0) {
         first = std::min(w->sel.anchorline, w->sel.endline) + 1;
@@ -551,6 +590,7 @@ int view_prnfile(int fd, view_prnset* ps, view_window* w, bool nodialog, bool pl
         qtx_close(source);
         return rc;
     }
+    const job_owner owner(ps);
     int lineend = 0;
     qtx_writetext_begin(&lineend);
     char buf[512];

@@ -20,7 +20,7 @@ recorder run(const std::string& markup, int width, int length, int left = 8, boo
     out_pager p;
     std::snprintf(p.title, sizeof p.title, "%s", title);
     std::snprintf(p.user, sizeof p.user, "%s", user);
-    out_pageropen(nullptr, &p, recorder::device, &r, width, length, left, 2, ident);
+    EXPECT_TRUE(out_pageropen(nullptr, &p, recorder::device, &r, width, length, left, 2, ident));
     for (const record& l : lines)
         out_pagerline(&p, as_line(l), QTX_SINK_LINE);
     out_pagerline(&p, nullptr, QTX_SINK_CLOSE);
@@ -75,7 +75,7 @@ TEST(Pager, GeometryAndItsLimits)
         r.width = c.device_width;
         r.length = c.device_length;
         out_pager p;
-        out_pageropen(nullptr, &p, recorder::device, &r, c.width, c.length, 0, 0, false);
+        EXPECT_TRUE(out_pageropen(nullptr, &p, recorder::device, &r, c.width, c.length, 0, 0, false));
         EXPECT_EQ(p.width, c.want_width);
         EXPECT_EQ(p.length, c.want_length);
         EXPECT_EQ(r.count(PAGER_WIDTH), c.width == -1 ? 1 : 0);

@@ -74,7 +74,7 @@ std::string document(const std::string& tag, const std::string& markup, Options 
         d->page_length = o.length;
     out_pager p;
     std::snprintf(p.title, sizeof p.title, "%s", "test (doc)");
-    out_pageropen(nullptr, &p, pst_pagerdevice, d.get(), d->page_width, d->page_length, o.left, 8, false);
+    EXPECT_TRUE(out_pageropen(nullptr, &p, pst_pagerdevice, d.get(), d->page_width, d->page_length, o.left, 8, false));
     for (const record& l : render_lines(markup))
         out_pagerline(&p, as_line(l), QTX_SINK_LINE);
     out_pagerline(&p, nullptr, QTX_SINK_CLOSE);

@@ -30,6 +30,7 @@
 #include "zanto/output/qtx.h"
 #include "zanto/textwin/textprint.h"
 #include "zanto/textwin/textwin.h"
+#include "support/failing_alloc.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -780,6 +781,78 @@ TEST_F(TextPrint, FilePrintsAsTextOrMarkupAndBreakErases)
     break_rc = 0;
     EXPECT_FALSE(exists(file));
     EXPECT_TRUE(ps.aborted);
+}
+
+// Whichever allocation fails, a file print that reports success wrote the
+// whole document; one that fails leaves no job running and no half-written
+// file.
+TEST_F(TextPrint, AFailingAllocationIsNeverAFilePrintReportedAsDone)
+{
+    const std::string in = dir + "/in.txt";
+    {
+        std::ofstream f(in);
+        for (int i = 1; i <= 5; ++i)
+            f << "line " << i << " of the file\n";
+    }
+    const std::string file = dir + "/out.ps";
+    int pages = -1;
+    const auto print = [&] {
+        view_prnset ps;
+        view_prndefaults(&ps);
+        to_file(ps, file);
+        pages = -1;
+        const int fd = fio_open(in.c_str(), FIO_TEXT);
+        if (fd < 0)
+            return -fd;
+        int rc = 1;
+        try {
+            rc = view_prnfile(fd, &ps, nullptr, true, true);
+        } catch (...) {
+            fio_close(fd);
+            throw;
+        }
+        fio_close(fd);
+        pages = ps.pages;
+        return rc;
+    };
+    // The whole document: one page, the file ended, and the page's picture
+    // about as large as the one of a run where nothing failed (the heading
+    // carries the time, so the bytes differ a little from run to run; a page
+    // without its lines is far smaller).
+    ASSERT_EQ(print(), 0);
+    ASSERT_EQ(pages, 1);
+    const std::size_t size = slurp(file).size();
+    const std::string end = "%%Pages: 1\n%%EOF\n";
+    const auto ended = [&] {
+        const std::string now = slurp(file);
+        return now.size() > size * 9 / 10 && now.size() >= end.size() &&
+               now.compare(now.size() - end.size(), end.size(), end) == 0;
+    };
+    const auto whole = [&] { return pages == 1 && ended(); };
+    ASSERT_TRUE(whole());
+    int rc = -1;
+    const long failed = ztest::walk_failing_allocations(
+        [&] {
+            std::remove(file.c_str());
+            rc = -1;
+            out_capture cap;
+            rc = print();
+            return rc;
+        },
+        [&](long k) {
+            EXPECT_FALSE(view_printing()) << "allocation " << k << ": a job left running";
+            // A failed print leaves no file, or the whole one when the
+            // failure came once it was written.
+            if (rc != 0) {
+                EXPECT_TRUE(!exists(file) || ended())
+                    << "allocation " << k << ": a half-written file (" << slurp(file).size() << " bytes)";
+            }
+            if (rc == 0) {
+                EXPECT_TRUE(whole()) << "allocation " << k << ": reported printed (" << pages << " pages, "
+                                     << slurp(file).size() << " of " << size << " bytes)";
+            }
+        });
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(TextPrint, NoPrinterOrNoFileNoJob)

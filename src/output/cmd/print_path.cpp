@@ -72,13 +72,17 @@ int prn_printfile(const char* file, bool markup)
     std::snprintf(pager->title, sizeof pager->title, "%s", path_base(file));
     qtx_context* source = qtx_create();
     int rc = 0;
+    const int left = static_cast<int>(device->left / (0.6 * device->fontsize));
+    const int top = static_cast<int>(device->top / device->fontsize);
     if (!source) {
         rc = err_msg(RC_NOMEM);
+    } else if (!out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width,
+                              device->page_length, left, top, false)) {
+        // No memory for the pager's own context: nothing would be printed.
+        qtx_close(source);
+        out_pagerclose(pager.get());
+        rc = err_msg(RC_NOMEM);
     } else {
-        const int left = static_cast<int>(device->left / (0.6 * device->fontsize));
-        const int top = static_cast<int>(device->top / device->fontsize);
-        out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width, device->page_length, left,
-                      top, false);
         int lineend = 0;
         qtx_writetext_begin(&lineend);
         char buf[512];

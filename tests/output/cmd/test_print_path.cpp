@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/failing_alloc.h"
 #include "zanto/output/pager.h"
 #include "zanto/output_cmd/print_files.h"
 #include "zanto/core/paths.h"
@@ -108,6 +109,42 @@ TEST_F(PrintPath, WithoutLpOrWhenItFails)
     }
     out_capture cap;
     EXPECT_EQ(prn_printfile((dir / "nosuch.txt").c_str(), false), 601);
+}
+
+// Whichever allocation fails, a print that reports success handed lp the
+// whole document: never an empty or cut one.
+TEST_F(PrintPath, AFailingAllocationIsNeverAPrintReportedAsDone)
+{
+    fake_lp(0);
+    std::string text;
+    for (int i = 1; i <= 5; ++i)
+        text += "line " + std::to_string(i) + " of the document\n";
+    const fs::path doc = write("doc.txt", text);
+    ASSERT_EQ(prn_printfile(doc.c_str(), false), 0);
+    // The whole document: every line of it and the PostScript's end (the
+    // page heading carries the time, so the bytes differ from run to run).
+    const auto whole = [&](const std::string& ps) {
+        for (int i = 1; i <= 5; ++i)
+            if (ps.find("(line " + std::to_string(i) + " of the document)") == std::string::npos)
+                return false;
+        return ps.find("%%EOF") != std::string::npos;
+    };
+    ASSERT_TRUE(whole(slurp(dir / "input")));
+    int rc = -1;
+    const long failed = ztest::walk_failing_allocations(
+        [&] {
+            fs::remove(dir / "input");
+            rc = -1;
+            out_capture cap;
+            rc = prn_printfile(doc.c_str(), false);
+            return rc;
+        },
+        [&](long k) {
+            if (rc == 0) {
+                EXPECT_TRUE(whole(slurp(dir / "input"))) << "allocation " << k << ": reported printed";
+            }
+        });
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ struct out_pager {
 // paginated, or null when the caller feeds lines itself.  False when the
 // pager's own output context cannot be made (no memory): the job is then
 // cancelled and writes nothing, which the caller reports as an error.
-bool out_pageropen(qtx_context* source, out_pager* pager, out_pagerdev device, void* device_data, int width, int length,
-                   int left, int top, bool ident);
+[[nodiscard]] bool out_pageropen(qtx_context* source, out_pager* pager, out_pagerdev device, void* device_data,
+                                 int width, int length, int left, int top, bool ident);
 // The line entry (the signature of a context's line callback): code 1 a
 // finished line, codes 4 and 1009 end the input; other codes are ignored.
 int out_pagerline(void* pager, const qtx_line* line, int code);
