@@ -12,6 +12,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/paths.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/output/print.h"
 #include "zanto/output_cmd/logs.h"
 #include "zanto/output/qtx.h"
@@ -281,15 +282,19 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
     const int infd = fio_open(in, FIO_TEXT);
     if (infd < 0)
         return -infd;
-    const int outfd = fio_open(out, FIO_WRITE | FIO_TEXT | ((flags & LOG_TR_REPLACE) ? FIO_REPLACE : 0));
-    if (outfd < 0) {
-        fio_close(infd);
+    struct closer {
+        int fd;
+        ~closer() { fio_close(fd); }
+    } close_input{infd};
+    // The output is closed on every way out and erased unless it was written
+    // whole, an allocation that fails half way included (a device or FIFO
+    // written through is never erased).
+    fio_inplacefile written;
+    const int outfd = written.open(out, FIO_WRITE | FIO_TEXT | ((flags & LOG_TR_REPLACE) ? FIO_REPLACE : 0));
+    if (outfd < 0)
         return -outfd;
-    }
     auto fail = [&](int rc) {
-        fio_close(infd);
-        fio_close(outfd);
-        fio_eraseregular(out);  // never a device or FIFO written through
+        written.discard();
         return rc;
     };
 
@@ -361,11 +366,11 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
         out_state.logfail_pending = 0;  // reported here, as the output file's write error
         return err_file(693, out);
     }
-    fio_close(infd);
-    if (fio_close(outfd) != 0) {
-        fio_eraseregular(out);
+    if (!written.close()) {
+        written.discard();
         return err_file(693, out);
     }
+    written.keep();
     out_classguard keep;
     out_class = OUT_TEXT;
     out_text("(file ");

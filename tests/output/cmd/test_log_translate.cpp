@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "log_translate.h"
+#include "support/failing_alloc.h"
 #include "support/scratch_dir.h"
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
@@ -202,6 +203,25 @@ TEST_F(TranslateTest, BreakErasesTheOutput)
         EXPECT_EQ(rc, 1);
         EXPECT_FALSE(fs::exists(dir / "o.log"));
         EXPECT_FALSE(fs::exists(dir / "o.html"));
+    }
+}
+
+// Each form walked through failing allocations: no descriptor stays open,
+// no half-written file stays, and a run that reports success wrote it whole.
+TEST_F(TranslateTest, AFailingAllocationLeavesNoHalfWrittenFile)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "{txt}line " + std::to_string(i) + " {res}of {bf}the{sf} log\n";
+    spill(dir / "a.qtx", text);
+    for (int kind : {LOG_TR_TEXT, LOG_TR_HTML}) {
+        SCOPED_TRACE(kind);
+        const std::string folder = (dir / ("k" + std::to_string(kind))).string();
+        fs::create_directories(folder);
+        const std::string file = kind == LOG_TR_TEXT ? "o.log" : "o.html";
+        ztest::walk_inplace_writer(folder, file, [&] {
+            return log_translate(kind, path("a").c_str(), (folder + "/" + file).c_str(), LOG_TR_REPLACE, 79);
+        });
     }
 }
 
