@@ -18,10 +18,10 @@ namespace dta_detail {
 inline constexpr std::size_t dta_ioblock = std::size_t(1) << 20;
 
 // What the writer did, for the tests: pieces of records written at their
-// place in the file (by worker threads), ranges sent on to the disk while
-// pieces were still being written (none: a write that waits on a busy disk
-// slows the whole save), and the waits for the disk (one per durable save,
-// after the last piece).
+// place in the file (by worker threads), pieces handed to the write-back
+// thread (every piece of a durable save; the writers themselves never wait
+// on a busy disk), and the waits for the disk (one per durable save, after
+// the last piece).
 struct dta_writecounts {
     long pieces = 0;
     long writebacks = 0;

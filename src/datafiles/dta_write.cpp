@@ -7,10 +7,17 @@
 // significant byte first, as the header declares, on any host.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "zanto/data/chars.h"
@@ -97,16 +104,89 @@ unsigned char* gather_block(std::size_t n)
 
 // Writes the records of observations 1..nobs (their first width bytes, fixed
 // for the file) from the descriptor's position on, and leaves it after them.
+// Has the system start writing pieces already in the page cache to the
+// disk, from a thread of its own: a busy disk makes that thread wait, never
+// the writers, and the wait for the disk at the end has less left to do on
+// an idle one.  On a busy disk (a start that waits) it stops.  Room for
+// every piece is made before the writers start, so handing one over
+// allocates nothing; pieces not reached are left to that final wait.
+class writeback_starter {
+public:
+    writeback_starter(int fd, std::size_t most) : fd_(fd) { ranges_.reserve(most); }
+    writeback_starter(const writeback_starter&) = delete;
+    writeback_starter& operator=(const writeback_starter&) = delete;
+    ~writeback_starter()
+    {
+        if (thread_.joinable())
+            plat_stopthread(thread_, m_, wake_, stop_);
+    }
+    // False when no thread can be had: the pieces then wait for the end.
+    bool start()
+    {
+        try {
+            thread_ = plat_quietthread([this] { run(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    void add(std::int64_t offset, std::int64_t n)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            if (ranges_.size() == ranges_.capacity())
+                return;
+            ranges_.emplace_back(offset, n);
+        }
+        wake_.notify_one();
+    }
+    // The pieces handed over.
+    long handed()
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        return long(ranges_.size());
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || next_ < ranges_.size(); });
+            if (stop_)
+                return;
+            const auto [offset, n] = ranges_[next_++];
+            lock.unlock();
+            const auto before = std::chrono::steady_clock::now();
+            plat_startwriteback(fd_, offset, n);
+            // A start that had to wait shows a busy disk, where writing back
+            // early holds up the writers' pages: the rest waits for the end.
+            if (std::chrono::steady_clock::now() - before > busy_disk)
+                return;
+            lock.lock();
+        }
+    }
+
+    static constexpr std::chrono::milliseconds busy_disk{10};
+    const int fd_;
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+    std::size_t next_ = 0;
+    std::thread thread_;
+};
+
 // Pieces of about dta_ioblock bytes are handed out to worker threads in
 // order; each writes its own part of the file at its place: straight from
 // the data area where the records lie one after another as the file holds
 // them, else gathered into the worker's block.  The pieces go to the page
-// cache as fast as it takes them; a durable save waits for the disk once,
-// at the end (a write-back started per piece would make every write wait on
-// a busy disk).  A short or failed write sets the sticky error flag and
-// stops the pieces not yet started; so does a Break, polled between pieces,
-// which the caller finds pending.
-void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx)
+// cache as fast as it takes them; for a durable save each written piece is
+// handed to the write-back thread, and the save waits for the disk once, at
+// the end.  A short or failed write sets the sticky error flag and stops the
+// pieces not yet started; so does a Break, polled between pieces, which the
+// caller finds pending.
+void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx, bool durable)
 {
     if (fio_state.write_error)
         return;
@@ -123,6 +203,14 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx)
     auto* const pwrite = dta_pwrite != nullptr ? dta_pwrite : plat_pwrite;
     std::atomic<bool> failed{false};
     std::atomic<long> pieces{0};
+    // A piece is cut at each block and at each end of a worker's share, and
+    // a share holds at least one block: at most two pieces per block.
+    std::optional<writeback_starter> writeback;
+    if (durable) {
+        writeback.emplace(fd, 2 * (std::size_t(nobs) / b + 1));
+        if (!writeback->start())
+            writeback.reset();
+    }
     auto piece = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed);) {
             const std::size_t k = std::min(b, end - i);
@@ -143,6 +231,8 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx)
                 failed.store(true, std::memory_order_relaxed);
                 return;
             }
+            if (writeback)
+                writeback->add(start + std::int64_t(i) * std::int64_t(width), std::int64_t(bytes));
             pieces.fetch_add(1, std::memory_order_relaxed);
             i += k;
         }
@@ -150,6 +240,8 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx)
     const int steps = int(std::min<std::size_t>(b, INT_MAX / 2));
     const bool all = plat_parallel(std::size_t(nobs), b, piece, [&] { return brk_poll(steps) != 0; });
     dta_writestats.pieces += pieces.load();
+    if (writeback)
+        dta_writestats.writebacks += writeback->handed();
     if (!all || failed.load() || plat_seek(fd, start + std::int64_t(nobs) * std::int64_t(width), 0) < 0)
         fio_state.write_error = true;
 }
@@ -278,7 +370,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
                 if (ds_isnumtype(ds_vartab.typ[v]) && ds_typewidth(ds_vartab.typ[v]) > 1)
                     numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(ds_vartab.typ[v]));
         const record_fixups fx{std::move(oldcells), std::move(strcells), std::move(numcells)};
-        write_records(fd, a.nobs, width, fx);
+        write_records(fd, a.nobs, width, fx, durable);
     }
 
     // Value-label tables.

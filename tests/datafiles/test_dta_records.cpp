@@ -556,16 +556,17 @@ TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
         std::vector<unsigned char> one;
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            // A save hands every piece to the page cache and waits for the
-            // disk once, at the end; a copy that is not kept (preserve's)
-            // never waits.
+            // A save hands every piece to the page cache and to the thread
+            // that starts the disk on it, and waits for the disk once, at the
+            // end; a copy that is not kept (preserve's) does neither.
             for (bool durable : {true, false}) {
                 const dta_detail::dta_writecounts was = dta_detail::dta_writestats;
                 std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
                 ASSERT_EQ(dta_save(true, true, false, false, true, durable), 0) << scrambled << ' ' << n;
                 const long pieces = dta_detail::dta_writestats.pieces - was.pieces;
                 EXPECT_GE(pieces, 4) << scrambled << ' ' << n;
-                EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, 0) << scrambled << ' ' << n;
+                EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, durable ? pieces : 0)
+                    << scrambled << ' ' << n;
                 EXPECT_EQ(dta_detail::dta_writestats.syncs - was.syncs, durable ? 1 : 0) << scrambled << ' ' << n;
                 auto file = slurp_file(path);
                 ASSERT_GT(file.size(), stamp + stamp_len);
