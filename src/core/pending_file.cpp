@@ -102,7 +102,15 @@ void fio_pendingfile::take(fio_pendingfile& other) noexcept
     other.dest_.clear();
 }
 
-int fio_inplacefile::open(const char* path, int flags)
+int fio_inplacefile::open(const char* path, int flags) { return own(path, flags, false); }
+
+int fio_inplacefile::create(const char* path)
+{
+    const int fd = own(path, 0, true);
+    return fd < 0 ? -1 : fd;
+}
+
+int fio_inplacefile::own(const char* path, int flags, bool create)
 {
     discard();
     // The path the write lands on is found before the open: once the
@@ -112,24 +120,9 @@ int fio_inplacefile::open(const char* path, int flags)
     std::string target;
     if (path == nullptr || !plat_resolvelinks(path, target))
         target.clear();
-    const int fd = fio_open(path, flags);
+    const int fd = create ? plat_open(path, PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC) : fio_open(path, flags);
     if (fd < 0)
         return fd;
-    fd_ = fd;
-    path_.swap(target);
-    return fd;
-}
-
-int fio_inplacefile::create(const char* path)
-{
-    discard();
-    // As in open: the path is resolved before the descriptor exists.
-    std::string target;
-    if (path == nullptr || !plat_resolvelinks(path, target))
-        target.clear();
-    const int fd = plat_open(path, PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
-    if (fd < 0)
-        return -1;
     fd_ = fd;
     path_.swap(target);
     return fd;

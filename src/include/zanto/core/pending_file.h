@@ -95,6 +95,9 @@ public:
     void discard() noexcept;
 
 private:
+    // Opens path (fio_open with flags, or plat_open creating or emptying it)
+    // and owns the descriptor and the file the path resolves to.
+    int own(const char* path, int flags, bool create);
     int fd_ = -1;
     std::string path_;
 };
