@@ -258,6 +258,12 @@ void undo(edit_ref e)
     notify_change(e);
 }
 
+int visible_lines(pal_hwnd h)
+{
+    const int ch = pal_cellheight() > 0 ? pal_cellheight() : 16;
+    return std::max(1, pal_getclientrect(h).bottom / ch);
+}
+
 void key_down(edit_ref e, unsigned vk)
 {
     edit_model* m = e.m;
@@ -303,7 +309,38 @@ void key_down(edit_ref e, unsigned vk)
         pos = std::min(start + col, line_end(m, start));
         break;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // A page: the visible lines up or down, in the same column.
+        if (!multiline(e.w))
+            return;
+        const auto s = line_starts(m);
+        const long line = line_of(s, pos);
+        const long col = pos - s[static_cast<std::size_t>(line)];
+        const long page = visible_lines(e.h);
+        const long last = static_cast<long>(s.size()) - 1;
+        const long to = std::clamp(vk == VK_PRIOR ? line - page : line + page, 0L, last);
+        const long start = s[static_cast<std::size_t>(to)];
+        pos = std::min(start + col, line_end(m, start));
+        break;
+    }
+    case VK_BACK:
+        // Ctrl+Backspace: the word before the caret (and the blanks after
+        // it); plain Backspace is its character's.
+        if (!ctrl)
+            return;
+        if (m->anchor == m->caret)
+            m->anchor = word_step(m, m->caret, -1);
+        replace_sel(e, "", true, true);
+        return;
     case VK_DELETE:
+        if (ctrl && !shift) {
+            // Ctrl+Delete: up to the next word's start.
+            if (m->anchor == m->caret)
+                m->caret = word_step(m, m->caret, 1);
+            replace_sel(e, "", true, true);
+            return;
+        }
         if (shift) {
             copy_sel(e);
             replace_sel(e, "", true, true);
@@ -353,7 +390,8 @@ void char_typed(edit_ref e, unsigned ch)
             replace_sel(e, "\t", true, true);
         return;
     default:
-        if (ch < 32 || ch > 255)
+        // (127 is what Ctrl+Backspace makes: its key did the deleting.)
+        if (ch < 32 || ch == 127 || ch > 255)
             return;
         if ((e.w->style & ES_NUMBER) && !std::isdigit(static_cast<int>(ch))) {
             pal_messagebeep(0);
@@ -361,12 +399,6 @@ void char_typed(edit_ref e, unsigned ch)
         }
         replace_sel(e, std::string(1, static_cast<char>(ch)), true, true);
     }
-}
-
-int visible_lines(pal_hwnd h)
-{
-    const int ch = pal_cellheight() > 0 ? pal_cellheight() : 16;
-    return std::max(1, pal_getclientrect(h).bottom / ch);
 }
 
 long find_text(const edit_model* m, unsigned flags, const pal_findtextex* f)

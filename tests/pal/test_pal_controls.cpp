@@ -338,4 +338,119 @@ TEST_F(PalTest, StatusBarToolbarTabsUpDownListView)
     EXPECT_EQ(pal_sendmessage(lv, LVM_GETNEXTITEM, 2, LVNI_SELECTED), -1);
 }
 
+// Editing keys of a standard edit, typed as the window system reports them
+// (key down with the modifiers held, and the characters they make): each
+// case starts from a text with a selection (anchor, caret) and ends with a
+// text and a selection.  The visible lines of the multi-line edit: 64 pixels
+// at a 16-pixel cell are 4.
+TEST_F(PalTest, EditWordAndPageKeys)
+{
+    struct key {
+        unsigned vk;
+        bool shift, ctrl;
+    };
+    struct row {
+        const char* what;
+        bool multi;
+        const char* text;
+        long anchor, caret;
+        std::vector<key> keys;
+        const char* after;
+        long from, to;  // the selection after, lowest first
+    };
+    const unsigned L = VK_LEFT, R = VK_RIGHT, B = VK_BACK, D = VK_DELETE, PU = VK_PRIOR, PD = VK_NEXT;
+    const std::vector<row> rows = {
+        {"Ctrl+Backspace: the word before",
+         false,
+         "display 1+2 xxx",
+         15,
+         15,
+         {{B, false, true}},
+         "display 1+2 ",
+         12,
+         12},
+        {"Ctrl+Backspace: blanks and the word", false, "abc def  ", 9, 9, {{B, false, true}}, "abc ", 4, 4},
+        {"Ctrl+Backspace in a word", false, "alpha beta", 8, 8, {{B, false, true}}, "alpha ta", 6, 6},
+        {"Ctrl+Backspace at the start", false, "abc", 0, 0, {{B, false, true}}, "abc", 0, 0},
+        {"Ctrl+Backspace on a selection", false, "abc def", 1, 3, {{B, false, true}}, "a def", 1, 1},
+        {"Ctrl+Delete: the word after", false, "abc def ghi", 4, 4, {{D, false, true}}, "abc ghi", 4, 4},
+        {"Ctrl+Delete in a word", false, "abc def", 1, 1, {{D, false, true}}, "adef", 1, 1},
+        {"Ctrl+Delete at the end", false, "abc", 3, 3, {{D, false, true}}, "abc", 3, 3},
+        {"Ctrl+Left, then a character", false, "display 1+2", 11, 11, {{L, false, true}}, "display 1+2", 10, 10},
+        {"Ctrl+Shift+Left twice", false, "sum x y", 7, 7, {{L, true, true}, {L, true, true}}, "sum x y", 4, 7},
+        {"Ctrl+Shift+Right", false, "sum x y", 0, 0, {{R, true, true}}, "sum x y", 0, 4},
+        {"Ctrl+Shift+Right then Ctrl+Shift+Left",
+         false,
+         "ab cd ef",
+         3,
+         3,
+         {{R, true, true}, {L, true, true}},
+         "ab cd ef",
+         3,
+         3},
+        {"PageDown: the visible lines",
+         true,
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5",
+         1,
+         1,
+         {{PD, false, false}},
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5",
+         17,
+         17},
+        {"PageDown past the end", true, "l0\r\nl1\r\nl2", 1, 1, {{PD, false, false}}, "l0\r\nl1\r\nl2", 9, 9},
+        {"PageUp: the visible lines",
+         true,
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5",
+         22,
+         22,
+         {{PU, false, false}},
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5",
+         6,
+         6},
+        {"Shift+PageUp selects",
+         true,
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4",
+         18,
+         18,
+         {{PU, true, false}},
+         "l0\r\nl1\r\nl2\r\nl3\r\nl4",
+         2,
+         18},
+        {"PageUp on the first line", true, "abc\r\nde", 2, 2, {{PU, false, false}}, "abc\r\nde", 2, 2},
+        {"PageDown in a one-line edit", false, "abc", 1, 1, {{PD, false, false}}, "abc", 1, 1},
+    };
+    pal_setcell(8, 16);
+    const pal_hwnd t = top();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const pal_hwnd e =
+            child(t, PAL_EDIT, "", r.multi ? ES_MULTILINE | ES_WANTRETURN : ES_AUTOHSCROLL, 30, 0, 0, 200, 64);
+        pal_setwindowtext(e, r.text);
+        pal_sendmessage(e, EM_SETSEL, static_cast<pal_wparam>(r.anchor), r.caret);
+        for (const key& k : r.keys)
+            pal_user_key(e, k.vk, k.shift, k.ctrl, false);
+        drain();
+        EXPECT_EQ(pal_getwindowtext(e), r.after);
+        EXPECT_EQ(sel_start(e), r.from);
+        EXPECT_EQ(sel_end(e), r.to);
+        pal_destroywindow(e);
+    }
+}
+
+// Ctrl+Backspace makes the character 127, which types nothing; what it
+// deleted comes back with an undo.
+TEST_F(PalTest, EditCtrlBackspaceUndoes)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd e = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 31);
+    pal_setwindowtext(e, "abc def");
+    pal_sendmessage(e, EM_SETSEL, 7, 7);
+    pal_user_key(e, VK_BACK, false, true, false);
+    pal_postmessage(e, WM_CHAR, 127, 1);
+    drain();
+    EXPECT_EQ(pal_getwindowtext(e), "abc ");
+    pal_sendmessage(e, EM_UNDO);
+    EXPECT_EQ(pal_getwindowtext(e), "abc def");
+}
+
 }  // namespace
