@@ -68,7 +68,20 @@ int poll_descriptors(int timeout_ms)
     return r;
 }
 
-bool something_queued() { return !pal_st.queue.empty() || pal_st.quit_posted; }
+bool something_queued() { return !pal_st.queue.empty() || !pal_st.input.empty() || pal_st.quit_posted; }
+
+// With nothing posted waiting, the next input for the focus makes its
+// messages; false when none waits.
+bool take_input()
+{
+    if (pal_st.input.empty())
+        return false;
+    std::function<void()> deliver = std::move(pal_st.input.front());
+    pal_st.input.pop_front();
+    if (deliver)
+        deliver();
+    return true;
+}
 
 }  // namespace
 
@@ -106,6 +119,9 @@ void pal_broadcast(unsigned msg, pal_wparam wp, pal_lparam lp)
 
 bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove)
 {
+    // Input for the focus is taken once everything posted before has been
+    // handled, so that it goes where that left the focus.
+    while (filter == 0 && pal_st.queue.empty() && take_input()) {}
     for (auto it = pal_st.queue.begin(); it != pal_st.queue.end(); ++it) {
         if (!matches(*it, filter))
             continue;
@@ -128,7 +144,7 @@ bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove)
         return true;
     }
     // WM_QUIT comes only when nothing else waits.
-    if (filter == 0 && pal_st.quit_posted && pal_st.queue.empty()) {
+    if (filter == 0 && pal_st.quit_posted && pal_st.queue.empty() && pal_st.input.empty()) {
         msg = {0, WM_QUIT, static_cast<pal_wparam>(pal_st.quit_code), 0, pal_ticks()};
         if (remove & PM_REMOVE) {
             pal_st.quit_posted = false;
@@ -179,12 +195,28 @@ unsigned pal_getqueuestatus(unsigned flags)
         all |= kind_of(m.message);
     if (pal_st.quit_posted)
         all |= QS_POSTMESSAGE;
+    if (!pal_st.input.empty())
+        all |= QS_KEY;
     const unsigned fresh = pal_st.qs_new & flags;
     pal_st.qs_new = 0;
     return ((all & flags) << 16) | fresh;
 }
 
 bool pal_queueempty() { return !something_queued(); }
+
+void pal_postinput(std::function<void()> deliver)
+{
+    pal_st.input.push_back(std::move(deliver));
+    pal_st.qs_new |= QS_KEY;
+}
+
+bool pal_inputwaiting() { return !pal_st.input.empty(); }
+
+pal_hwnd pal_inputtarget()
+{
+    const pal_hwnd f = pal_getfocus();
+    return f ? f : pal_getactivewindow();
+}
 
 unsigned pal_registerwindowmessage(const char* name)
 {

@@ -90,6 +90,8 @@ struct pal_state_t {
     bool controls_registered = false;
 
     std::deque<pal_msg> queue;
+    // Input for the focus (pal_postinput), taken when the queue is empty.
+    std::deque<std::function<void()>> input;
     bool quit_posted = false;
     int quit_code = 0;
     unsigned qs_new = 0;  // kinds arrived since pal_getqueuestatus

@@ -49,6 +49,48 @@ void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt)
         pal_postmessage(hwnd, WM_KEYUP, VK_CONTROL, 1);
 }
 
+void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
+{
+    if (vk == 0) {
+        // A character without a key (an input method's).
+        if (ch != 0)
+            pal_user_char(hwnd, ch);
+        return;
+    }
+    if (alt) {
+        // A system key: no character goes with it.
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, VK_MENU, 1);
+        if (shift)
+            pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, vk, 1);
+        pal_postmessage(hwnd, WM_SYSKEYUP, vk, 1);
+        if (shift)
+            pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_KEYUP, VK_MENU, 1);
+        return;
+    }
+    if (ctrl)
+        pal_postmessage(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
+    if (shift)
+        pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+    pal_postmessage(hwnd, WM_KEYDOWN, vk, 1);
+    if (ch != 0)
+        pal_postmessage(hwnd, WM_CHAR, ch & 0xFF, 1);
+    pal_postmessage(hwnd, WM_KEYUP, vk, 1);
+    if (shift)
+        pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
+    if (ctrl)
+        pal_postmessage(hwnd, WM_KEYUP, VK_CONTROL, 1);
+}
+
+void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
+{
+    pal_postinput([=] {
+        if (const pal_hwnd h = pal_inputtarget())
+            pal_user_keychar(h, vk, shift, ctrl, alt, ch);
+    });
+}
+
 bool pal_user_click(pal_hwnd button)
 {
     if (!pal_iswindow(button) || !pal_iswindowenabled(button))

@@ -1148,6 +1148,7 @@ void pal_reset()
     }
     pal_st.windows.clear();
     pal_st.queue.clear();
+    pal_st.input.clear();
     pal_st.actions.clear();
     pal_st.timers.clear();
     pal_st.quit_posted = false;

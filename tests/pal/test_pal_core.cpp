@@ -1,6 +1,7 @@
 // The window tree, the queue, timers, the pump, properties and subclassing.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "pal_fixture.h"
@@ -40,6 +41,79 @@ TEST_F(PalTest, QuitComesAfterEverythingQueued)
     ASSERT_EQ(pal_getmessage(m), 0);
     EXPECT_EQ(m.wparam, 7u);
     EXPECT_EQ(pal_lastmessage().wparam, 7u);
+}
+
+// Input for the focus is taken only when nothing posted waits, so each key
+// goes where the keys before it left the focus: here a Tab whose handling
+// posts the move of the focus (as a dialog's does), with the letters after it
+// already waiting.  Each row: the keys (a character, or '\t'), and the text
+// each field ends with.
+pal_wndproc tab_edit_proc = nullptr;
+pal_hwnd tab_next = 0;
+pal_lresult tab_moves_focus(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg == WM_KEYDOWN && wp == VK_TAB) {
+        pal_postmessage(h, WM_USER + 40, 0, 0);
+        return 0;
+    }
+    if (msg == WM_USER + 40) {
+        pal_setfocus(tab_next);
+        return 0;
+    }
+    if (msg == WM_CHAR && wp == '\t')
+        return 0;
+    return pal_callwindowproc(tab_edit_proc, h, msg, wp, lp);
+}
+
+TEST_F(PalTest, InputForTheFocusGoesWhereTheInputBeforeLeftIt)
+{
+    struct row {
+        const char* keys;
+        const char* first;
+        const char* second;
+    };
+    const row rows[] = {
+        {"a8\tb8", "a8", "b8"},
+        {"\tbc", "", "bc"},
+        {"x\t", "x", ""},
+        {"ab", "ab", ""},
+    };
+    const pal_hwnd t = top();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        const pal_hwnd e1 = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 40);
+        const pal_hwnd e2 = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 41, 0, 30);
+        tab_next = e2;
+        tab_edit_proc = pal_subclass(e1, tab_moves_focus);
+        pal_setfocus(e1);
+        for (const char* k = r.keys; *k; ++k) {
+            const bool tab = *k == '\t';
+            pal_user_focuskey(tab ? VK_TAB : static_cast<unsigned>(std::toupper(*k)), false, false, false,
+                              static_cast<unsigned char>(*k));
+        }
+        // Waiting input is something queued, of the keyboard's kind.
+        EXPECT_FALSE(pal_queueempty());
+        EXPECT_NE(pal_getqueuestatus(QS_KEY) >> 16, 0u);
+        drain();
+        EXPECT_TRUE(pal_queueempty());
+        EXPECT_EQ(pal_getwindowtext(e1), r.first);
+        EXPECT_EQ(pal_getwindowtext(e2), r.second);
+        pal_destroywindow(e1);
+        pal_destroywindow(e2);
+    }
+}
+
+// A key for the focus goes to the window that has the focus when the key is
+// taken, not when it came.
+TEST_F(PalTest, InputForTheFocusFindsItWhenTaken)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd e = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 42);
+    pal_setfocus(0);
+    pal_user_focuskey('Q', true, false, false, 'Q');
+    pal_setfocus(e);
+    drain();
+    EXPECT_EQ(pal_getwindowtext(e), "Q");
 }
 
 TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock)

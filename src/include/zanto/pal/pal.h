@@ -279,6 +279,17 @@ bool pal_translatemessage(const pal_msg& msg);
 // Kinds of messages that arrived since the last call (high word: all queued).
 unsigned pal_getqueuestatus(unsigned flags);
 bool pal_queueempty();
+// Input of the person for whichever window has the focus when it is taken
+// (keys, text, a paste): queued apart from posted messages, in the order it
+// comes, and taken one at a time, only when no posted message waits; its
+// delivery posts the messages it makes to the focus of that moment.  So each
+// key finds the focus the input before it left (a Tab moves it, the next
+// letter goes to the next field), however fast the input came.
+void pal_postinput(std::function<void()> deliver);
+// Whether input for the focus waits to be taken.
+bool pal_inputwaiting();
+// The window input for the focus goes to: the focus, else the active window.
+pal_hwnd pal_inputtarget();
 unsigned pal_registerwindowmessage(const char* name);
 // The last message taken by pal_getmessage or pal_peekmessage with removal.
 const pal_msg& pal_lastmessage();

@@ -283,6 +283,11 @@ void pal_user_char(pal_hwnd hwnd, unsigned ch);              // WM_CHAR
 void pal_user_type(pal_hwnd hwnd, const std::string& text);  // WM_CHAR per byte
 // Down and up; with alt the key comes as a system key with Alt held.
 void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false, bool alt = false);
+// A key as the window system reports it, with the character it makes
+// (0: none; none with alt), as the key's translation would post it.
+void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch);
+// pal_user_keychar for the focus of the moment the key is taken (pal_postinput).
+void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch);
 bool pal_user_click(pal_hwnd button);  // a click of a button or static
 bool pal_user_dblclick(pal_hwnd button);
 bool pal_user_clickid(pal_hwnd parent, int id);  // the child with that id
