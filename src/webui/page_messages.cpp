@@ -96,7 +96,10 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.cw = r.num("cw", 1, 256), out.chh = r.num("ch", 1, 256);
         return r.ok;
     }
-    out.w = static_cast<std::uint32_t>(r.num("w", 1, 0xffffffffL));
+    // Input for the focus (a key, text, a paste) names no window: the
+    // program delivers it to its focus when it takes it.
+    const bool tofocus = (t == "in" || t == "paste") && !j.contains("w");
+    out.w = tofocus ? 0 : static_cast<std::uint32_t>(r.num("w", 1, 0xffffffffL));
     if (!r.ok)
         return false;
     out.seq = static_cast<std::uint64_t>(r.optnum("seq", 0, 1L << 52));
@@ -104,6 +107,15 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.kind = page_kind::key;
         out.vk = r.num("vk", 1, 254);
         out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.alt = r.flag("alt");
+    } else if (t == "in") {
+        out.kind = page_kind::input;
+        out.vk = r.optnum("vk", 1, 254);
+        out.ch = r.optnum("ch", 1, 0x10ffff);
+        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.alt = r.flag("alt");
+        if (j.contains("text"))
+            out.text = r.str("text");
+        if (r.ok && out.vk == 0 && out.ch == 0 && out.text.empty())
+            return r.fail("vk", "a key, a character or text expected");
     } else if (t == "char") {
         out.kind = page_kind::chr;
         out.ch = r.num("ch", 1, 0x10ffff);

@@ -12,22 +12,23 @@
 #include <string_view>
 
 enum class page_kind {
-    screen,   // the viewport and the measured cell: w, h, cw, ch
-    key,      // a key with modifiers to window w: vk, shift, ctrl, alt, seq
-    chr,      // a character to window w: ch, seq
-    edit,     // an edit's text and selection: text, s0, s1, seq
-    rect,     // a window dragged: x, y, cx, cy, sizing
-    mouse,    // a pane's mouse at (row, col): action down/move/up, shift, left
-    wheel,    // a pane's wheel: delta
-    scroll,   // a pane's scroll bar: code, pos, action 1 for the horizontal bar
-    tool,     // a toolbar button clicked: id (the button's command)
-    syscmd,   // a caption button: code (minimise, maximise or restore)
-    press,    // the left button pressed on window w's panel: action 1 on its caption, 0 in its body
-    ctl,      // a control's input: action (ctl_action), pos (an item), delta (up-down)
-    pmouse,   // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
-    menu,     // a menu: action open (id the popup's handle) or choose (id the command)
-    answer,   // an open request answered: id, code (the button or command), pos (a colour), text
-    paste,    // text pasted into window w: text, or over (its size, when too large to send)
+    screen,  // the viewport and the measured cell: w, h, cw, ch
+    key,     // a key with modifiers to window w: vk, shift, ctrl, alt, seq
+    chr,     // a character to window w: ch, seq
+    edit,    // an edit's text and selection: text, s0, s1, seq
+    rect,    // a window dragged: x, y, cx, cy, sizing
+    mouse,   // a pane's mouse at (row, col): action down/move/up, shift, left
+    wheel,   // a pane's wheel: delta
+    scroll,  // a pane's scroll bar: code, pos, action 1 for the horizontal bar
+    tool,    // a toolbar button clicked: id (the button's command)
+    syscmd,  // a caption button: code (minimise, maximise or restore)
+    press,   // the left button pressed on window w's panel: action 1 on its caption, 0 in its body
+    ctl,     // a control's input: action (ctl_action), pos (an item), delta (up-down)
+    pmouse,  // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
+    menu,    // a menu: action open (id the popup's handle) or choose (id the command)
+    answer,  // an open request answered: id, code (the button or command), pos (a colour), text
+    paste,   // text pasted into window w (0: the focus): text, or over (its size, when too large to send)
+    input,  // a key or text for the program's focus: vk (0: text only), ch (the character it makes, 0: none), shift, ctrl, alt, text
     filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed), selection; decline: No to the replace question
 };
 enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };

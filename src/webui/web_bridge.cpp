@@ -688,11 +688,77 @@ void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
     br.whole = false;
 }
 
+namespace {
+
+// A key or text for the program's focus, delivered as the focus of now is
+// found (pal_postinput): the window that has the focus gets its messages in
+// the program's own order.  An edit's state sent back carries the number of
+// the page's last input it has taken, so that the page knows its answer.
+void deliver_input(const page_msg& m)
+{
+    const pal_hwnd to = pal_inputtarget();
+    if (!to)
+        return;
+    if (to == cmdw_edit())
+        br.seq = std::max(br.seq, m.seq);
+    if (m.seq && pal_getclassname(to) == PAL_EDIT)
+        pal_setprop(to, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
+    if (!m.text.empty()) {
+        pal_user_type(to, m.text);
+        return;
+    }
+    // The character in the program's text (Latin-1); one beyond it is "?".
+    const unsigned long c = static_cast<unsigned long>(m.ch);
+    const unsigned ch = c == 0 ? 0 : c < 0x100 ? static_cast<unsigned>(c) : '?';
+    pal_user_keychar(to, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt, ch);
+}
+
+bool apply_input(const page_msg& m);
+
+// Input that must not overtake the person's keys still waiting for the
+// focus: a click typed after a value goes after it.
+bool keeps_order(const page_msg& m)
+{
+    switch (m.kind) {
+    case page_kind::key:
+    case page_kind::chr:
+    case page_kind::edit:
+    case page_kind::mouse:
+    case page_kind::ctl:
+    case page_kind::press:
+    case page_kind::syscmd: return !(m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl);
+    // (A paste for the focus joins the input queue itself, as it comes.)
+    case page_kind::paste: return m.w != 0;
+    case page_kind::pmouse: return m.action != pm_move && m.action != pm_leave;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool web_bridge_apply(const page_msg& m)
 {
     br.inseq = std::max(br.inseq, m.seq);
     if (br.idle)
         br.idleseq = std::max(br.idleseq, m.seq);
+    // Keys and text for the focus wait in the program's input queue, in the
+    // order typed, and are taken only when everything before them has been
+    // handled: nothing is held on the page, nothing decided there.
+    if (m.kind == page_kind::input) {
+        pal_postinput([m] { deliver_input(m); });
+        return true;
+    }
+    if (keeps_order(m) && pal_inputwaiting()) {
+        pal_postinput([m] { apply_input(m); });
+        return true;
+    }
+    return apply_input(m);
+}
+
+namespace {
+
+bool apply_input(const page_msg& m)
+{
     if (m.kind == page_kind::screen) {
         pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
         pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));
@@ -738,6 +804,7 @@ bool web_bridge_apply(const page_msg& m)
     case page_kind::answer:
     case page_kind::menu:
     case page_kind::paste:
+    case page_kind::input:
     case page_kind::filedlg: break;
     case page_kind::key:
         if (w == cmdw_edit())
@@ -853,3 +920,5 @@ bool web_bridge_apply(const page_msg& m)
     }
     return true;
 }
+
+}  // namespace

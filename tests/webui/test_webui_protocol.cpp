@@ -234,6 +234,18 @@ TEST(WebPageMessages, DecoderTable)
         {R"({"t":"paste","w":5,"text":"display 1\ndisplay 2"})", true, page_kind::paste},
         {R"({"t":"paste","w":5,"over":2000000})", true, page_kind::paste},
         {R"({"t":"paste","w":5})", false, page_kind::key},
+        {R"({"t":"paste","text":"55","seq":4})", true, page_kind::paste},  // to the focus
+        {R"({"t":"paste","w":0,"text":"55"})", false, page_kind::key},
+        {R"({"t":"in","vk":65,"ch":97,"seq":9})", true, page_kind::input},
+        {R"({"t":"in","vk":8,"ctrl":true})", true, page_kind::input},  // Ctrl+Backspace
+        {R"({"t":"in","text":"été"})", true, page_kind::input},        // an input method's text
+        {R"({"t":"in","ch":97})", true, page_kind::input},
+        {R"({"t":"in"})", false, page_kind::key},
+        {R"({"t":"in","vk":0,"ch":97})", false, page_kind::key},
+        {R"({"t":"in","vk":255})", false, page_kind::key},
+        {R"({"t":"in","vk":65,"ch":1114112})", false, page_kind::key},
+        {R"({"t":"in","vk":65,"ctrl":1})", false, page_kind::key},
+        {R"({"t":"in","w":5,"vk":65})", true, page_kind::input},
         {R"({"t":"scroll","w":5,"code":4,"pos":30,"h":true})", true, page_kind::scroll},
         {R"({"t":"scroll","w":5,"code":4,"pos":30,"h":1})", false, page_kind::key},
         {R"({"t":"filedlg","w":3,"a":"folder","text":".."})", true, page_kind::filedlg},

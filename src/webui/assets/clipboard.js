@@ -4,8 +4,7 @@
 // carries the browser's text to the program's clipboard before the program
 // pastes it; text too large for one message is refused by the program.
 
-import { on, send, messageBytes } from './core.js';
-import { cmdline } from './cmdline.js';
+import { on, send, messageBytes, inactive } from './core.js';
 
 const CAP = 1024 * 1024; // the most one page message may carry
 
@@ -26,23 +25,13 @@ on('clip', async (m) => {
   }
 });
 
-// The window a paste goes to: the Command line, else the control or pane
-// under the focus.
-function target(ev) {
-  if (cmdline.input && ev.target === cmdline.input) return cmdline.h;
-  const n = ev.target.closest && ev.target.closest('[data-h]');
-  return n ? Number(n.dataset.h) : 0;
-}
-
+// A paste goes to the program's focus in its turn among the keys: the
+// program puts the text on its clipboard and pastes it there.
 document.addEventListener('paste', (ev) => {
-  const w = target(ev);
-  if (!w) return;
+  if (inactive || document.querySelector('#requests:not(.hidden) > *, .menupopup')) return;
   ev.preventDefault();
   const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
-  const msg = { t: 'paste', w, text };
-  if (messageBytes(msg) > CAP - 64) send({ t: 'paste', w, over: messageBytes(msg) });
-  else {
-    if (w === cmdline.h) cmdline.sendText();
-    send(msg);
-  }
+  const msg = { t: 'paste', text };
+  if (messageBytes(msg) > CAP - 64) send({ t: 'paste', over: messageBytes(msg) });
+  else send(msg);
 });

@@ -1,42 +1,29 @@
-// The Command line and the --more-- button.  Typing stays local; each change
-// goes to the program as text and selection.  Keys the window code handles
-// go as keys; its answer comes back with the sequence number of the last
-// input it has seen, and older answers are dropped.
+// The Command line and the --more-- button.  Its keys go to the program's
+// focus (core.js), which types them into the Command window's edit; the
+// line shows the program's text and selection once the program has answered
+// all the page's input (a printable key may show at once meanwhile).
 
-import {
-  on,
-  send,
-  place,
-  el,
-  bytes,
-  units,
-  isAccelerator,
-  acceleratorMessage,
-  inactive,
-  nextSeq,
-  onFocusTarget,
-  syncingFocus,
-} from './core.js';
-import { onPanel, onFocus, frameInfo } from './desk.js';
+import { on, send, place, el, bytes, units, nextSeq, onFocusTarget, syncingFocus, settled, onSettled } from './core.js';
+import { onPanel } from './desk.js';
 import { resultsPane } from './textpane.js';
-
-const KEYS = new Set([9, 13, 27, 33, 34, 112, 113, 114, 115, 116, 117, 118, 119, 120]);
 
 export const cmdline = {
   h: 0,
   input: null,
-  seq: 0,
+  prog: null, // the program's text and selection
   attach(client, edit) {
     if (!this.input) {
       const i = el('input', 'cmdline mono');
       i.spellcheck = false;
       i.autocomplete = 'off';
+      // Text typed without keys (an input method's) and a caret the mouse
+      // moved go to the program as the line's text and selection.
       i.addEventListener('input', () => this.sendText());
       i.addEventListener('select', () => this.sendText());
-      i.addEventListener('keydown', (ev) => this.key(ev));
+      i.addEventListener('mouseup', () => this.sendText());
       // A click into the line gives the program's focus to it.
       i.addEventListener('focus', () => {
-        if (!syncingFocus && this.h) send({ t: 'ctl', w: this.h, a: 'focus' }, { hold: false });
+        if (!syncingFocus && this.h) send({ t: 'ctl', w: this.h, a: 'focus' });
       });
       this.input = i;
     }
@@ -46,47 +33,28 @@ export const cmdline = {
   },
   sendText() {
     const v = this.input.value;
-    this.seq = nextSeq();
-    send({
-      t: 'edit',
-      w: this.h,
-      text: v,
-      s0: bytes(v.slice(0, this.input.selectionStart)),
-      s1: bytes(v.slice(0, this.input.selectionEnd)),
-      seq: this.seq,
-    });
-  },
-  key(ev) {
-    // While --more-- waits, a typed character answers it instead of going
-    // into the line.
-    if (more.on && ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
-      ev.preventDefault();
-      this.seq = nextSeq();
-      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: this.seq });
-      return;
-    }
-    const vk = ev.keyCode;
-    const shiftScroll = ev.shiftKey && (vk === 33 || vk === 34 || vk === 38 || vk === 40);
-    const ctrlKey = (ev.ctrlKey && (vk === 82 || vk === 3 || vk === 19)) || isAccelerator(ev);
-    if (!(KEYS.has(vk) || shiftScroll || ctrlKey)) return;
-    if (isAccelerator(ev)) {
-      ev.preventDefault();
-      this.sendText();
-      this.seq = nextSeq();
-      send({ ...acceleratorMessage(ev, this.h), seq: this.seq });
-      return;
-    }
-    ev.preventDefault();
-    this.sendText();
-    this.seq = nextSeq();
-    send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: this.seq });
+    const s0 = bytes(v.slice(0, this.input.selectionStart)),
+      s1 = bytes(v.slice(0, this.input.selectionEnd));
+    const p = this.prog;
+    if (p && p.text === v && p.s0 === s0 && p.s1 === s1) return;
+    send({ t: 'edit', w: this.h, text: v, s0, s1, seq: nextSeq() });
   },
   onEdit(m) {
-    if (!this.input || m.w !== this.h || m.seq < this.seq) return;
-    this.input.value = m.text;
-    this.input.setSelectionRange(units(m.text, m.s0), units(m.text, m.s1));
+    if (m.w !== this.h) return;
+    this.prog = m;
+    if (settled()) this.show();
+  },
+  // The program's text and selection, once it has answered everything.
+  show() {
+    const m = this.prog;
+    if (!this.input || !m) return;
+    if (this.input.value !== m.text) this.input.value = m.text;
+    const a = units(m.text, m.s0),
+      b = units(m.text, m.s1);
+    if (this.input.selectionStart !== a || this.input.selectionEnd !== b) this.input.setSelectionRange(a, b);
   },
 };
+onSettled(() => cmdline.show());
 
 onPanel((p, w) => {
   if (w.edit) cmdline.attach(p.client, w.edit);
@@ -129,20 +97,3 @@ export const more = {
   },
 };
 on('more', (m) => more.onMore(m));
-
-// ---- The main window's shortcut keys from every window --------------------------------
-// A shortcut typed where no view of the program took it (a list, a dialog's
-// field, a button, the desk) goes to the window that has the focus, whose
-// message loop hands it to the main window's accelerator table.
-let focused = 0;
-onFocus((h) => {
-  focused = h;
-});
-document.addEventListener('keydown', (ev) => {
-  if (ev.defaultPrevented || inactive || !isAccelerator(ev)) return;
-  const f = frameInfo();
-  const w = focused || (f ? f.h : 0);
-  if (!w) return;
-  ev.preventDefault();
-  send(acceleratorMessage(ev, w));
-});

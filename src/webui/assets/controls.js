@@ -5,7 +5,20 @@
 // choices, typing and focus go back as the user's actions, and the program's
 // answer redraws the control.
 
-import { on, send, place, el, bytes, units, menuLabel, onFocusTarget, syncingFocus, nextSeq } from './core.js';
+import {
+  on,
+  send,
+  place,
+  el,
+  bytes,
+  units,
+  menuLabel,
+  onFocusTarget,
+  syncingFocus,
+  nextSeq,
+  settled,
+  onSettled,
+} from './core.js';
 import { panels } from './desk.js';
 
 const roots = new Map(); // root window -> {box, items: Map(handle -> {kind, node, state})}
@@ -134,22 +147,6 @@ const DROPPED_FIELD = 22;
 
 const ctl = (c, a, extra = {}) => send({ t: 'ctl', w: c.h, a, ...extra });
 
-// The keys a control hands to the program rather than to the browser: Tab
-// (the program's order of its dialog), Enter and Esc (its buttons), the
-// arrows and the paging keys (what the kind does with them), Alt+F4.  Space
-// on a button, check box or radio button is the browser's click, which goes
-// to the program as the control's click.
-const PROGRAM_KEYS = new Set([9, 13, 27, 33, 34, 35, 36, 37, 38, 39, 40]);
-function programKeys(n, keys = PROGRAM_KEYS) {
-  n.addEventListener('keydown', (ev) => {
-    const vk = ev.keyCode;
-    const altF4 = ev.altKey && vk === 115;
-    if (ev.ctrlKey || ev.metaKey || (ev.altKey && !altF4) || !(keys.has(vk) || altF4)) return;
-    ev.preventDefault();
-    ev.stopPropagation();
-    send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: false, alt: altF4 });
-  });
-}
 // The right button: the program's context menu (the Review list's), at the pixel.
 function contextMenu(n) {
   n.addEventListener('contextmenu', (ev) => {
@@ -167,7 +164,6 @@ function make(c) {
     case 'button':
       n = el('button', 'ctl button');
       n.addEventListener('click', () => ctl(n.c, 'click'));
-      programKeys(n);
       break;
     case 'check':
     case 'radio': {
@@ -181,7 +177,6 @@ function make(c) {
         ev.preventDefault();
         ctl(n.c, 'click');
       });
-      programKeys(box);
       break;
     }
     case 'group':
@@ -193,75 +188,37 @@ function make(c) {
       if (!c.ml) n.type = c.pw ? 'password' : 'text';
       n.spellcheck = false;
       n.autocomplete = 'off';
-      // The text and caret go to the program numbered (n.seq); the program's
-      // state of the field comes back with the number of the last of them it
-      // has applied, so a state that predates the page's typing is known.
-      n.seq = 0;
-      n.sentState = '0 0 ';
+      // Keys go to the program's focus (core.js); the program's text and
+      // selection come back as the control's state and show once the
+      // program has answered all the page's input.  What changes the field
+      // without a key (an input method's text, a caret or selection the mouse
+      // moved) goes to the program as the field's text and selection.
       const sendText = () => {
         const v = n.value;
         const s0 = bytes(v.slice(0, n.selectionStart)),
           s1 = bytes(v.slice(0, n.selectionEnd));
-        const state = `${s0} ${s1} ${v}`;
-        if (state === n.sentState) return;
-        n.sent = v;
-        n.sentState = state;
-        n.seq = nextSeq();
-        send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: n.seq });
-      };
-      n.pageState = () => {
-        const v = n.value;
-        return `${bytes(v.slice(0, n.selectionStart))} ${bytes(v.slice(0, n.selectionEnd))} ${v}`;
+        const c = n.c;
+        if (c && c.t === v && Math.min(c.s0, c.s1) === s0 && Math.max(c.s0, c.s1) === s1) return;
+        send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: nextSeq() });
       };
       n.addEventListener('input', sendText);
-      // The Do-file Editor's text (a multi-line rich edit) keeps its own
-      // exchange (doedit.js), where a key the program handles changes the text
-      // before the key comes up.  Every other field also sends a caret moved or
-      // a stretch selected without typing (arrow keys, Home, the mouse): a name
-      // clicked in the Variables window goes in at the caret the page shows.
-      n.ownText = !!c.ml && c.cls !== 'Edit';
-      if (!n.ownText) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
+      for (const what of ['select', 'mouseup']) n.addEventListener(what, sendText);
       n.addEventListener('focus', () => {
         // The page showing the program's focus: the program's caret with it.
-        if (syncingFocus) showSelection(n);
+        if (syncingFocus) showProgram(n);
         else ctl(n.c, 'focus');
-      });
-      n.addEventListener('keydown', (ev) => {
-        // Dialog keys go to the program: Enter (the default button), Esc, Tab;
-        // F4 and Alt+Down (a variable field's drop-down list); Alt+F4 (Exit);
-        // and in a one-line field Up, Down, PgUp and PgDn (a spinner steps, an
-        // open list of variables moves).
-        const vk = ev.keyCode;
-        const one = !n.c.ml;
-        const drop = one && ((vk === 115 && !ev.altKey) || (ev.altKey && vk === 40));
-        const moves = one && !ev.altKey && !ev.ctrlKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
-        const exit = ev.altKey && vk === 115;
-        if ((vk === 13 && one) || vk === 27 || vk === 9 || drop || moves || exit) {
-          ev.preventDefault();
-          sendText();
-          send({
-            t: 'key',
-            w: n.c.h,
-            vk,
-            shift: ev.shiftKey,
-            ctrl: ev.ctrlKey,
-            alt: ev.altKey && (vk === 40 || vk === 115),
-          });
-        }
       });
       break;
     }
     case 'list':
       n = el('div', 'ctl list mono');
       n.tabIndex = -1;
-      programKeys(n, new Set([...PROGRAM_KEYS, 32]));
       contextMenu(n);
       break;
     case 'combo':
       n = el('select', 'ctl combo');
       n.addEventListener('change', () => ctl(n.c, 'select', { pos: n.selectedIndex }));
       // The arrows choose as the browser's list does; the rest are the program's.
-      programKeys(n, new Set([9, 13, 27]));
       break;
     case 'tab':
       n = el('div', 'ctl tabs');
@@ -287,7 +244,6 @@ function make(c) {
           ctl(n.c, 'click');
         }
       });
-      programKeys(n);
       break;
     case 'toolbar':
       n = el('div', 'ctl toolbar');
@@ -298,7 +254,6 @@ function make(c) {
     case 'listview':
       n = el('div', 'ctl list listview mono');
       n.tabIndex = -1;
-      programKeys(n);
       contextMenu(n);
       break;
     case 'dialog':
@@ -388,33 +343,10 @@ function update(it, c) {
     case 'edit':
       n.disabled = !c.en;
       n.readOnly = !!c.ro;
-      // The program's text, unless it is what this page typed: a text the
-      // page sent comes back (perhaps behind newer typing) and changes
-      // nothing, nor does a state from before the page's last text or caret
-      // (c.q older than n.seq: a paste's answer is still to come); any other
-      // text is the program's own (a variable name clicked in, a value set)
-      // and shows at once.
-      // (The Do-file Editor's text keeps its own exchange, doedit.js.)
-      if (n.ownText) {
-        if ((c.q || 0) >= n.seq && n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
-          n.value = c.t;
-          if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
-        }
-      } else {
-        // c.q is the number of the page's last text or caret the program had
-        // applied when it sent this state.  An older one predates typing still
-        // on its way and must not undo it, nor may a state undo a caret the
-        // page moved and has yet to send; otherwise the program's text and
-        // selection are the field's (the typing with a variable name clicked
-        // in, a value set, a function put in with its argument selected) and
-        // show at once.
-        if ((c.q || 0) >= n.seq && n.pageState() === n.sentState) {
-          if (n.value !== c.t) n.value = c.t;
-          n.sent = c.t;
-          if (document.activeElement === n) selectAsProgram(n, c);
-          n.sentState = n.pageState();
-        }
-      }
+      // The program's text and selection, once it has answered all the
+      // page's input (until then the field may show keys echoed at once).
+      if (settled()) showProgram(n);
+      else pendingEdits.add(n);
       break;
     case 'list':
     case 'listview': {
@@ -496,10 +428,9 @@ function update(it, c) {
         b.classList.toggle('checked', !!(state & 1));
         b.append(glyph(image));
         b.addEventListener('mousedown', (ev) => ev.preventDefault());
-        // A button that acts at once (Break) passes the keys that wait and
-        // holds none after it: it moves no focus.
+        // A button that acts at once (Break): the program takes its click at once.
         if (now) b.dataset.now = '1';
-        b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }, now ? { hold: false } : {}));
+        b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }));
         return b;
       });
       n.replaceChildren(...bs);
@@ -524,19 +455,21 @@ function update(it, c) {
   }
 }
 
-// The program's selection of a one-line field, shown when the page has
-// nothing of its own to send.
-function showSelection(n) {
+// The program's text and selection of a field.
+const pendingEdits = new Set();
+function showProgram(n) {
   const c = n.c;
-  if (!c || n.ownText || n.pageState() !== n.sentState || n.value !== c.t) return;
-  selectAsProgram(n, c);
-  n.sentState = n.pageState();
-}
-function selectAsProgram(n, c) {
+  if (!c) return;
+  if (n.value !== c.t) n.value = c.t;
+  if (document.activeElement !== n) return;
   const a = units(c.t, Math.min(c.s0, c.s1)),
     b = units(c.t, Math.max(c.s0, c.s1));
   if (n.selectionStart !== a || n.selectionEnd !== b) n.setSelectionRange(a, b);
 }
+onSettled(() => {
+  for (const n of pendingEdits) if (n.isConnected) showProgram(n);
+  pendingEdits.clear();
+});
 
 // The element of a control that takes the keys when the program gives it
 // the focus.

@@ -23,15 +23,15 @@ export function onBinary(fn) {
 }
 
 // Sends a message to the program.  Input is numbered (seq), so that the
-// program's answers can say which input they follow; after input that may
-// move the program's focus (a key it handles, a click), keys typed next are
-// held until the program has answered it (opts.hold false: input that moves
-// no focus, such as typing into the Command line).
-export function send(obj, opts = {}) {
+// program's answers can say which input they follow.  Input goes at once, in
+// the order it happens: nothing is held on the page.
+export function send(obj) {
   if (numbered(obj)) {
     if (obj.seq === undefined) obj.seq = nextSeq();
     else lastSeq = Math.max(lastSeq, obj.seq);
-    if (opts.hold ?? holdsAfter(obj)) holdKeys(obj.seq);
+    // Only a run of keys echoed into one field lets the page echo the next.
+    if (!obj.echo) echoBroken = true;
+    delete obj.echo;
   }
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(obj));
 }
@@ -103,15 +103,16 @@ const swallow = (ev) => {
 for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste'])
   window.addEventListener(type, swallow, true);
 
-// ---- The program's focus and the keys typed meanwhile -------------------------------
+// ---- The program's focus ---------------------------------------------------------------
 // The program holds the focus: each flush of its state ends with the number
 // of the latest input it has answered and the window that has its focus.
-// When no input is on its way the page shows that focus (each view says which
-// of its elements stands for a window); keys held after an input go, in
-// order, to that element once the input is answered.
+// When all the page's input is answered the page shows that focus (each view
+// says which of its elements stands for a window) and the program's text
+// and selection of every field (settle hooks).
 // (Moves of the mouse, the wheel, scroll bars and drags move no focus and
 // are not numbered, so that hovering leaves the page settled.)
 const INPUT = new Set([
+  'in',
   'key',
   'char',
   'edit',
@@ -130,26 +131,13 @@ const numbered = (m) =>
   INPUT.has(m.t) && !((m.t === 'pmouse' || m.t === 'mouse') && (m.a === 'move' || m.a === 'leave'));
 let lastSeq = 0; // the page's latest input
 let answered = 0; // the latest the program has answered
-let work = 0; // the latest input before the program's work of now (0: it waits)
 export let programFocus = 0;
 export const nextSeq = () => ++lastSeq;
 // Whether the program has answered all the page's input.
 export const settled = () => answered >= lastSeq;
-
-function holdsAfter(m) {
-  if (m.t === 'pmouse' || m.t === 'mouse') return m.a === 'down' || m.a === 'dblclick' || m.a === 'rdown';
-  return (
-    m.t === 'key' ||
-    m.t === 'char' ||
-    m.t === 'ctl' ||
-    m.t === 'tool' ||
-    m.t === 'syscmd' ||
-    m.t === 'menu' ||
-    m.t === 'answer' ||
-    m.t === 'filedlg' ||
-    m.t === 'paste'
-  );
-}
+// Whether input other than keys echoed into one field is unanswered, and that field.
+let echoBroken = false;
+let echoField = null;
 
 // The elements that stand for the program's windows: fn(handle) returns the
 // element the keys of that window go to, or null.
@@ -185,8 +173,7 @@ function showFocus() {
       }
     }
   } else if (a && a !== document.body && a.closest && a.closest('.panel [data-h], .cmdline')) {
-    // A window the page draws no element for (a frame): its keys go to
-    // the program from the page itself (below).
+    // A window the page draws no element for (a frame).
     syncingFocus = true;
     try {
       a.blur();
@@ -196,46 +183,38 @@ function showFocus() {
   }
 }
 
-// ---- The one queue of the page's keys ---------------------------------------------------
-// Every key and paste of the page, shortcuts included, goes through one
-// queue in the order typed.  While nothing is on its way a key goes straight
-// to where the page's focus is.  After input that may move the program's
-// focus (a key the program handles, a click, a paste), keys typed next are
-// held; once the program has answered that input the page shows its focus
-// and types the held keys there, in order, each as the browser would have.
-// A key that again sends such input holds the rest behind it.
-// Keys wait while the program answers, however slowly; only when it has sent
-// nothing for this long (a command that pumps no messages) do they go on.
-const HOLD_MS = 30000;
-// When the input set the program's work going (a command typed on the
-// Command line, which may open a window and give it the focus), keys typed
-// after it wait for the end of that work as well, up to this long after the
-// input: past it, a long command takes keys as they come.
-const WORK_HOLD_MS = 5000;
-let holdUntil = 0,
-  holdSince = 0,
-  holdStart = 0;
-const held = [];
-let replaying = false;
-export function holdKeys(seq = lastSeq) {
-  if (seq > holdUntil) holdUntil = seq;
-  holdSince = holdStart = performance.now();
+// What views show of the program's state once all the page's input is
+// answered: the text and selection of their fields.
+const settleHooks = [];
+export function onSettled(fn) {
+  settleHooks.push(fn);
 }
-// How long the keys may still wait (0: they go now).
-function holdLeft() {
-  const now = performance.now();
-  if (holdUntil > answered) return Math.max(0, HOLD_MS - (now - holdSince));
-  // (No work, or no input held for: nothing to wait for, also before the
-  // page's first input.)
-  if (work && holdUntil && holdUntil <= work) return Math.max(0, WORK_HOLD_MS - (now - holdStart));
-  return 0;
-}
-const holding = () => holdLeft() > 0;
-// Whether input of the person now waits behind held input.
-const waits = (ev) => ev.isTrusted && !inactive && !replaying && (holding() || held.length > 0);
 
-// Keys that type nothing by themselves (and the keys of an input method)
-// go as they come.
+on('sync', (m) => {
+  answered = Math.max(answered, m.seq);
+  programFocus = m.focus;
+  if (settled()) {
+    echoBroken = false;
+    echoField = null;
+    for (const fn of settleHooks) fn();
+    showFocus();
+  }
+});
+
+// ---- Keys: every one to the program's focus --------------------------------------------
+// Every key goes to the program at once, in the order typed, as the key (its
+// code and modifiers) with the character it makes, for the program's focus:
+// the program takes it only once everything before it has been handled and
+// gives it to the window that has the focus then, so that a key typed after
+// a Tab, an Enter or a click goes where that left the focus, however fast it
+// came.  Editing keys are the program's edit controls' own; the page shows
+// their text and selection as the program sends them.  Nothing waits on the
+// page, on a timer or otherwise, and nothing is typed again.
+// The page keeps: the keys of its own boxes, menus and file dialogs; a paste
+// (the browser's paste event carries the clipboard's text, which goes to the
+// focus in its turn); the browser's copy of what a field shows, besides the
+// program's own copy; Space on a button or check box and a drop-down list's
+// choosing keys, whose clicks and choices go as such; an input method's text.
 const MODIFIERS = new Set([
   'Shift',
   'Control',
@@ -249,18 +228,67 @@ const MODIFIERS = new Set([
   'Process',
   'Unidentified',
 ]);
-const holdable = (ev) => !ev.metaKey && !ev.isComposing && !MODIFIERS.has(ev.key);
-// The shortcuts of the clipboard: the browser's own copy, cut and paste
-// events carry them (with the clipboard's text), and those are held below.
-function clipboardKey(ev) {
-  const k = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
-  if (ev.ctrlKey && !ev.altKey) return ['c', 'x', 'v', 'Insert'].includes(k);
-  return ev.shiftKey && !ev.altKey && (k === 'Insert' || k === 'Delete');
+const isField = (t) =>
+  (t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) || t instanceof HTMLTextAreaElement;
+const printable = (ev) => [...ev.key].length === 1;
+// AltGr on some keyboards reports Ctrl and Alt with the character it makes.
+const altGr = (ev) => ev.ctrlKey && ev.altKey && printable(ev);
+
+// The character a key makes, as the program's keyboard translation makes it:
+// a printable key its text; Enter, Tab, Esc and Backspace their control
+// characters (Ctrl+Backspace 127); Ctrl with a letter its control character.
+function charOf(ev) {
+  if (altGr(ev)) return ev.key.codePointAt(0);
+  if (ev.altKey) return 0;
+  if (printable(ev)) {
+    if (!ev.ctrlKey) return ev.key.codePointAt(0);
+    const c = ev.key.toUpperCase().charCodeAt(0);
+    return c >= 65 && c <= 90 ? c - 64 : 0;
+  }
+  switch (ev.key) {
+    case 'Enter':
+      return ev.ctrlKey ? 10 : 13;
+    case 'Tab':
+      return ev.ctrlKey ? 0 : 9;
+    case 'Escape':
+      return 27;
+    case 'Backspace':
+      return ev.ctrlKey ? 127 : 8;
+    default:
+      return 0;
+  }
+}
+const isLetter = (ev, ...ls) => ls.includes(ev.key.toLowerCase());
+const pasteKey = (ev) =>
+  !ev.altKey &&
+  ((ev.ctrlKey && !ev.shiftKey && isLetter(ev, 'v')) || (ev.shiftKey && !ev.ctrlKey && ev.key === 'Insert'));
+const copyKey = (ev) => ev.ctrlKey && !ev.altKey && !ev.shiftKey && (isLetter(ev, 'c') || ev.key === 'Insert');
+const cutKey = (ev) =>
+  !ev.altKey &&
+  ((ev.ctrlKey && !ev.shiftKey && isLetter(ev, 'x')) || (ev.shiftKey && !ev.ctrlKey && ev.key === 'Delete'));
+// Keys whose work the browser does for the program's control: Space clicks a
+// button or check box; a drop-down list chooses with its keys.
+function browserKey(ev) {
+  const t = ev.target;
+  const plain = !ev.ctrlKey && !ev.altKey;
+  const clickable =
+    t instanceof HTMLButtonElement || (t instanceof HTMLInputElement && (t.type === 'checkbox' || t.type === 'radio'));
+  if (plain && ev.key === ' ' && clickable) return true;
+  return t instanceof HTMLSelectElement && ![9, 13, 27].includes(ev.keyCode) && !isAccelerator(ev);
+}
+// Whether a printable key may be shown at once in field t: t stands for the
+// program's focus, no --more-- waits, and every input still unanswered is a
+// key shown so in t.  The program's text and selection replace it once all
+// is answered.
+function echoes(t) {
+  if (!isField(t) || t.readOnly || t.disabled || t.type === 'password') return false;
+  if (t !== focusElement(programFocus) || document.querySelector('#more:not(.hidden)')) return false;
+  return settled() || (!echoBroken && echoField === t);
 }
 
 // Ctrl+Break (Pause with Ctrl, which some systems report as Cancel) goes to
-// the program's break check at once, past any key that waits, from whichever
-// element has the page's focus; it moves no focus.
+// the program's break check at once, never through its input queue, from
+// whichever element has the page's focus; it moves no focus.
 const isBreak = (ev) => ev.ctrlKey && (ev.keyCode === 3 || ev.keyCode === 19 || ev.key === 'Cancel');
 window.addEventListener(
   'keydown',
@@ -268,283 +296,63 @@ window.addEventListener(
     if (!ev.isTrusted || inactive || !isBreak(ev)) return;
     ev.preventDefault();
     ev.stopImmediatePropagation();
-    send({ t: 'key', w: programFocus, vk: 3, shift: false, ctrl: true, alt: false }, { hold: false });
+    send({ t: 'key', w: programFocus || 1, vk: 3, shift: false, ctrl: true, alt: false });
   },
   true,
 );
 
-window.addEventListener(
+// (On the document, so that the menu bar's keys, taken on the window first,
+// stay the page's.)
+document.addEventListener(
   'keydown',
   (ev) => {
-    // (A key typed while others still wait goes behind them.)
-    if (!waits(ev) || !holdable(ev)) return;
-    ev.stopImmediatePropagation();
-    if (clipboardKey(ev)) return; // its copy, cut or paste event comes next
-    ev.preventDefault();
-    held.push({
-      key: ev.key,
-      code: ev.code,
-      keyCode: ev.keyCode,
-      shift: ev.shiftKey,
-      ctrl: ev.ctrlKey,
-      alt: ev.altKey,
-    });
-    release();
+    if (!ev.isTrusted || inactive || ev.defaultPrevented || ev.metaKey) return;
+    if (ev.isComposing || ev.keyCode === 229 || MODIFIERS.has(ev.key)) return;
+    if (pageOwnsKeys() || browserKey(ev) || pasteKey(ev)) return;
+    ev.stopPropagation();
+    // The browser's copy of what the field shows (a cut's text is put on the
+    // clipboard below, the field's text stays the program's).
+    if (!copyKey(ev) && !cutKey(ev)) ev.preventDefault();
+    const ch = charOf(ev);
+    const vk = ev.keyCode > 0 && ev.keyCode < 255 ? ev.keyCode : 0;
+    if (!vk && !ch) return;
+    const plain = altGr(ev) || (!ev.ctrlKey && !ev.altKey);
+    const msg = { t: 'in', shift: ev.shiftKey, ctrl: ev.ctrlKey && !altGr(ev), alt: ev.altKey && !ev.ctrlKey };
+    if (vk) msg.vk = vk;
+    if (ch) msg.ch = ch;
+    const t = ev.target;
+    if (plain && ch >= 32 && ch !== 127 && echoes(t)) {
+      t.setRangeText(String.fromCodePoint(ch), t.selectionStart, t.selectionEnd, 'end');
+      echoField = t;
+      msg.echo = true;
+    }
+    send(msg);
   },
   true,
 );
-// The release of a held key: its replay sends its own.
-window.addEventListener(
-  'keyup',
+document.addEventListener(
+  'cut',
   (ev) => {
-    if (!waits(ev) || !holdable(ev)) return;
+    const t = ev.target;
+    if (!ev.isTrusted || inactive || pageOwnsKeys() || !isField(t) || !ev.clipboardData) return;
     ev.preventDefault();
-    ev.stopImmediatePropagation();
+    ev.clipboardData.setData('text/plain', t.value.slice(t.selectionStart, t.selectionEnd));
   },
   true,
 );
-for (const type of ['copy', 'cut', 'paste']) {
-  window.addEventListener(
-    type,
-    (ev) => {
-      if (!waits(ev)) return;
-      ev.preventDefault();
-      ev.stopImmediatePropagation();
-      const text = type === 'paste' && ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
-      held.push({ clip: type, text });
-      release();
-    },
-    true,
-  );
-}
-
-// Text that comes without a key (an input method's, a drop, text typed by
-// an assistive tool) waits in the same queue.
-window.addEventListener(
+// Text that comes without a key (typed by an assistive tool, dropped) goes
+// to the focus as text; an input method's composed text is the field's.
+document.addEventListener(
   'beforeinput',
   (ev) => {
-    if (!waits(ev) || ev.isComposing) return;
+    if (!ev.isTrusted || inactive || ev.isComposing || pageOwnsKeys()) return;
     const t = ev.inputType;
-    if (t === 'insertLineBreak' || t === 'insertParagraph') held.push({ key: 'Enter', code: 'Enter', keyCode: 13 });
-    else if ((t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') && ev.data)
-      held.push({ text: ev.data });
-    else return;
+    if (!(t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') || !ev.data) return;
     ev.preventDefault();
-    ev.stopImmediatePropagation();
-    release();
+    send({ t: 'in', text: ev.data });
   },
   true,
 );
-
-// A press of the mouse while keys are held waits behind them, so that a click
-// on the next Data Editor cell cannot overtake the value typed for the last.
-const HELD_MOUSE = ['mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
-for (const type of HELD_MOUSE) {
-  window.addEventListener(
-    type,
-    (ev) => {
-      if (!ev.isTrusted || inactive || replaying || !held.length) return;
-      // A button that acts at once (the toolbar's Break) waits for nothing.
-      if (ev.target.closest && ev.target.closest('[data-now]')) return;
-      ev.preventDefault();
-      ev.stopImmediatePropagation();
-      held.push({
-        mouse: type,
-        target: ev.target,
-        x: ev.clientX,
-        y: ev.clientY,
-        button: ev.button,
-        buttons: ev.buttons,
-        detail: ev.detail,
-        shift: ev.shiftKey,
-        ctrl: ev.ctrlKey,
-        alt: ev.altKey,
-      });
-    },
-    true,
-  );
-}
-function replayMouse(m) {
-  const t = m.target;
-  if (!t || !t.isConnected) return;
-  // What the browser does on a press: the focus to what takes it.
-  if (m.mouse === 'mousedown' && m.button === 0) {
-    const f = t.closest && t.closest('input, textarea, select, button, [tabindex]');
-    if (f && document.activeElement !== f) f.focus({ preventScroll: true });
-  }
-  t.dispatchEvent(
-    new MouseEvent(m.mouse, {
-      bubbles: true,
-      cancelable: true,
-      view: window,
-      clientX: m.x,
-      clientY: m.y,
-      button: m.button,
-      buttons: m.buttons,
-      detail: m.detail,
-      shiftKey: m.shift,
-      ctrlKey: m.ctrl,
-      altKey: m.alt,
-    }),
-  );
-}
-
-function synthetic(type, k) {
-  const e = new KeyboardEvent(type, {
-    key: k.key,
-    code: k.code,
-    shiftKey: k.shift,
-    ctrlKey: k.ctrl,
-    altKey: k.alt,
-    bubbles: true,
-    cancelable: true,
-  });
-  Object.defineProperty(e, 'keyCode', { value: k.keyCode });
-  Object.defineProperty(e, 'which', { value: k.keyCode });
-  return e;
-}
-const isField = (t) =>
-  ((t instanceof HTMLInputElement && (t.type === 'text' || t.type === 'password')) ||
-    t instanceof HTMLTextAreaElement) &&
-  !t.readOnly &&
-  !t.disabled;
-// An edit of the focused field as the browser makes it (with its input
-// events and its undo).
-const editField = (what, text) => document.execCommand(what, false, text);
-
-// What a key does in a text field when no handler took it.
-function fieldKey(t, k) {
-  const a = t.selectionStart,
-    b = t.selectionEnd,
-    n = t.value.length;
-  const move = (to) => {
-    // Shift stretches the selection from its fixed end.
-    if (!k.shift) {
-      t.setSelectionRange(to, to);
-      return;
-    }
-    const fixed = t.selectionDirection === 'backward' ? b : a;
-    t.setSelectionRange(Math.min(fixed, to), Math.max(fixed, to), to < fixed ? 'backward' : 'forward');
-  };
-  const caret = t.selectionDirection === 'backward' ? a : b;
-  if (k.ctrl && !k.alt) {
-    const c = k.key.toLowerCase();
-    if (c === 'a') editField('selectAll');
-    else if (c === 'z') editField(k.shift ? 'redo' : 'undo');
-    else if (c === 'y') editField('redo');
-    else if (k.key === 'Home') move(0);
-    else if (k.key === 'End') move(n);
-    return;
-  }
-  if (k.alt) return;
-  if (k.key.length === 1) editField('insertText', k.key);
-  else if (k.key === 'Enter' && t instanceof HTMLTextAreaElement) editField('insertText', '\n');
-  else if (k.key === 'Backspace') editField('delete');
-  else if (k.key === 'Delete') editField('forwardDelete');
-  else if (k.key === 'ArrowLeft') move(!k.shift && a !== b ? a : Math.max(0, caret - 1));
-  else if (k.key === 'ArrowRight') move(!k.shift && a !== b ? b : Math.min(n, caret + 1));
-  else if (k.key === 'Home') move(t instanceof HTMLTextAreaElement ? t.value.lastIndexOf('\n', caret - 1) + 1 : 0);
-  else if (k.key === 'End') {
-    const e = t instanceof HTMLTextAreaElement ? t.value.indexOf('\n', caret) : -1;
-    move(e < 0 ? n : e);
-  }
-}
-
-// A held key typed now, as the browser would have: the views' handlers
-// first, then what the key does in a text field or on a button.
-function replay(k) {
-  const t = document.activeElement || document.body;
-  const down = synthetic('keydown', k);
-  t.dispatchEvent(down);
-  if (!down.defaultPrevented && t.isConnected) {
-    let typed = true;
-    if (k.key.length === 1 && !k.ctrl && !k.alt) {
-      const press = synthetic('keypress', k);
-      t.dispatchEvent(press);
-      typed = !press.defaultPrevented;
-    }
-    if (typed && isField(t)) fieldKey(t, k);
-    else if (typed && k.key === ' ' && (t instanceof HTMLButtonElement || t instanceof HTMLInputElement)) t.click();
-  }
-  if (t.isConnected) t.dispatchEvent(synthetic('keyup', k));
-}
-// A held copy, cut or paste, at the focus of now.
-function replayClip(c) {
-  const t = document.activeElement || document.body;
-  if (c.clip !== 'paste') {
-    editField(c.clip);
-    return;
-  }
-  const data = new DataTransfer();
-  data.setData('text/plain', c.text);
-  const ev = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-  t.dispatchEvent(ev);
-  if (!ev.defaultPrevented && isField(t)) editField('insertText', c.text);
-}
-
-// Held text, typed into the field of now, or elsewhere a character at a time.
-function replayText(text) {
-  const t = document.activeElement;
-  if (t && isField(t)) editField('insertText', text);
-  else for (const ch of text) replay({ key: ch, code: '', keyCode: ch.toUpperCase().charCodeAt(0) });
-}
-
-let releaseTimer = 0;
-function release() {
-  while (held.length && !holding()) {
-    const k = held.shift();
-    replaying = true;
-    try {
-      if (k.mouse) replayMouse(k);
-      else if (k.clip) replayClip(k);
-      else if (k.text !== undefined) replayText(k.text);
-      else replay(k);
-    } finally {
-      replaying = false;
-    }
-  }
-  // Nothing stays held for ever: a look again when the wait would run out.
-  if (held.length && !releaseTimer) {
-    releaseTimer = setTimeout(
-      () => {
-        releaseTimer = 0;
-        release();
-      },
-      Math.max(10, holdLeft() + 10),
-    );
-  }
-}
-
-// What views show of the program's state once all the page's input is
-// answered (a selection the program set), before held keys are typed.
-const settleHooks = [];
-export function onSettled(fn) {
-  settleHooks.push(fn);
-}
-
-on('sync', (m) => {
-  answered = Math.max(answered, m.seq);
-  work = m.work || 0;
-  holdSince = performance.now();
-  programFocus = m.focus;
-  if (settled()) {
-    for (const fn of settleHooks) fn();
-    showFocus();
-  }
-  release();
-});
-
-// Keys typed where the page shows no element of a window (the program's
-// focus is on a frame) go to the window with the program's focus.
-document.addEventListener('keydown', (ev) => {
-  if (ev.defaultPrevented || inactive || !programFocus) return;
-  if (ev.target !== document.body && ev.target !== document.documentElement) return;
-  if (isAccelerator(ev) || pageOwnsKeys() || ['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
-  ev.preventDefault();
-  if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: programFocus, ch: ev.key.codePointAt(0) });
-  else if (ev.keyCode)
-    send({ t: 'key', w: programFocus, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey });
-});
 
 // ---- Size and the measured cell ------------------------------------------------------
 export const cell = { w: 8, h: 16 };
@@ -591,9 +399,6 @@ export function isAccelerator(ev) {
   if (vk === 9) return true;
   if (ev.shiftKey) return vk === 83 || vk === 67;
   return vk === 83 || vk === 79 || vk === 75 || vk === 76 || vk === 80;
-}
-export function acceleratorMessage(ev, w) {
-  return { t: 'key', w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey };
 }
 
 // ---- Helpers ---------------------------------------------------------------------------

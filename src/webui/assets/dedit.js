@@ -76,26 +76,8 @@ function wire() {
     },
     { passive: false },
   );
-  // Keys typed on the grid go to the editor's window: a printable character
-  // starts editing the cell (the program moves the focus to the cell box).
-  g.addEventListener('keydown', (ev) => {
-    if (!view.m) return;
-    if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) return; // a character: keypress sends it
-    ev.preventDefault();
-    send({
-      t: 'key',
-      w: view.m.w,
-      vk: ev.keyCode,
-      shift: ev.shiftKey,
-      ctrl: ev.ctrlKey,
-      alt: ev.altKey && !ev.ctrlKey && ev.key !== 'Alt',
-    });
-  });
-  g.addEventListener('keypress', (ev) => {
-    if (!view.m || ev.ctrlKey || ev.key.length !== 1) return;
-    ev.preventDefault();
-    send({ t: 'char', w: view.m.w, ch: ev.key.codePointAt(0) });
-  });
+  // Keys typed on the grid go to the program's focus (core.js), the editor's
+  // window or its grid: a printable character starts editing the cell.
   // The thumb: dragged, it tracks; released, it lands (positions 0 to 99).
   view.thumb.addEventListener('mousedown', (ev) => {
     ev.preventDefault();

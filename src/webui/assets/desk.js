@@ -55,7 +55,7 @@ function makePanel(w) {
   const press = (cap) => (ev) => {
     if (ev.button !== 0) return;
     pressedTop = p.w.h;
-    send({ t: 'press', w: p.w.h, cap }, { hold: true });
+    send({ t: 'press', w: p.w.h, cap });
   };
   p.caption.addEventListener('pointerdown', press(true));
   p.client.addEventListener('mousedown', press(false), true);

@@ -1,8 +1,9 @@
 // The Do-file Editor on the page: its own menu bar above the panel's client
-// area, the tab width of its text, and the keys its text hands to the
-// program.  The text itself is a <textarea> of the controls renderer, and
-// the toolbar and status line are controls too; the program holds the text,
-// its 30000-byte limit and the selection, and runs every command.
+// area and the tab width of its text.  The text itself is a <textarea> of
+// the controls renderer, and the toolbar and status line are controls too;
+// its keys go to the program's focus like every key (core.js); the program
+// holds the text, its 30000-byte limit and the selection, and runs every
+// command.
 
 import { on, send, place, el, menuLabel, bytes, units, settled, onSettled } from './core.js';
 import { panels } from './desk.js';
@@ -114,109 +115,3 @@ onSettled(showSelection);
 document.addEventListener('mousedown', (ev) => {
   if (view.open && !ev.target.closest('.doedit-popup')) closeMenu();
 });
-
-// Keys of the editor's text that the program handles: its accelerators (Ctrl
-// with a letter or digit, F3, Alt with an arrow) and Enter, which indents the
-// new line when auto-indent is on.  Copy, cut, select all and undo stay the
-// browser's; a paste goes through the page's paste.  Keys typed while the
-// program's answer is on its way wait in the page's one queue of keys
-// (core.js), like every other key of the page.
-const LOCAL = new Set(['c', 'x', 'a', 'z', 'v']);
-const ARROWS = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
-
-// The field's text and selection to the program; the field keeps the
-// message's number, so that a state of the program from before it is known
-// (controls.js).
-function sendText(n, msg) {
-  send(msg);
-  n.seq = msg.seq;
-}
-
-function enter(n) {
-  // The field's text goes first, so that the program's is the same; the
-  // program's answer is the text with the line break (and any indent).
-  n.sent = n.value;
-  sendText(n, {
-    t: 'edit',
-    w: Number(n.dataset.h),
-    text: n.value,
-    s0: bytes(n.value.slice(0, n.selectionStart)),
-    s1: bytes(n.value.slice(0, n.selectionEnd)),
-  });
-  programKey(n, { vk: 13, shift: false, ctrl: false });
-}
-
-// The program's key an event is, or null.
-function programKeyOf(ev) {
-  const key = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
-  const ctrlKey = ev.ctrlKey && !ev.altKey && ev.key.length === 1 && !LOCAL.has(key);
-  const altArrow = ev.altKey && !ev.ctrlKey && ARROWS[ev.key] !== undefined;
-  if (!(ctrlKey || altArrow || ev.key === 'F3')) return null;
-  const vk = altArrow ? ARROWS[ev.key] : ev.key.length === 1 ? ev.key.toUpperCase().charCodeAt(0) : ev.keyCode;
-  return { vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: altArrow };
-}
-
-function programKey(n, k) {
-  // The program answers with its text: the field takes it even while it has the focus.
-  n.sent = undefined;
-  send({ t: 'key', w: Number(n.dataset.h), ...k });
-}
-
-const isText = (n) => n instanceof HTMLTextAreaElement && !!n.closest('.panel[data-cls="ZaDoedit"]');
-
-document.addEventListener(
-  'keydown',
-  (ev) => {
-    const n = ev.target;
-    if (!isText(n)) return;
-    const plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
-    if (plain && ev.key === 'Enter') {
-      ev.preventDefault();
-      ev.stopPropagation();
-      enter(n);
-      return;
-    }
-    if (plain && ev.key === 'Tab' && !ev.shiftKey) {
-      // A tab is text here, typed like any character.
-      ev.preventDefault();
-      ev.stopPropagation();
-      const a = n.selectionStart,
-        b = n.selectionEnd;
-      n.setRangeText('\t', a, b, 'end');
-      n.dispatchEvent(new Event('input'));
-      return;
-    }
-    const pk = programKeyOf(ev);
-    if (!pk) return;
-    ev.preventDefault();
-    ev.stopPropagation();
-    programKey(n, pk);
-  },
-  true,
-);
-
-// A paste is the program's (clipboard.js): its answer is the field's text.
-document.addEventListener(
-  'paste',
-  (ev) => {
-    if (isText(ev.target)) ev.target.sent = undefined;
-  },
-  true,
-);
-
-// A click or a key that moves the caret in the text tells the program where
-// the selection now is (the same text again only moves its selection).
-function sendSelection(ev) {
-  const n = ev.target;
-  if (!isText(n)) return;
-  // The release of a key the program handles: its answer sets the selection.
-  if (ev.type === 'keyup' && (ev.ctrlKey || ev.altKey || ['Control', 'Alt', 'F3', 'Enter'].includes(ev.key))) return;
-  const v = n.value;
-  const s0 = bytes(v.slice(0, n.selectionStart)),
-    s1 = bytes(v.slice(0, n.selectionEnd));
-  if (n.lastSel && n.lastSel[0] === s0 && n.lastSel[1] === s1 && n.lastSel[2] === v) return;
-  n.lastSel = [s0, s1, v];
-  n.sent = v;
-  sendText(n, { t: 'edit', w: Number(n.dataset.h), text: v, s0, s1 });
-}
-for (const type of ['mouseup', 'keyup', 'select']) document.addEventListener(type, sendSelection, true);

@@ -76,23 +76,8 @@ class TextPane {
     // Links are the program's: the browser follows none.
     this.el.addEventListener('click', (ev) => ev.preventDefault());
     this.el.addEventListener('auxclick', (ev) => ev.preventDefault());
-    // A key typed in the pane (a --more-- wait, say) goes to the program,
-    // with Alt as a system key (Alt+F4 is Exit).
-    this.el.addEventListener('keydown', (ev) => {
-      if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return; // the paste event carries it
-      if (['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
-      ev.preventDefault();
-      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
-      else if (ev.keyCode)
-        send({
-          t: 'key',
-          w: this.h,
-          vk: ev.keyCode,
-          shift: ev.shiftKey,
-          ctrl: ev.ctrlKey,
-          alt: ev.altKey && !ev.ctrlKey,
-        });
-    });
+    // A key typed in the pane (a --more-- wait, say) goes to the program's
+    // focus like every key (core.js), with Alt as a system key.
     this.scroll = new ScrollBar(this);
     this.hscroll = new SideBar(this);
     this.el.addEventListener('scroll', () => this.hscroll.show());
