@@ -61,9 +61,9 @@ sessionTest(test, 'a page load under a flood of 200 of each kind waits for few c
       // Today's page asks for 16 files and the sign-in's redirect.
       assert.ok(requests >= 17, `${kind.name}: ${requests} requests`);
       assert.ok(reused * 4 >= requests, `${kind.name}: ${reused} of ${requests} requests on a kept connection`);
-      const preloaded = await s.page.$$eval('link[rel=modulepreload]', (ls) => ls.map((l) => l.href.replace(/^.*\//, '')));
-      for (const m of modules)
-        assert.ok(m === 'app.js' || preloaded.includes(m), `${m} is asked for from the page's head`);
+      const fromHead = await s.page.$$eval('link[rel=modulepreload], head script[type=module]',
+        (ls) => ls.map((l) => (l.href || l.src).replace(/^.*\//, '')));
+      for (const m of modules) assert.ok(fromHead.includes(m), `${m} is asked for from the page's head`);
       await s.run('display 7*11');
       await s.row('77');
     } finally {
@@ -71,4 +71,30 @@ sessionTest(test, 'a page load under a flood of 200 of each kind waits for few c
     }
   }
   console.log(times.join('\n'));
+});
+
+// The socket does not wait for the views' modules: a page whose last module
+// is held back has its socket open, and the program has heard its key,
+// before that module arrives; the page then works as usual.
+sessionTest(test, 'a new page connects its socket while its modules still load', async (s) => {
+  const older = s.page;
+  let released = false, socketAt = null, socketBeforeRelease = false;
+  s.page = await s.newPage(async (p) => {
+    p.on('websocket', () => {
+      socketAt = Date.now();
+      socketBeforeRelease = !released;
+    });
+    await p.route('**/assets/doedit.js', async (route) => {
+      // Held until the socket exists (or 5 s pass): a page that connects only
+      // after all its modules would wait here the whole time.
+      const start = Date.now();
+      while (socketAt === null && Date.now() - start < 5000) await sleep(20);
+      released = true;
+      await route.continue();
+    });
+  });
+  await older.close();
+  assert.ok(socketBeforeRelease, 'the socket was opened while a module was still on its way');
+  await s.run('display 3*13');
+  await s.row('39');
 });

@@ -3,13 +3,12 @@
 // views show what the program sends and report input.  A view lives in its
 // own module, imports what it needs from here and registers its handlers
 // with on(); app.js imports every view.
-import { pageKey, NOT_SIGNED_IN, SIGN_IN_TEXT } from './signin.js';
+import { NOT_SIGNED_IN, SIGN_IN_TEXT, socket, take } from './signin.js';
 
 export const desk = document.getElementById('desk');
 const notice = document.getElementById('notice');
 const handlers = new Map(); // message kind -> [handler]
 const binaryHandlers = [];
-let ws = null;
 let ended = false;
 
 // Adds a handler of the program's messages of kind t.
@@ -33,7 +32,7 @@ export function send(obj) {
     if (!obj.echo) echoBroken = true;
     delete obj.echo;
   }
-  if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(obj));
+  if (socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(obj));
 }
 // The size of a message as it would be sent, in bytes.
 export function messageBytes(obj) {
@@ -45,29 +44,29 @@ export function showNotice(text) {
   notice.classList.remove('hidden');
 }
 
+// Takes the socket (signin.js opened it and sent the key) once every view
+// has registered its handlers: what came meanwhile is handled first, in order.
 export function connect() {
-  ws = new WebSocket(`ws://${location.host}/ws`);
-  ws.binaryType = 'arraybuffer';
-  // The key first: the program hears nothing else before it.
-  ws.addEventListener('open', () => {
-    ws.send(pageKey);
-    sendScreen();
+  take((type, ev) => {
+    if (type === 'open') sendScreen();
+    else if (type === 'message') receive(ev);
+    else closed(ev);
   });
-  ws.addEventListener('message', (ev) => {
-    if (typeof ev.data !== 'string') {
-      for (const fn of binaryHandlers) fn(ev.data);
-      return;
-    }
-    const m = JSON.parse(ev.data);
-    for (const fn of handlers.get(m.t) || []) fn(m);
-  });
-  ws.addEventListener('close', (ev) => {
-    if (!ended) {
-      if (ev.code === NOT_SIGNED_IN) showNotice(SIGN_IN_TEXT);
-      else showNotice('The connection to Zanto was closed. Reload the page to show it again.');
-    }
-    goInactive();
-  });
+}
+function receive(ev) {
+  if (typeof ev.data !== 'string') {
+    for (const fn of binaryHandlers) fn(ev.data);
+    return;
+  }
+  const m = JSON.parse(ev.data);
+  for (const fn of handlers.get(m.t) || []) fn(m);
+}
+function closed(ev) {
+  if (!ended) {
+    if (ev.code === NOT_SIGNED_IN) showNotice(SIGN_IN_TEXT);
+    else showNotice('The connection to Zanto was closed. Reload the page to show it again.');
+  }
+  goInactive();
 }
 on('replaced', () => {
   ended = true;
