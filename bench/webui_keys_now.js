@@ -8,7 +8,9 @@
 //     Enter still waiting: from the click to the frame showing Break;
 //  3. the first key typed into a page that has just opened (the Command line
 //     focused by the page itself): from the key's event to the frame in which
-//     the line shows the letter.
+//     the line shows the letter;
+//  4. a key typed on the Command line 300 ms after the Enter of the same
+//     loop: from the key's event to the frame in which the line shows it.
 //
 // Prints the median and the quartiles of each, in milliseconds.
 //
@@ -81,6 +83,15 @@ function arm(page, rows) {
       await arm(s.page, true);
       await s.page.locator('.ctl.toolbar .tool[data-id="89"]').click();
       note('the toolbar\'s Break with keys waiting', await s.page.evaluate(() => window.zantoTimed));
+      await until(() => s.inputAnswered(), 'the program at rest');
+      await s.page.locator('.cmdline').fill('');
+      await s.run(`display "-- ${i} typed --"`);
+      await s.type('longloop');
+      await sleep(300);
+      await arm(s.page, false);
+      await s.page.keyboard.type('d');
+      note('a key typed during a command', await s.page.evaluate(() => window.zantoTimed));
+      await s.page.keyboard.press('Control+Pause');
       await until(() => s.inputAnswered(), 'the program at rest');
       await s.page.locator('.cmdline').fill('');
     }

@@ -24,11 +24,15 @@ namespace {
 
 std::uint32_t poll_last = 0;  // tick count of the last periodic dispatch
 
-// Takes and routes every queued message.
+// Takes and routes every queued message, while a command runs.  Keys typed
+// for the focus meanwhile wait (PM_NOINPUT) until the program waits for input
+// again: they then go where the command left the focus (the Data Editor that
+// `edit` opened, or the Command line, whose line runs after the command).
+// The waits for input (a line, a key, --more--, a dialog) take them.
 void route_all()
 {
     pal_msg m;
-    while (pal_peekmessage(m, 0, PM_REMOVE)) {
+    while (pal_peekmessage(m, 0, PM_REMOVE | PM_NOINPUT)) {
         win_state.last_wparam = static_cast<int>(m.wparam);
         if (m.message == WM_QUIT)
             continue;

@@ -68,7 +68,8 @@ int poll_descriptors(int timeout_ms)
     return r;
 }
 
-bool something_queued() { return !pal_st.queue.empty() || !pal_st.input.empty() || pal_st.quit_posted; }
+bool posted_waiting() { return !pal_st.queue.empty() || pal_st.quit_posted; }
+bool something_queued() { return posted_waiting() || !pal_st.input.empty(); }
 
 // With nothing posted waiting, the next input for the focus makes its
 // messages; false when none waits.
@@ -121,7 +122,7 @@ bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove)
 {
     // Input for the focus is taken once everything posted before has been
     // handled, so that it goes where that left the focus.
-    while (filter == 0 && pal_st.queue.empty() && take_input()) {}
+    while (filter == 0 && !(remove & PM_NOINPUT) && pal_st.queue.empty() && take_input()) {}
     for (auto it = pal_st.queue.begin(); it != pal_st.queue.end(); ++it) {
         if (!matches(*it, filter))
             continue;
@@ -211,6 +212,8 @@ void pal_postinput(std::function<void()> deliver)
 }
 
 bool pal_inputwaiting() { return !pal_st.input.empty(); }
+
+bool pal_postedempty() { return !posted_waiting(); }
 
 pal_hwnd pal_inputtarget()
 {
@@ -366,7 +369,9 @@ int pal_pump(int timeout_ms)
     if (pal_st.prepoll)
         pal_st.prepoll(timeout_ms < 0 && !something_queued());
     pal_firetimers();
-    if (something_queued()) {
+    // (Input for the focus alone does not cut the wait short: a pump that
+    // finds it still queued is one that leaves it queued, a running command's.)
+    if (posted_waiting()) {
         // Messages wait already: serve ready descriptors without waiting.
         return poll_descriptors(0) < 0 ? -1 : 1;
     }
@@ -378,7 +383,7 @@ int pal_pump(int timeout_ms)
         if (pal_st.idle())
             return 1;
         pal_firetimers();
-        if (something_queued())
+        if (posted_waiting())
             return 1;
     }
     int wait = timeout_ms;
@@ -398,7 +403,7 @@ int pal_pump(int timeout_ms)
             return r < 0 ? -1 : 1;
         if (wait > 0) {
             pal_clock_advance(static_cast<std::uint32_t>(wait));
-            return something_queued() ? 1 : 0;
+            return posted_waiting() ? 1 : 0;
         }
         // No time limit and no timer: only a descriptor or a signal can end it.
     }
@@ -406,7 +411,7 @@ int pal_pump(int timeout_ms)
     pal_firetimers();
     if (r < 0)
         return -1;
-    return r > 0 || something_queued() ? 1 : 0;
+    return r > 0 || posted_waiting() ? 1 : 0;
 }
 
 // ---- Nested message loops ---------------------------------------------------------------------------------

@@ -628,14 +628,13 @@ void counted_send(const std::string& msg)
 }
 
 // The end of a flush: the number of the latest input the program has
-// answered and where its focus is.  The page holds keys typed after an input
-// that may move the focus until this comes, then shows the program's focus
-// and types them there.  Input counts as answered once every message it
-// posted has been handled (the queue is empty).  While the program is at
-// work that input may have set going (a command run from the Command line
-// moves the focus only when it opens its window), the sync also names the
-// latest input that came while the program waited ("work"), so that keys
-// typed after it wait for the end of that work.
+// answered and where its focus is.  Once all its input is answered the page
+// shows that focus and the program's text of every field in place of any key
+// it echoed.  Input counts as answered once every message it posted has been
+// handled and no key waits for the focus (both queues are empty).  While the
+// program is at work that input may have set going, the sync also names the
+// latest input that came while the program waited ("work"): what the page's
+// tests wait for before they look.
 void flush_sync(void (*send)(const std::string&), bool any)
 {
     if (pal_queueempty())
@@ -655,7 +654,7 @@ void flush_sync(void (*send)(const std::string&), bool any)
 void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 {
     br.idle = idle;
-    if (br.breakwaits && interp_state.busy && pal_queueempty()) {
+    if (br.breakwaits && interp_state.busy && pal_postedempty()) {
         br.breakwaits = false;
         con_onsignal(PLAT_SIG_BREAK);
     } else if (br.breakwaits && idle && !interp_state.busy) {
@@ -778,14 +777,15 @@ bool apply_input(const page_msg& m)
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     // Ctrl+Break is the interrupt key wherever the focus is, and moves no
-    // focus: while a line executes and the input before it has been handled
-    // it raises the Break at once.  One that comes with input not yet handled
+    // focus: while a line executes and the messages before it have been
+    // handled it raises the Break at once (keys typed for the focus during
+    // the command wait for its end and are no reason to wait).  One that comes with input not yet handled
     // (a command's Enter, whose line would clear it as it starts) waits for
     // the first flush that finds that input handled and a line executing,
     // and is dropped when the program waits at its prompt first (a Break at
     // the prompt stops nothing).
     if (m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl) {
-        if (interp_state.busy && pal_queueempty())
+        if (interp_state.busy && pal_postedempty())
             con_onsignal(PLAT_SIG_BREAK);
         else
             br.breakwaits = true;

@@ -116,6 +116,33 @@ TEST_F(PalTest, InputForTheFocusFindsItWhenTaken)
     EXPECT_EQ(pal_getwindowtext(e), "Q");
 }
 
+// A running command's pump (PM_NOINPUT) takes no input for the focus: the
+// keys wait, in order, for the next wait for input and go where the command
+// left the focus; posted messages still go.  Nor does that input alone cut a
+// pump's wait short.
+TEST_F(PalTest, InputForTheFocusWaitsOutARunningCommand)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd line = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 43);
+    const pal_hwnd opened = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 44, 0, 30);
+    pal_setfocus(line);
+    pal_user_focuskey('5', false, false, false, '5');
+    pal_postmessage(t, WM_USER + 7, 0, 0);
+    pal_msg m;
+    int posted = 0, others = 0;
+    while (pal_peekmessage(m, 0, PM_REMOVE | PM_NOINPUT))
+        (m.message == WM_USER + 7 ? posted : others) += 1;
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(others, 0);
+    EXPECT_TRUE(pal_inputwaiting());
+    EXPECT_EQ(pal_pump(0), 0) << "only held input waits: nothing is ready";
+    // The command opened a window and gave it the focus; the key goes there.
+    pal_setfocus(opened);
+    drain();
+    EXPECT_EQ(pal_getwindowtext(opened), "5");
+    EXPECT_EQ(pal_getwindowtext(line), "");
+}
+
 TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock)
 {
     const pal_hwnd w = top();

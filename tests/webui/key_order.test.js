@@ -4,13 +4,16 @@
 // kind of place keys go (a dialog's field, a Data Editor cell, the Command
 // line, the Do-file Editor) with no delay between keys, each compared with
 // what the same keys give when typed at 80 ms a key, as a person types.
-// Whatever the keys do in a place, they must do the same at both speeds.
+// Whatever the keys do in a place, they must do the same at both speeds,
+// also when typed while a 3-second command runs, and on a machine kept busy
+// by four loops.
 'use strict';
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { sharedSession, until, sleep } = require('./support.js');
 
 const it = sharedSession(test, before, after);
@@ -30,10 +33,8 @@ const SEQUENCES = {
   enter: (a, b) => [a, '{Enter}', b, '{Enter}'],
   edit: () => ['edit', '{Enter}', '5', '{Enter}'],
   // The value typed while the command still works (a loop first, the
-  // messages pumped meanwhile) goes into the editor it opens.  The loop
-  // lasts some tenths of a second: long enough for the keys to come while
-  // it runs, well inside the time keys wait for a command's work even on a
-  // loaded machine.
+  // messages pumped meanwhile) goes into the editor it opens: keys typed
+  // during a command wait in the program until it ends, however long.
   slowedit: () => ['slowedit', '{Enter}', '5', '{Enter}'],
 };
 const SLOWEDIT = ['program slowedit', 'forvalues i = 1/30000 {', '}', 'edit', 'end', ''].join('\n');
@@ -64,7 +65,8 @@ async function rowsAfterMark(s) {
   const at = rows.lastIndexOf(`-- run ${marks} --`);
   assert.ok(at >= 0, 'the mark row in view');
   // (The dialog's name differs from run to run.)
-  return rows.slice(at + 1).filter((r) => r !== '' && !/^\. _dialog show keys\d+$/.test(r));
+  // (Nor the command a run during a command starts first.)
+  return rows.slice(at + 1).filter((r) => r !== '' && r !== BUSY_ECHO && !/^\. _dialog show keys\d+$/.test(r));
 }
 
 // The Command line's text (none while the line is not shown).
@@ -81,8 +83,9 @@ const PLACES = {
       await s.run('set obs 2');
       await s.run('generate x = 0');
       await mark(s);
-      await s.page.locator('.cmdline').click();
+      await this.refocus(s);
     },
+    refocus: (s) => s.page.locator('.cmdline').click(),
     async read(s) {
       const out = { rows: await rowsAfterMark(s), line: await cmdlineText(s) };
       // The editor that `edit` opened: the cell box, then closed keeping the changes.
@@ -111,6 +114,7 @@ const PLACES = {
       await until(async () => (await text.inputValue()) === '' &&
         (await editor.locator('.ctl.status').textContent()).includes('Line number: 1'), 'an empty text');
     },
+    refocus: (s) => s.page.locator('.panel[data-cls="ZaDoedit"] textarea.ctl.edit').click(),
     async read(s) {
       const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
       return { text: await editor.locator('textarea.ctl.edit').inputValue() };
@@ -126,8 +130,11 @@ const PLACES = {
       await s.run(`_dialog show keys${marks}`);
       const dlg = s.page.locator('.panel.dlgfile');
       await until(async () => JSON.stringify(await fieldValues(dlg)) === '["","xy"]', 'the dialog\'s two fields');
-      // The upper field, clicked.
-      const first = dlg.locator('.ctl.edit');
+      await this.refocus(s);
+    },
+    // The upper field, clicked.
+    async refocus(s) {
+      const first = s.page.locator('.panel.dlgfile .ctl.edit');
       const boxes = await Promise.all((await first.all()).map(async (l) => [await l.boundingBox(), l]));
       boxes.sort((x, y) => x[0].y - y[0].y);
       await boxes[0][1].click();
@@ -227,20 +234,24 @@ async function settled(s) {
 }
 
 // A run: the place's reading, and the longest work the keys set going (ms).
-async function run(s, place, keys, delay) {
+// busy: the keys are typed while a 3-second command started from the Command
+// line runs, into the place clicked again.
+const BUSY_ECHO = '. sleep 3000';
+async function run(s, place, keys, delay, busy = false) {
   await place.ready(s);
+  if (busy) {
+    await s.page.locator('.cmdline').click();
+    await s.page.keyboard.type(BUSY_ECHO.slice(2));
+    await s.page.keyboard.press('Enter');
+    await s.row(BUSY_ECHO);
+    await place.refocus(s);
+  }
   s.takeLongestWork();
   await typeSequence(s.page, keys, delay);
   await settled(s);
   const work = s.takeLongestWork();
   return { reading: await place.read(s), work };
 }
-
-// Keys typed after a command's Enter wait for the end of its work, up to
-// this long after the Enter (as the page holds them); a run whose work took
-// longer, on a machine too loaded, cannot show where they go.
-const WORK_HOLD_MS = 5000;
-const MARGIN_MS = 500;
 
 // What some cases must give at both speeds, whatever the other speed gives.
 const EXPECT = {
@@ -266,25 +277,27 @@ const TABLE = [
   ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],
 ];
 
-it('keys sent with no delay give what the same keys give at 80 ms a key', async (s) => {
+// Each case of table typed with no delay (during a command when busy), its
+// reading compared with the same keys typed at 80 ms a key on an idle
+// program; returns the cases that differ.  load(): starts what loads the
+// machine for the fast run and returns what stops it.
+async function compare(s, table, { busy = false, load = null } = {}) {
   await s.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: s.origin });
   await s.page.evaluate((t) => navigator.clipboard.writeText(t), CLIP);
   const failed = [];
-  for (const [name, seqs] of TABLE) {
+  for (const [name, seqs] of table) {
     const place = PLACES[name];
     for (const seq of seqs) {
       const keys = SEQUENCES[seq](...place.values);
       let slow, fast;
       try {
-        const slowRun = await run(s, place, keys, SLOW);
-        const fastRun = await run(s, place, keys, 0);
-        const work = Math.max(slowRun.work, fastRun.work);
-        if (work >= WORK_HOLD_MS - MARGIN_MS) {
-          console.log(`# ${seq} in the ${name}: not compared, the command's work took ${work} ms`);
-          continue;
+        slow = (await run(s, place, keys, SLOW)).reading;
+        const stop = load ? load() : () => {};
+        try {
+          fast = (await run(s, place, keys, 0, busy)).reading;
+        } finally {
+          stop();
         }
-        slow = slowRun.reading;
-        fast = fastRun.reading;
       } catch (e) {
         failed.push(`${seq} in the ${name}: ${e.message.split('\n')[0]}`);
         continue;
@@ -294,6 +307,42 @@ it('keys sent with no delay give what the same keys give at 80 ms a key', async 
         failed.push(`${seq} in the ${name}: ${JSON.stringify(fast)} where at ${SLOW} ms ${JSON.stringify(slow)}`);
     }
   }
-  const cases = TABLE.reduce((n, [, seqs]) => n + seqs.length, 0);
-  assert.deepEqual(failed, [], `${failed.length} of ${cases} cases differ`);
+  return failed;
+}
+const cases = (table) => table.reduce((n, [, seqs]) => n + seqs.length, 0);
+
+it('keys sent with no delay give what the same keys give at 80 ms a key', async (s) => {
+  const failed = await compare(s, TABLE);
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(TABLE)} cases differ`);
+});
+
+// Typed while a command runs, the keys wait in the program and then do what
+// they do on an idle one: a line typed on the Command line runs after the
+// command, a value typed after `edit` goes into the editor it opens.
+const DURING = [
+  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit']],
+  ['dialog field', ['shortcut', 'paste', 'tab', 'enter']],
+  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],
+];
+it('keys typed during a command give what they give typed slowly on an idle program', async (s) => {
+  const failed = await compare(s, DURING, { busy: true });
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(DURING)} cases differ`);
+});
+
+// The same under a load of four busy loops, for the sequences that move the
+// focus.
+const LOADED = [
+  ['Command line', ['enter', 'edit', 'slowedit']],
+  ['dialog field', ['tab', 'enter']],
+  ['Data Editor cell', ['tab', 'enter']],
+  ['Do-file Editor', ['enter']],
+];
+function busyLoops() {
+  const kids = [];
+  for (let i = 0; i < 4; ++i) kids.push(spawn(process.execPath, ['-e', 'for (;;);'], { stdio: 'ignore' }));
+  return () => kids.forEach((k) => k.kill('SIGKILL'));
+}
+it('keys sent with no delay on a loaded machine give what they give typed slowly', async (s) => {
+  const failed = await compare(s, LOADED, { load: busyLoops });
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(LOADED)} cases differ`);
 });

@@ -84,6 +84,10 @@ const BREAKS = [
   ['loop', 'Control+Cancel', 300],
   ['sleep', 'Control+Pause', 300],
   ['loop', 'Control+Pause', 3000],
+  // Keys typed during the command wait in the program for its end; the
+  // Break passes them, and they stay typed.
+  ['loop', 'Control+Pause', 300, 'di'],
+  ['sleep', 'Control+Pause', 300, 'di'],
 ];
 
 sessionTest(test, 'Ctrl+Break stops a running command at once', async (s) => {
@@ -93,17 +97,23 @@ sessionTest(test, 'Ctrl+Break stops a running command at once', async (s) => {
   await s.run('run longloop.ado');
   let n = 0;
   const failed = [];
-  for (const [command, key, after] of BREAKS) {
+  for (const [command, key, after, typed] of BREAKS) {
     const mark = `-- break ${++n} --`;
     await start(s, command, mark);
     if (after) await sleep(after);
+    if (typed) await page.keyboard.type(typed);
     const t0 = Date.now();
     await ctrlBreak(page, key);
-    const what = `${key} ${after} ms into the ${command}`;
-    const ms = await breakShown(s, mark, t0, what);
+    const what = `${key} ${after} ms into the ${command}${typed ? ` after "${typed}"` : ''}`;
+    const ms = await breakShown(s, mark, t0, what).catch((e) => e.message);
     console.log(`# ${what}: Break after ${ms} ms`);
-    if (ms >= BREAK_MS) failed.push(`${what}: Break after ${ms} ms`);
-    await until(() => s.inputAnswered(), 'the program at rest');
+    if (!(ms < BREAK_MS)) failed.push(`${what}: Break after ${ms} ms`);
+    await until(() => s.inputAnswered(), 'the program at rest', 60000);
+    if (typed) {
+      const line = await page.locator('.cmdline').inputValue();
+      if (line !== typed) failed.push(`${what}: the line reads "${line}"`);
+      await page.locator('.cmdline').fill('');
+    }
   }
   assert.deepEqual(failed, []);
   // At the prompt Ctrl+Break stops nothing: the next command runs whole.

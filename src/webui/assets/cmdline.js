@@ -3,7 +3,21 @@
 // line shows the program's text and selection once the program has answered
 // all the page's input (a printable key may show at once meanwhile).
 
-import { on, send, place, el, bytes, units, nextSeq, onFocusTarget, syncingFocus, settled, onSettled } from './core.js';
+import {
+  on,
+  send,
+  place,
+  el,
+  bytes,
+  units,
+  nextSeq,
+  onFocusTarget,
+  syncingFocus,
+  settled,
+  onSettled,
+  noteShown,
+  changedByPerson,
+} from './core.js';
 import { onPanel } from './desk.js';
 import { resultsPane } from './textpane.js';
 
@@ -16,11 +30,18 @@ export const cmdline = {
       const i = el('input', 'cmdline mono');
       i.spellcheck = false;
       i.autocomplete = 'off';
-      // Text typed without keys (an input method's) and a caret the mouse
-      // moved go to the program as the line's text and selection.
+      // Text typed without keys (an input method's), a selection made by
+      // the mouse or a tool, and a caret the mouse moved go to the program as
+      // the line's text and selection; never what the page itself showed
+      // (changedByPerson).  A mouse's caret goes only while nothing is on its
+      // way, so with the program's text.
       i.addEventListener('input', () => this.sendText());
-      i.addEventListener('select', () => this.sendText());
-      i.addEventListener('mouseup', () => this.sendText());
+      i.addEventListener('select', () => {
+        if (changedByPerson(i)) this.sendText();
+      });
+      i.addEventListener('mouseup', () => {
+        if (settled() && changedByPerson(i)) this.sendText();
+      });
       // A click into the line gives the program's focus to it.
       i.addEventListener('focus', () => {
         if (!syncingFocus && this.h) send({ t: 'ctl', w: this.h, a: 'focus' });
@@ -52,6 +73,7 @@ export const cmdline = {
     const a = units(m.text, m.s0),
       b = units(m.text, m.s1);
     if (this.input.selectionStart !== a || this.input.selectionEnd !== b) this.input.setSelectionRange(a, b);
+    noteShown(this.input);
   },
 };
 onSettled(() => cmdline.show());

@@ -18,6 +18,8 @@ import {
   nextSeq,
   settled,
   onSettled,
+  noteShown,
+  changedByPerson,
 } from './core.js';
 import { panels } from './desk.js';
 
@@ -201,8 +203,15 @@ function make(c) {
         if (c && c.t === v && Math.min(c.s0, c.s1) === s0 && Math.max(c.s0, c.s1) === s1) return;
         send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: nextSeq() });
       };
+      // (Never what the page itself showed: changedByPerson.  A mouse's
+      // caret goes only while nothing is on its way, so with the program's text.)
       n.addEventListener('input', sendText);
-      for (const what of ['select', 'mouseup']) n.addEventListener(what, sendText);
+      n.addEventListener('select', () => {
+        if (changedByPerson(n)) sendText();
+      });
+      n.addEventListener('mouseup', () => {
+        if (settled() && changedByPerson(n)) sendText();
+      });
       n.addEventListener('focus', () => {
         // The page showing the program's focus: the program's caret with it.
         if (syncingFocus) showProgram(n);
@@ -461,10 +470,12 @@ function showProgram(n) {
   const c = n.c;
   if (!c) return;
   if (n.value !== c.t) n.value = c.t;
-  if (document.activeElement !== n) return;
-  const a = units(c.t, Math.min(c.s0, c.s1)),
-    b = units(c.t, Math.max(c.s0, c.s1));
-  if (n.selectionStart !== a || n.selectionEnd !== b) n.setSelectionRange(a, b);
+  if (document.activeElement === n) {
+    const a = units(c.t, Math.min(c.s0, c.s1)),
+      b = units(c.t, Math.max(c.s0, c.s1));
+    if (n.selectionStart !== a || n.selectionEnd !== b) n.setSelectionRange(a, b);
+  }
+  noteShown(n);
 }
 onSettled(() => {
   for (const n of pendingEdits) if (n.isConnected) showProgram(n);

@@ -182,6 +182,20 @@ function showFocus() {
   }
 }
 
+// The text and selection the page itself last put in a field (the program's
+// state shown, a key echoed).  The select event such a change makes comes
+// later, when the program may have taken more keys: sent back then as the
+// person's edit, that older state would undo them.  A field found as the page
+// left it was changed by nobody else.
+const shownState = new WeakMap();
+export function noteShown(f) {
+  shownState.set(f, [f.value, f.selectionStart, f.selectionEnd]);
+}
+export function changedByPerson(f) {
+  const s = shownState.get(f);
+  return !s || s[0] !== f.value || s[1] !== f.selectionStart || s[2] !== f.selectionEnd;
+}
+
 // What views show of the program's state once all the page's input is
 // answered: the text and selection of their fields.
 const settleHooks = [];
@@ -322,6 +336,7 @@ document.addEventListener(
     const t = ev.target;
     if (plain && ch >= 32 && ch !== 127 && echoes(t)) {
       t.setRangeText(String.fromCodePoint(ch), t.selectionStart, t.selectionEnd, 'end');
+      noteShown(t);
       echoField = t;
       msg.echo = true;
     }

@@ -137,8 +137,10 @@ inline constexpr unsigned MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0
 inline constexpr unsigned QS_KEY = 0x0001, QS_MOUSEMOVE = 0x0002, QS_MOUSEBUTTON = 0x0004, QS_POSTMESSAGE = 0x0008,
                           QS_TIMER = 0x0010, QS_PAINT = 0x0020, QS_SENDMESSAGE = 0x0040, QS_HOTKEY = 0x0080,
                           QS_ALLINPUT = 0x04FF;
-// pal_peekmessage removal.
-inline constexpr unsigned PM_NOREMOVE = 0, PM_REMOVE = 1;
+// pal_peekmessage removal; PM_NOINPUT leaves input for the focus
+// (pal_postinput) queued: the pump a running command calls takes none, so
+// that keys typed meanwhile go where the command leaves the focus.
+inline constexpr unsigned PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOINPUT = 4;
 
 // ---- Window classes ---------------------------------------------------------------
 struct pal_wndclass {
@@ -288,6 +290,9 @@ bool pal_queueempty();
 void pal_postinput(std::function<void()> deliver);
 // Whether input for the focus waits to be taken.
 bool pal_inputwaiting();
+// Whether no posted message waits (input for the focus may: a running
+// command leaves it queued).
+bool pal_postedempty();
 // The window input for the focus goes to: the focus, else the active window.
 pal_hwnd pal_inputtarget();
 unsigned pal_registerwindowmessage(const char* name);
