@@ -8,16 +8,18 @@
 # process (the rmsg clock counts hundredths).
 #   bench/generate_widen.sh [path/to/zanto]   (default: build/zanto)
 #   N=50000000 bench/generate_widen.sh
+#   MEM=3000m bench/generate_widen.sh   (default: 100m per million, plus 200m)
 # Needs python3-numpy (apt-get install python3-numpy).
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 N=${N:-10000000}
+MEM=${MEM:-$((N / 1000000 * 100 + 200))m}
 bench_workdir
 echo "machine: $(nproc) processors, $(uptime)"
 
 {
-    echo "set memory $((N / 1000000 * 100 + 200))m"
+    echo "set memory $MEM"
     echo "set obs $N"
     echo "generate double x = _n/1000"
     echo "generate int g = mod(_n, 100)"
@@ -49,10 +51,10 @@ for _ in range(5):
 print(f"{best:.4f}")
 PY
 )
-awk -v n="$N" -v np="$np" '
+awk -v n="$N" -v np="$np" -v mem="$MEM" '
     { name[NR] = $1; t[NR] = $2; if (NR == 1 || $2 < best) best = $2 }
     END {
-        printf "generate double a = 2*x over %dM observations (x double, g int), in order:\n", n / 1e6
+        printf "generate double a = 2*x over %dM observations (x double, g int), set memory %s, in order:\n", n / 1e6, mem
         for (k = 1; k <= NR; k++)
             printf "  %-4s %7.3f s  %5.2f x the fastest (%.3f s)   target <= 2\n", name[k], t[k], (best > 0 ? t[k] / best : 0), best
         printf "  numpy 2*x: %.4f s (the rmsg clock counts hundredths)\n", np

@@ -63,6 +63,8 @@ partition make_partition(std::int64_t w)
 int obs_packindex(int used)
 {
     ds_obsarea_t& a = ds_obsarea;
+    if (a.index_identity)
+        return 0;  // observation i already on record i - 1
     const std::uint32_t nobs = std::uint32_t(a.nobs);
     std::uint32_t* idx = a.index;
     std::uint32_t spare = nobs;  // next index entry >= nobs to look at for an unused low record
@@ -83,38 +85,46 @@ int obs_packindex(int used)
     return 0;
 }
 
-// Copies len bytes (a few words): eight at a time, then the rest, without
-// a call per record; a long record with the library's copy.
+// Copies len bytes (a few words) between places that do not overlap, without
+// a call per record: eight at a time, the last eight overlapping the word
+// before when len is not a multiple of eight; a long record with the
+// library's copy.
 inline void copy_bytes(unsigned char* dst, const unsigned char* src, std::size_t len)
 {
     if (len > 64) {
         std::memcpy(dst, src, len);
         return;
     }
-    std::size_t w = 0;
-    for (; w + 8 <= len; w += 8)
+    if (len < 8) {
+        for (std::size_t w = 0; w < len; ++w)
+            dst[w] = src[w];
+        return;
+    }
+    for (std::size_t w = 0; w + 8 < len; w += 8)
         std::memcpy(dst + w, src + w, 8);
-    for (; w < len; ++w)
-        dst[w] = src[w];
+    std::memcpy(dst + len - 8, src + len - 8, 8);
 }
 
 // Below this many records a round of the widening move is not worth the
 // threads: the rest moves one record at a time.
 constexpr std::int64_t move_round = 4096;
 
-// Moves the first len bytes of records 0..nobs-1 to a wider layout (neww
-// greater than the old width) in rounds on worker threads.  A record moves
-// up when its new place lies above its old one: those are the records from
-// some k0 on, the others move down.  The records that move up go from the
-// top in rounds whose new places all lie above the old places of the
-// round's own records and of every record below it, so that no record of a
-// round overwrites one that has yet to move and the round's records can
-// move in any order; the ones that move down go from the bottom alike.
-// Near k0, where records move by less than a round's width, they move one
-// at a time in the order of the one-thread move.  Each record is written
-// once, from its old bytes: the result is that of the one-thread move.
-// Fresh pages of the new layout are first touched (and cleared by the
-// system) by the threads, not by one.
+// Moves the first len bytes of records 0..nobs-1 to a wider layout (nw
+// greater than ow) in rounds on worker threads.  A record moves up when its
+// new place lies above its old one: those are the records from some k0 on,
+// the others move down.  The records that move up go from the top in rounds
+// whose new places all lie above the old places of the round's own records
+// and of every record below it, so that no record of a round overwrites one
+// that has yet to move and the round's records can move in any order; the
+// ones that move down go from the bottom alike.  The two directions never
+// touch each other's old places (every record moving down ends below where
+// the first one moving up starts), so the n-th round of each runs in one
+// pass of the threads.  Near k0, where records move by less than a round's
+// width, they move one at a time in the order of the one-thread move.  Each
+// record is written once, from its old bytes: the result is that of the
+// one-thread move.  Nothing is written but the len bytes of each new place;
+// the fresh pages the wider layout reaches into are those of the first
+// round moving up, first touched (and cleared by the system) by its threads.
 void move_wider(unsigned char* oldbase, unsigned char* newbase, std::int64_t nobs, std::size_t ow, std::size_t nw,
                 std::size_t len)
 {
@@ -125,38 +135,51 @@ void move_wider(unsigned char* oldbase, unsigned char* newbase, std::int64_t nob
     k0 = std::min(k0, nobs);
     auto src = [=](std::int64_t k) { return oldbase + std::size_t(k) * ow; };
     auto dst = [=](std::int64_t k) { return newbase + std::size_t(k) * nw; };
-    auto round = [&](std::int64_t lo, std::int64_t hi) {
-        plat_parallel(std::size_t(hi - lo), std::size_t(1) << 16, [=](std::size_t b, std::size_t e) {
-            for (std::size_t j = b; j < e; ++j)
-                copy_bytes(dst(lo + std::int64_t(j)), src(lo + std::int64_t(j)), len);
-        });
+    struct span {
+        std::int64_t lo = 0, hi = 0;
     };
     // Up, from the top: records lo..hi-1 once newbase + lo w reaches above
-    // the old place of record hi - 1 (len bytes).
+    // the old place of record hi - 1 (len bytes); the ones left below
+    // up_rest one at a time.
+    std::vector<span> ups, downs;
+    std::int64_t up_rest = k0, down_rest = k0;
     for (std::int64_t hi = nobs; hi > k0;) {
         const std::int64_t need = gap + (hi - 1) * o + l;
         const std::int64_t lo = std::max(k0, need <= 0 ? 0 : (need + w - 1) / w);
         if (hi - lo < move_round) {
-            for (std::int64_t k = hi - 1; k >= k0; --k)
-                std::memmove(dst(k), src(k), len);
+            up_rest = hi;
             break;
         }
-        round(lo, hi);
+        ups.push_back({lo, hi});
         hi = lo;
     }
     // Down, from the bottom: records lo..hi-1 once the new place of record
-    // hi - 1 ends below the old place of record lo.
+    // hi - 1 ends below the old place of record lo; the ones from down_rest
+    // on one at a time.
     for (std::int64_t lo = 0; lo < k0;) {
         const std::int64_t room = gap + lo * o - l;
         const std::int64_t hi = std::min(k0, room < 0 ? lo : room / w + 1);
         if (hi - lo < move_round) {
-            for (std::int64_t k = lo; k < k0; ++k)
-                std::memmove(dst(k), src(k), len);
+            down_rest = lo;
             break;
         }
-        round(lo, hi);
+        downs.push_back({lo, hi});
         lo = hi;
     }
+    for (std::size_t r = 0; r < std::max(ups.size(), downs.size()); ++r) {
+        const span u = r < ups.size() ? ups[r] : span{}, d = r < downs.size() ? downs[r] : span{};
+        const std::size_t nu = std::size_t(u.hi - u.lo), nd = std::size_t(d.hi - d.lo);
+        plat_parallel(nu + nd, std::size_t(1) << 16, [=](std::size_t b, std::size_t e) {
+            for (std::size_t j = b; j < e; ++j) {
+                const std::int64_t k = j < nu ? u.lo + std::int64_t(j) : d.lo + std::int64_t(j - nu);
+                copy_bytes(dst(k), src(k), len);
+            }
+        });
+    }
+    for (std::int64_t k = up_rest - 1; k >= k0; --k)
+        std::memmove(dst(k), src(k), len);
+    for (std::int64_t k = down_rest; k < k0; ++k)
+        std::memmove(dst(k), src(k), len);
 }
 
 // Moves the first len bytes of records 0..nobs-1 to a narrower layout (neww

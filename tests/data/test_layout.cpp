@@ -1,5 +1,6 @@
 // The data area: the start-up layout, repartitioning for width and for
 // observations (every value kept, the index packed), growth, set memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -191,6 +192,179 @@ TEST_F(DataStore, WideningOnWorkerThreadsKeepsEveryRecord)
             for (int i = 1; i <= c.nobs; ++i)
                 differ += std::memcmp(before[std::size_t(i - 1)].data(), ds_celladdr(1, i), std::size_t(used)) != 0;
             EXPECT_EQ(differ, 0) << what << ", narrowed";
+            plat_setworkers(0);
+        }
+}
+
+// Every way a record widens: the area repartitioned for a wider record
+// (nothing but the move), a variable added when the record must grow or when
+// it has room, several added at once, and a middle numeric or string variable
+// made wider; with no observation, one, a few (on one thread and on four) and
+// enough for the move's rounds on worker threads (records in their made order
+// or some above nobs).  Each observation keeps the bytes of every variable bit
+// for bit, the widened one its value; after a move the index names records
+// 0..nobs-1.
+TEST_F(DataStore, WideningKeepsEveryRecordBitForBit)
+{
+    enum class op { repartition, add_must_grow, add_with_room, add_several, retype_int, retype_str };
+    struct wcase {
+        const char* what;
+        op how;
+        int nobs;
+        bool scrambled;
+    };
+    const wcase cases[] = {
+        {"repartition, 0 obs", op::repartition, 0, false},
+        {"repartition, 1 obs", op::repartition, 1, false},
+        {"repartition, 400000 obs", op::repartition, 400000, false},
+        {"repartition, 400000 obs scrambled", op::repartition, 400000, true},
+        {"add must grow, 1 obs", op::add_must_grow, 1, false},
+        {"add must grow, 400000 obs scrambled", op::add_must_grow, 400000, true},
+        {"add with room, 1000 obs", op::add_with_room, 1000, false},
+        {"add with room, 400000 obs", op::add_with_room, 400000, false},
+        {"add several, 0 obs", op::add_several, 0, false},
+        {"add several, 400000 obs", op::add_several, 400000, false},
+        {"retype middle int, 1 obs", op::retype_int, 1, false},
+        {"retype middle int, 400000 obs scrambled", op::retype_int, 400000, true},
+        {"retype middle str, 1000 obs", op::retype_str, 1000, false},
+        {"retype middle str, 400000 obs", op::retype_str, 400000, false},
+    };
+    for (const wcase& c : cases)
+        for (unsigned workers : {1u, 4u}) {
+            if (c.nobs > 1000 && workers == 1)
+                continue;  // the one-thread move of many records: the test above
+            const std::string what = std::string(c.what) + ", " + std::to_string(workers) + " workers";
+            ds_freearea();
+            ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+            plat_setworkers(workers);
+            // A double, a str5 and an int in the middle, a byte last; the
+            // records as narrow as the observations make them.
+            const char* names[] = {"a", "s", "b", "c"};
+            const int types[] = {DS_DOUBLE, 5, DS_INT, DS_BYTE};
+            for (int v = 0; v < 4; ++v)
+                ASSERT_EQ(var_add(names[v], types[v]), 0) << what;
+            set_obs(c.nobs);
+            // The double and the byte any bytes at all, the string letters,
+            // the int a nonmissing value.
+            std::mt19937 mix(11);
+            for (int i = 1; i <= c.nobs; ++i)
+                for (int v = 1; v <= 4; ++v) {
+                    unsigned char* p = ds_celladdr(v, i);
+                    if (types[v - 1] == DS_INT) {
+                        const auto k = std::int16_t(int(mix() % 65508) - 32767);
+                        std::memcpy(p, &k, 2);
+                        continue;
+                    }
+                    const std::uint32_t r = mix();
+                    for (int k = 0; k < ds_typewidth(types[v - 1]); ++k)
+                        p[k] = static_cast<unsigned char>(types[v - 1] <= DS_STRMAX ? 'a' + (r >> (3 * k)) % 26
+                                                                                    : r >> (4 * k));
+                }
+            if (c.scrambled) {
+                std::uint32_t* idx = ds_obsarea.index;
+                const std::size_t w = std::size_t(ds_obsarea.lrecl);
+                std::memcpy(ds_obsarea.xtraptr + idx[c.nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
+                ds_index_changed();
+                std::swap(idx[0], idx[c.nobs + 3]);
+                for (int k = 0; k < c.nobs / 10; ++k)
+                    obs_swap(1 + int(mix() % unsigned(c.nobs)), 1 + int(mix() % unsigned(c.nobs)));
+            }
+            // Byte variables until a cell of `need` bytes no longer fits (an
+            // ordinary add needs room to spare, a type change may fill the
+            // record exactly).
+            auto fill_record = [&](int need, bool exact) {
+                for (int k = 0;; ++k) {
+                    const int used = ds_usedwidth(), lrecl = ds_obsarea.lrecl;
+                    if ((exact ? used + need > lrecl : used + need >= lrecl) || used + 1 >= lrecl)
+                        return;
+                    ASSERT_EQ(var_add(("f" + std::to_string(k)).c_str(), DS_BYTE), 0);
+                    for (int i = 1; i <= c.nobs; ++i)
+                        ds_putnum(ds_obsarea.nvar, i, double((k + i) % 100));
+                }
+            };
+            if (c.how == op::add_must_grow)
+                fill_record(8, false);
+            if (c.how == op::retype_int)
+                fill_record(4, true);
+            if (c.how == op::retype_str)
+                fill_record(30, true);
+            if (c.how == op::add_with_room && ds_usedwidth() + 8 >= ds_obsarea.lrecl) {
+                ASSERT_EQ(ds_growwidth(16), 0) << what;
+            }
+            // Every observation's used bytes and the variables' names and
+            // places, before.
+            const int nvar = ds_obsarea.nvar, used = ds_usedwidth();
+            std::vector<std::string> vnames;
+            std::vector<int> offset, width;
+            for (int v = 1; v <= nvar; ++v) {
+                vnames.emplace_back(ds_vartab.varlist[v - 1]);
+                offset.push_back(ds_vartab.mapi[v - 1]);
+                width.push_back(ds_typewidth(ds_vartab.typ[v - 1]));
+            }
+            std::vector<unsigned char> before(std::size_t(c.nobs) * std::size_t(used));
+            for (int i = 1; i <= c.nobs; ++i)
+                std::memcpy(&before[std::size_t(i - 1) * std::size_t(used)], ds_celladdr(1, i), std::size_t(used));
+            const int lrecl = ds_obsarea.lrecl, moves = ds_obsarea.n_shift;
+            int widened = 0;  // the middle variable made wider, by its number
+            switch (c.how) {
+            case op::repartition: ASSERT_EQ(ds_growwidth(8), 0) << what; break;
+            case op::add_must_grow:
+            case op::add_with_room: ASSERT_EQ(var_add("z", DS_DOUBLE), 0) << what; break;
+            case op::add_several:
+                ASSERT_EQ(ds_growwidth(ds_obsarea.lrecl), 0) << what;
+                for (const char* nm : {"z1", "z2", "z3"})
+                    ASSERT_EQ(var_add(nm, DS_DOUBLE), 0) << what;
+                break;
+            case op::retype_int:
+                widened = 3;
+                ASSERT_EQ(var_retype(widened, DS_LONG, c.nobs), 0) << what;
+                break;
+            case op::retype_str:
+                widened = 2;
+                ASSERT_EQ(var_retype(widened, 30, c.nobs), 0) << what;
+                break;
+            }
+            if (c.how == op::add_with_room) {
+                EXPECT_EQ(ds_obsarea.lrecl, lrecl) << what;
+                EXPECT_EQ(ds_obsarea.n_shift, moves) << what;
+            } else {
+                EXPECT_GT(ds_obsarea.lrecl, lrecl) << what;
+                EXPECT_EQ(ds_obsarea.n_shift, moves + (c.nobs > 0 ? 1 : 0)) << what;
+            }
+            ASSERT_EQ(ds_obsarea.nobs, c.nobs) << what;
+            int differ = 0;
+            for (int v = 1; v <= nvar; ++v) {
+                ASSERT_STREQ(ds_vartab.varlist[v - 1], vnames[std::size_t(v - 1)].c_str()) << what;
+                const std::size_t off = std::size_t(offset[std::size_t(v - 1)]);
+                const std::size_t len = std::size_t(width[std::size_t(v - 1)]);
+                for (int i = 1; i <= c.nobs; ++i) {
+                    const unsigned char* old = &before[std::size_t(i - 1) * std::size_t(used) + off];
+                    if (v != widened) {
+                        differ += std::memcmp(old, ds_celladdr(v, i), len) != 0;
+                    } else if (c.how == op::retype_int) {
+                        std::int16_t k;
+                        std::memcpy(&k, old, 2);
+                        differ += bits(ds_getnum(v, i)) != bits(double(k));
+                    } else {
+                        char buf[DS_STRMAX + 1];
+                        differ += std::string(reinterpret_cast<const char*>(old), len) != ds_getstr(v, i, buf);
+                    }
+                }
+            }
+            EXPECT_EQ(differ, 0) << what;
+            if (ds_obsarea.n_shift != moves && !c.scrambled) {
+                // Records in their made order stay so.
+                for (int i = 0; i < c.nobs; ++i)
+                    ASSERT_EQ(ds_obsarea.index[i], std::uint32_t(i)) << what;
+            }
+            std::vector<bool> seen(std::size_t(c.nobs), false);
+            for (int i = 0; i < c.nobs && ds_obsarea.n_shift != moves; ++i) {
+                ASSERT_LT(ds_obsarea.index[i], std::uint32_t(c.nobs)) << what;
+                seen[ds_obsarea.index[i]] = true;
+            }
+            if (ds_obsarea.n_shift != moves) {
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << what;
+            }
             plat_setworkers(0);
         }
 }
