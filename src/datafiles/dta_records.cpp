@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -40,13 +41,49 @@ void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_
             fio_byteswap(p + j * stride + off, w);
 }
 
-// Moves k records of `width` bytes laid one after another at p to their
-// slots `lrecl` bytes apart from p, from the top down so that no record is
-// overwritten before it has moved.
-void spread_records(unsigned char* p, std::size_t k, std::size_t width, std::size_t lrecl)
+// Copies k records of `width` bytes (W words of 8 bytes, the last of them
+// the record's last 8 bytes, overlapping the one before when width is not a
+// multiple of 8) from one after another at src to slots `lrecl` bytes apart
+// at dst.  Each record is loaded whole before any of it is stored, so no
+// byte past the record's end is written.
+template <int W>
+void copy_words(unsigned char* dst, const unsigned char* src, std::size_t k, std::size_t width, std::size_t lrecl)
 {
-    for (std::size_t j = k; j-- > 1;)
-        std::memmove(p + j * lrecl, p + j * width, width);
+    for (std::size_t j = 0; j < k; ++j) {
+        const unsigned char* s = src + j * width;
+        unsigned char* d = dst + j * lrecl;
+        std::uint64_t w[W];
+        for (int m = 0; m < W - 1; ++m)
+            std::memcpy(&w[m], s + 8 * m, 8);
+        std::memcpy(&w[W - 1], s + width - 8, 8);
+        for (int m = 0; m < W - 1; ++m)
+            std::memcpy(d + 8 * m, &w[m], 8);
+        std::memcpy(d + width - 8, &w[W - 1], 8);
+    }
+}
+
+// Copies k records of `width` bytes laid one after another at src to slots
+// `lrecl` bytes apart at dst (the two do not overlap).  Records of 8 to 64
+// bytes move as words held in registers: a call of memcpy for each would
+// cost more than the copy itself.
+void copy_records(unsigned char* dst, const unsigned char* src, std::size_t k, std::size_t width, std::size_t lrecl)
+{
+    switch ((width + 7) / 8) {
+    case 1:
+        if (width == 8)
+            return copy_words<1>(dst, src, k, width, lrecl);
+        break;
+    case 2: return copy_words<2>(dst, src, k, width, lrecl);
+    case 3: return copy_words<3>(dst, src, k, width, lrecl);
+    case 4: return copy_words<4>(dst, src, k, width, lrecl);
+    case 5: return copy_words<5>(dst, src, k, width, lrecl);
+    case 6: return copy_words<6>(dst, src, k, width, lrecl);
+    case 7: return copy_words<7>(dst, src, k, width, lrecl);
+    case 8: return copy_words<8>(dst, src, k, width, lrecl);
+    default: break;
+    }
+    for (std::size_t j = 0; j < k; ++j)
+        std::memcpy(dst + j * lrecl, src + j * width, width);
 }
 
 // The records of observations first..first+k-1 (1-based) from bytes laid
@@ -107,10 +144,6 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
     // read in chunks that stay in the cache.  Workers write only the slots
     // of their own observations (the index entries are distinct) and read
     // only the file; a failed or short read is noted and stops the rest.
-    // Observations whose slots lie in order are read straight into the
-    // first slots of the chunk and moved up to their places in the cache
-    // (the bytes between records are not data, whatever they hold); others
-    // go through a buffer and the index.
     const std::size_t grain = std::max<std::size_t>(dta_ioblock / width, 2);
     const std::size_t chunk = std::max<std::size_t>(read_chunk / width, 1);
     const int fd = in.fd;
@@ -124,16 +157,20 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
             const std::int64_t at = start + std::int64_t(i) * std::int64_t(width);
             const bool inorder = ds_records_in_order(std::int64_t(i) + 1, int(k));
             unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * lrecl : nullptr;
-            unsigned char* dst = inorder ? slots : bounce_buffer(bytes);
+            // Records as wide as their slots are read straight into them;
+            // narrower ones go through a buffer that stays in the cache, and
+            // from there to their slots, in order or through the index.
+            const bool straight = inorder && lrecl == width;
+            unsigned char* dst = straight ? slots : bounce_buffer(bytes);
             if (pread(fd, dst, bytes, at) != long(bytes)) {
                 failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            if (inorder) {
-                // Spread from the top down: each record moves up to its slot.
-                if (lrecl != width)
-                    spread_records(slots, k, width, lrecl);
-                swap_cells(slots, k, lrecl, cells);
+            if (straight) {
+                swap_cells(slots, k, width, cells);
+            } else if (inorder) {
+                swap_cells(dst, k, width, cells);
+                copy_records(slots, dst, k, width, lrecl);
             } else {
                 swap_cells(dst, k, width, cells);
                 put_records(dst, int(i) + 1, k, width);

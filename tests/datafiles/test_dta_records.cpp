@@ -242,6 +242,90 @@ TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
     EXPECT_EQ(records(), hilo);
 }
 
+// A release-113 file, least significant byte first, whose records are
+// `width` bytes wide: a byte, a str7, a double, a double and a string, or
+// two str80; every cell of observation i made from i.  The data section
+// starts at *data.
+std::vector<unsigned char> file_of_width(int width, int nobs, std::size_t* data)
+{
+    std::vector<int> types;
+    if (width == 1)
+        types = {DS_BYTE};
+    else if (width == 7)
+        types = {7};
+    else if (width == 8)
+        types = {DS_DOUBLE};
+    else if (width == 160)
+        types = {80, 80};
+    else
+        types = {DS_DOUBLE, width - 8};
+    const int nvar = int(types.size());
+    dtafix::bytes_out o;
+    o.u8(113);
+    o.u8(2);
+    o.u8(1);
+    o.u8(0);
+    o.i16(nvar);
+    o.i32(nobs);
+    o.text("", 81);
+    o.text("15 Dec 2026 03:30", 18);
+    for (int t : types)
+        o.u8(unsigned(t));
+    for (int v = 0; v < nvar; ++v)
+        o.text("v" + std::to_string(v + 1), 33);
+    for (int k = 0; k <= nvar; ++k)
+        o.i16(0);
+    for (int t : types)
+        o.text(ds_isstrtype(t) ? "%9s" : "%9.0g", 12);
+    for (int v = 0; v < nvar; ++v)
+        o.text("", 33);
+    for (int v = 0; v < nvar; ++v)
+        o.text("", 81);
+    o.u8(0);
+    o.i32(0);
+    *data = o.b.size();
+    for (int i = 0; i < nobs; ++i)
+        for (int t : types) {
+            if (t == DS_BYTE)
+                o.u8(unsigned(i % 100));
+            else if (t == DS_DOUBLE)
+                o.f64(double(i) * 0.25 - 7.0);
+            else
+                o.text(i % 9 == 0 ? "" : "r" + std::to_string(i) + std::string(std::size_t(i % 80), 'x'),
+                       std::size_t(t));
+        }
+    return o.b;
+}
+
+// Records narrower than their slots reach them whole and untouched by their
+// neighbours, at every width the copy treats apart (under 8 bytes, whole
+// words, a last word that overlaps the one before, more than 64 bytes), on
+// one thread and on four: the records in memory are the file's data
+// section, byte for byte.
+TEST_F(DtaRecords, RecordsOfEveryWidthReachTheirSlots)
+{
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 26, 33, 63, 64, 65, 88, 160}) {
+        const int nobs = int(2 * dta_detail::dta_ioblock / std::size_t(width) + 5);
+        std::size_t data = 0;
+        const auto file = file_of_width(width, nobs, &data);
+        ASSERT_EQ(file.size(), data + std::size_t(nobs) * std::size_t(width));
+        const std::vector<unsigned char> want(file.begin() + std::ptrdiff_t(data), file.end());
+        const std::string path = scratch("width" + std::to_string(width) + ".dta");
+        eraser gone{path};
+        write_file(path, file);
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            ds_freearea();
+            ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+            ASSERT_EQ(read_fd(path), 0) << width << ' ' << n;
+            ASSERT_EQ(ds_nobs(), nobs) << width << ' ' << n;
+            ASSERT_EQ(ds_usedwidth(), width) << width << ' ' << n;
+            EXPECT_GT(ds_obsarea.lrecl, width) << width << ' ' << n;
+            EXPECT_TRUE(records() == want) << width << ' ' << n;
+        }
+    }
+}
+
 // A data area just large enough for the file's observations holds records
 // exactly as wide as the file's, one after another: they are read in place.
 TEST_F(DtaRecords, RecordsAsWideAsTheFileAreReadInPlace)
