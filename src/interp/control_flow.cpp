@@ -312,7 +312,14 @@ int flow_loop_collect(const char* word)
 
     int code = 0;
     bool stopped = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        // A Break that came while the loop's own line started (its line
+        // cleared the Break words before) is the person's, not a stale one:
+        // the loop stops before its first line rather than clear it.
+        if (first && break_rc) {
+            code = RC_BREAK;
+            break;
+        }
         brk_clear();
         if (prog_nextline(true) != 0)
             break;

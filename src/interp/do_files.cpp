@@ -738,7 +738,14 @@ int level_run(int kind)
 {
     interp_state_t& st = interp_state;
     int code = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        // A Break that came while the line that opened this level started
+        // (that line cleared the Break words before) is the person's: the
+        // level stops before its first line rather than clear it.
+        if (first && break_rc) {
+            code = RC_BREAK;
+            break;
+        }
         brk_clear();
         if (kind == 0 || kind == 1) {
             out_class = OUT_TEXT2;  // kept on purpose: the level's lines are echoed in it

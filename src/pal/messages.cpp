@@ -122,6 +122,8 @@ bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove)
 {
     // Input for the focus is taken once everything posted before has been
     // handled, so that it goes where that left the focus.
+    if (filter == 0)
+        pal_st.input_left = (remove & PM_NOINPUT) != 0;
     while (filter == 0 && !(remove & PM_NOINPUT) && pal_st.queue.empty() && take_input()) {}
     for (auto it = pal_st.queue.begin(); it != pal_st.queue.end(); ++it) {
         if (!matches(*it, filter))
@@ -213,7 +215,7 @@ void pal_postinput(std::function<void()> deliver)
 
 bool pal_inputwaiting() { return !pal_st.input.empty(); }
 
-bool pal_postedempty() { return !posted_waiting(); }
+bool pal_caughtup() { return !posted_waiting() && (pal_st.input.empty() || pal_st.input_left); }
 
 pal_hwnd pal_inputtarget()
 {

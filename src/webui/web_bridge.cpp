@@ -654,7 +654,7 @@ void flush_sync(void (*send)(const std::string&), bool any)
 void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 {
     br.idle = idle;
-    if (br.breakwaits && interp_state.busy && pal_postedempty()) {
+    if (br.breakwaits && interp_state.busy && pal_caughtup()) {
         br.breakwaits = false;
         con_onsignal(PLAT_SIG_BREAK);
     } else if (br.breakwaits && idle && !interp_state.busy) {
@@ -777,15 +777,17 @@ bool apply_input(const page_msg& m)
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     // Ctrl+Break is the interrupt key wherever the focus is, and moves no
-    // focus: while a line executes and the messages before it have been
-    // handled it raises the Break at once (keys typed for the focus during
-    // the command wait for its end and are no reason to wait).  One that comes with input not yet handled
+    // focus: while a line executes and the program has caught up with the
+    // input before it it raises the Break at once (keys typed for the focus
+    // during a command wait for its end and are no reason to wait; keys a
+    // wait for input has yet to take, such as the last line of a loop typed
+    // on the Command line, are).  One that comes with input not yet handled
     // (a command's Enter, whose line would clear it as it starts) waits for
     // the first flush that finds that input handled and a line executing,
     // and is dropped when the program waits at its prompt first (a Break at
     // the prompt stops nothing).
     if (m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl) {
-        if (interp_state.busy && pal_postedempty())
+        if (interp_state.busy && pal_caughtup())
             con_onsignal(PLAT_SIG_BREAK);
         else
             br.breakwaits = true;

@@ -19,6 +19,8 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/frontend/menus.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
 #include "zanto/platform/platform.h"
 
 namespace {
@@ -414,3 +416,53 @@ TEST(FrontendCommands, MovesKeepThePlaceOnTheDesk)
 }
 
 }  // namespace
+
+// A Break that comes while the line of a loop or of a program call starts
+// (at the pump of the line's own dispatch, before the loop's or program's
+// first line) stops it: the first line does not clear it as a stale one.
+namespace {
+void (*real_pump)() = nullptr;
+void break_once_pump()
+{
+    frontend_hooks.pollmessages = real_pump;
+    con_onsignal(PLAT_SIG_BREAK);
+    if (real_pump)
+        real_pump();
+}
+}  // namespace
+
+TEST(FrontendCommands, ABreakAsALoopOrProgramStartsStopsIt)
+{
+    const char* cases[] = {"forvalues i = 1/3 {", "twice"};
+    for (const char* first : cases) {
+        SCOPED_TRACE(first);
+        zdriver d;
+        d.step([&] {
+            d.submit("program twice");
+            d.submit("display \"one\"");
+            d.submit("display \"two\"");
+            d.submit("end");
+            d.submit("display \"-- mark --\"");
+        });
+        // The next pump is the one of the loop's or the call's own line.
+        d.step([&] {
+            real_pump = frontend_hooks.pollmessages;
+            frontend_hooks.pollmessages = break_once_pump;
+            d.submit(first);
+            if (std::string(first) != "twice") {
+                d.submit("display \"pass `i'\"");
+                d.submit("}");
+            }
+        });
+        d.step([&] {
+            const std::string text = d.results_text();
+            const std::string after = text.substr(text.rfind("-- mark --"));
+            EXPECT_NE(after.find("Break"), std::string::npos) << after;
+            EXPECT_NE(after.find("r(1);"), std::string::npos) << after;
+            EXPECT_EQ(after.find("pass 1"), std::string::npos) << after;
+            EXPECT_EQ(after.find("one"), std::string::npos) << after;
+            d.submit("exit, clear");
+        });
+        d.run();
+    }
+}

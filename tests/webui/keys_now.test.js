@@ -21,6 +21,8 @@ const LONGLOOP = ['program longloop', 'display "looping"', 'forvalues i=1/500000
 const COMMANDS = {
   loop: ['longloop'],
   sleep: ['sleep 60000'],
+  // A loop typed on the Command line, its lines read as they come.
+  typed: ['forvalues i=1/50000000 {', "local x = `i'*2", '}'],
 };
 // Break must show within this long of its key or click, also on a loaded
 // machine (keys typed after a command's Enter waited up to 5 s).
@@ -75,15 +77,18 @@ async function ctrlBreak(page, key) {
 // lines, and the lines of the file a program is loaded from, each start by
 // clearing a Break still pending: a Break in the first moments of a line
 // that runs a program may be cleared before the program looks at it, so the
-// loop's Break comes once the program runs.  A Break into a loop typed on
-// the Command line is not among them: under a heavy load it has been lost,
-// see src/webui/README.md.)
+// loop's Break comes once the program runs.  A Break right after the last
+// line of a loop typed on the Command line waits for that line to be read:
+// raised while the loop's lines were still being read it would be cleared as
+// the loop's first line starts.)
 const BREAKS = [
   ['sleep', 'Control+Pause', 0],
   ['loop', 'Control+Pause', 300],
   ['loop', 'Control+Cancel', 300],
   ['sleep', 'Control+Pause', 300],
   ['loop', 'Control+Pause', 3000],
+  ['typed', 'Control+Pause', 0],
+  ['typed', 'Control+Pause', 300],
   // Keys typed during the command wait in the program for its end; the
   // Break passes them, and they stay typed.
   ['loop', 'Control+Pause', 300, 'di'],

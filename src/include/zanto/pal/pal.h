@@ -290,9 +290,11 @@ bool pal_queueempty();
 void pal_postinput(std::function<void()> deliver);
 // Whether input for the focus waits to be taken.
 bool pal_inputwaiting();
-// Whether no posted message waits (input for the focus may: a running
-// command leaves it queued).
-bool pal_postedempty();
+// Whether the program has caught up with what came for it: no posted message
+// waits, and no input for the focus either unless the last pump left it
+// queued for a running command's end (PM_NOINPUT).  Input that a wait for
+// input has yet to take (a line's Enter still on its way) is not caught up.
+bool pal_caughtup();
 // The window input for the focus goes to: the focus, else the active window.
 pal_hwnd pal_inputtarget();
 unsigned pal_registerwindowmessage(const char* name);
