@@ -12,6 +12,7 @@
 #   bench/compare_builds.sh COMMIT [path/to/new/zanto]   (default: build/zanto)
 #
 #   N=10000000    observations of the dataset (default 10 million)
+#   MEM=4000m     the data area (default 120 MB a million observations and 200 MB; at most 4095m)
 #   REPS=5        pairs per row
 #   CPUS=6,7      run everything (both builds and the anchors) under
 #                 `taskset -c CPUS`; empty: on every processor
@@ -51,7 +52,7 @@ old=$oldsrc/build/zanto
 
 pin() { if [ -n "$CPUS" ]; then taskset -c "$CPUS" "$@"; else "$@"; fi; }
 bench_workdir
-MEM=$((N / 1000000 * 120 + 200))m
+MEM=${MEM:-$((N / 1000000 * 120 + 200))m}
 HALF=$((N / 2))
 
 echo "compare_builds: new $new"

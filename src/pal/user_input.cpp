@@ -194,6 +194,14 @@ void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, lon
     });
 }
 
+void pal_user_setsel(pal_hwnd edit, const std::string& text, long selstart, long selend)
+{
+    pal_postaction(edit, [edit, text, selstart, selend] {
+        if (plain_breaks(pal_getwindowtext(edit)) == plain_breaks(text))
+            pal_sendmessage(edit, EM_SETSEL, static_cast<pal_wparam>(selstart), selend);
+    });
+}
+
 void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing, unsigned edge)
 {
     pal_postaction(hwnd, [hwnd, rect, sizing, edge] {

@@ -123,6 +123,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.kind = page_kind::edit;
         out.text = r.str("text");
         out.s0 = r.num("s0", 0, static_cast<long>(TEXTCAP)), out.s1 = r.num("s1", 0, static_cast<long>(TEXTCAP));
+        out.selonly = r.flag("sel");
         // The selection counts bytes of the page's UTF-8: as bytes of the
         // program's text below.
         out.s0 = web_latin1pos(out.text, out.s0), out.s1 = web_latin1pos(out.text, out.s1);

@@ -49,6 +49,7 @@ struct page_msg {
     long id = 0;             // tool: the button's command
     int action = 0;          // mouse: 0 down, 1 move, 2 up
     bool selection = false;  // filedlg: print the selection only
+    bool selonly = false;    // edit: a selection made on the page's text, not the text
 };
 // True with out filled; false with why set.
 bool page_decode(std::string_view bytes, page_msg& out, std::string& why);

@@ -825,6 +825,15 @@ bool apply_input(const page_msg& m)
     case page_kind::edit:
         if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size())
             return false;
+        if (m.selonly) {
+            // A selection made with the mouse on the text the page showed:
+            // never the text itself, which keys sent before it may have changed.
+            pal_user_setsel(w, m.text, m.s0, m.s1);
+            pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
+            if (w == br.edit)
+                br.seq = std::max(br.seq, m.seq);
+            break;
+        }
         pal_user_settext(w, m.text, m.s0, m.s1);
         // The number of the page's last text or caret goes back with the
         // field's state (web_control), so that the page knows a state sent

@@ -453,4 +453,26 @@ TEST_F(PalTest, EditCtrlBackspaceUndoes)
     EXPECT_EQ(pal_getwindowtext(e), "abc def");
 }
 
+// A selection a view's field reports moves the edit's selection only while
+// the edit holds the text the view showed: text typed since is never undone
+// nor is a stale selection applied to it.
+TEST_F(PalTest, ViewSelectionMovesOnlyOnTheTextShown)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd e = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 32);
+    pal_setwindowtext(e, "first");
+    pal_sendmessage(e, EM_SETSEL, 5, 5);
+    pal_user_setsel(e, "first", 0, 5);
+    drain();
+    pal_user_type(e, "typed");
+    drain();
+    EXPECT_EQ(pal_getwindowtext(e), "typed");
+    // The view's later report of the older text moves nothing.
+    pal_user_setsel(e, "first", 0, 2);
+    drain();
+    EXPECT_EQ(pal_getwindowtext(e), "typed");
+    EXPECT_EQ(sel_start(e), 5);
+    EXPECT_EQ(sel_end(e), 5);
+}
+
 }  // namespace

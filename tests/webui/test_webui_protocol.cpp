@@ -195,6 +195,7 @@ TEST(WebPageMessages, DecoderTable)
         {R"({"t":"key","w":5,"vk":13,"shift":false,"ctrl":true,"seq":3})", true, page_kind::key},
         {R"({"t":"char","w":5,"ch":228})", true, page_kind::chr},
         {R"({"t":"edit","w":5,"text":"display 2+2","s0":11,"s1":11,"seq":1})", true, page_kind::edit},
+        {R"({"t":"edit","w":5,"text":"display 2+2","s0":0,"s1":7,"sel":true,"seq":2})", true, page_kind::edit},
         {R"({"t":"rect","w":5,"x":-3,"y":4,"cx":100,"cy":50,"sizing":true})", true, page_kind::rect},
         {R"({"t":"mouse","w":5,"a":"down","row":2,"col":7})", true, page_kind::mouse},
         {R"({"t":"wheel","w":5,"delta":-120})", true, page_kind::wheel},

@@ -4,7 +4,7 @@
 // carries the browser's text to the program's clipboard before the program
 // pastes it; text too large for one message is refused by the program.
 
-import { on, send, messageBytes, inactive } from './core.js';
+import { on, send, messageBytes, inactive, sendSelection } from './core.js';
 
 const CAP = 1024 * 1024; // the most one page message may carry
 
@@ -30,6 +30,7 @@ on('clip', async (m) => {
 document.addEventListener('paste', (ev) => {
   if (inactive || document.querySelector('#requests:not(.hidden) > *, .menupopup')) return;
   ev.preventDefault();
+  sendSelection(ev.target);
   const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
   const msg = { t: 'paste', text };
   if (messageBytes(msg) > CAP - 64) send({ t: 'paste', over: messageBytes(msg) });

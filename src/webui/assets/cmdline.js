@@ -16,7 +16,8 @@ import {
   settled,
   onSettled,
   noteShown,
-  changedByPerson,
+  onSelection,
+  sendSelection,
 } from './core.js';
 import { onPanel } from './desk.js';
 import { resultsPane } from './textpane.js';
@@ -36,11 +37,10 @@ export const cmdline = {
       // (changedByPerson).  A mouse's caret goes only while nothing is on its
       // way, so with the program's text.
       i.addEventListener('input', () => this.sendText());
-      i.addEventListener('select', () => {
-        if (changedByPerson(i)) this.sendText();
-      });
+      onSelection(i, () => this.sendText(true));
+      i.addEventListener('select', () => sendSelection(i));
       i.addEventListener('mouseup', () => {
-        if (settled() && changedByPerson(i)) this.sendText();
+        if (settled()) sendSelection(i);
       });
       // A click into the line gives the program's focus to it.
       i.addEventListener('focus', () => {
@@ -52,13 +52,15 @@ export const cmdline = {
     if (this.input.parentNode !== client) client.append(this.input);
     place(this.input, edit.x, edit.y, edit.cx, edit.cy);
   },
-  sendText() {
+  // sel: a selection the person made (the program moves its own only while
+  // its text is the one shown); else the text an input method made.
+  sendText(sel = false) {
     const v = this.input.value;
     const s0 = bytes(v.slice(0, this.input.selectionStart)),
       s1 = bytes(v.slice(0, this.input.selectionEnd));
     const p = this.prog;
     if (p && p.text === v && p.s0 === s0 && p.s1 === s1) return;
-    send({ t: 'edit', w: this.h, text: v, s0, s1, seq: nextSeq() });
+    send({ t: 'edit', w: this.h, text: v, s0, s1, sel, seq: nextSeq() });
   },
   onEdit(m) {
     if (m.w !== this.h) return;

@@ -19,7 +19,8 @@ import {
   settled,
   onSettled,
   noteShown,
-  changedByPerson,
+  onSelection,
+  sendSelection,
 } from './core.js';
 import { panels } from './desk.js';
 
@@ -195,22 +196,21 @@ function make(c) {
       // program has answered all the page's input.  What changes the field
       // without a key (an input method's text, a caret or selection the mouse
       // moved) goes to the program as the field's text and selection.
-      const sendText = () => {
+      const sendText = (sel = false) => {
         const v = n.value;
         const s0 = bytes(v.slice(0, n.selectionStart)),
           s1 = bytes(v.slice(0, n.selectionEnd));
         const c = n.c;
         if (c && c.t === v && Math.min(c.s0, c.s1) === s0 && Math.max(c.s0, c.s1) === s1) return;
-        send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: nextSeq() });
+        send({ t: 'edit', w: n.c.h, text: v, s0, s1, sel, seq: nextSeq() });
       };
       // (Never what the page itself showed: changedByPerson.  A mouse's
       // caret goes only while nothing is on its way, so with the program's text.)
-      n.addEventListener('input', sendText);
-      n.addEventListener('select', () => {
-        if (changedByPerson(n)) sendText();
-      });
+      n.addEventListener('input', () => sendText());
+      onSelection(n, () => sendText(true));
+      n.addEventListener('select', () => sendSelection(n));
       n.addEventListener('mouseup', () => {
-        if (settled() && changedByPerson(n)) sendText();
+        if (settled()) sendSelection(n);
       });
       n.addEventListener('focus', () => {
         // The page showing the program's focus: the program's caret with it.

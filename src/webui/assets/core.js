@@ -195,6 +195,19 @@ export function changedByPerson(f) {
   const s = shownState.get(f);
   return !s || s[0] !== f.value || s[1] !== f.selectionStart || s[2] !== f.selectionEnd;
 }
+// How a view sends a field's selection made on the page (the mouse's, a
+// tool's).  Its select event may come after keys typed next: the selection
+// goes first, before any key or text for that field (sendSelection).
+const selectionSenders = new WeakMap();
+export function onSelection(f, fn) {
+  selectionSenders.set(f, fn);
+}
+export function sendSelection(f) {
+  const fn = selectionSenders.get(f);
+  if (!fn || !changedByPerson(f)) return;
+  fn();
+  noteShown(f);
+}
 
 // What views show of the program's state once all the page's input is
 // answered: the text and selection of their fields.
@@ -334,6 +347,7 @@ document.addEventListener(
     if (vk) msg.vk = vk;
     if (ch) msg.ch = ch;
     const t = ev.target;
+    sendSelection(t);
     if (plain && ch >= 32 && ch !== 127 && echoes(t)) {
       t.setRangeText(String.fromCodePoint(ch), t.selectionStart, t.selectionEnd, 'end');
       noteShown(t);
@@ -363,6 +377,7 @@ document.addEventListener(
     const t = ev.inputType;
     if (!(t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromDrop') || !ev.data) return;
     ev.preventDefault();
+    sendSelection(ev.target);
     send({ t: 'in', text: ev.data });
   },
   true,

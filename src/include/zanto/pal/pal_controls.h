@@ -301,6 +301,10 @@ bool pal_user_toolbar(pal_hwnd toolbar, int command);
 bool pal_user_menu(pal_hwnd hwnd, int command);
 // Text and selection of an edit as a view's input field reports them.
 void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, long selend);
+// A selection the person made in a view's field that shows text: moved only
+// when the edit still holds that text (a view that showed an older text
+// cannot undo what the edit took since).
+void pal_user_setsel(pal_hwnd edit, const std::string& text, long selstart, long selend);
 // Moves or resizes a window as a user's drag does (WM_SIZING first when
 // sizing, with the edge dragged: WMSZ_RIGHT 2, WMSZ_BOTTOM 6, the bottom-right
 // corner 8).
