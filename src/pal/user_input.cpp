@@ -20,45 +20,14 @@ void pal_user_type(pal_hwnd hwnd, const std::string& text)
         pal_user_char(hwnd, c);
 }
 
-void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt)
-{
-    if (alt) {
-        // Alt with a key: system keys, as the window system reports them.
-        pal_postmessage(hwnd, WM_SYSKEYDOWN, VK_MENU, 1);
-        if (shift)
-            pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
-        pal_postmessage(hwnd, WM_SYSKEYDOWN, vk, 1);
-        pal_postmessage(hwnd, WM_SYSKEYUP, vk, 1);
-        if (shift)
-            pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
-        pal_postmessage(hwnd, WM_KEYUP, VK_MENU, 1);
-        return;
-    }
-    if (ctrl)
-        pal_postmessage(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
-    if (shift)
-        pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
-    pal_postmessage(hwnd, WM_KEYDOWN, vk, 1);
-    // The characters a key makes (Return, Escape, Tab, Backspace).
-    if (!ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK))
-        pal_postmessage(hwnd, WM_CHAR, vk, 1);
-    pal_postmessage(hwnd, WM_KEYUP, vk, 1);
-    if (shift)
-        pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
-    if (ctrl)
-        pal_postmessage(hwnd, WM_KEYUP, VK_CONTROL, 1);
-}
+namespace {
 
-void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
+// A key as the window system reports it: Alt makes it a system key (no
+// character goes with it); else the modifiers down, the key down, its
+// character ch (0: none), the key and the modifiers up.
+void post_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
 {
-    if (vk == 0) {
-        // A character without a key (an input method's).
-        if (ch != 0)
-            pal_user_char(hwnd, ch);
-        return;
-    }
     if (alt) {
-        // A system key: no character goes with it.
         pal_postmessage(hwnd, WM_SYSKEYDOWN, VK_MENU, 1);
         if (shift)
             pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
@@ -81,6 +50,26 @@ void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool al
         pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
     if (ctrl)
         pal_postmessage(hwnd, WM_KEYUP, VK_CONTROL, 1);
+}
+
+}  // namespace
+
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt)
+{
+    // The characters a key makes by itself (Return, Escape, Tab, Backspace).
+    const bool makes = !ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK);
+    post_key(hwnd, vk, shift, ctrl, alt, makes ? vk : 0);
+}
+
+void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
+{
+    if (vk == 0) {
+        // A character without a key (an input method's).
+        if (ch != 0)
+            pal_user_char(hwnd, ch);
+        return;
+    }
+    post_key(hwnd, vk, shift, ctrl, alt, ch);
 }
 
 void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)

@@ -15,6 +15,19 @@ namespace {
 
 std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+// Observation 1 onto a spare record (nobs + 3 lies past the observations),
+// then some observations swapped: records out of index order.
+void scramble_index(int nobs, std::mt19937& mix)
+{
+    std::uint32_t* idx = ds_obsarea.index;
+    const std::size_t w = std::size_t(ds_obsarea.lrecl);
+    std::memcpy(ds_obsarea.xtraptr + idx[nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
+    ds_index_changed();
+    std::swap(idx[0], idx[nobs + 3]);
+    for (int k = 0; k < nobs / 10; ++k)
+        obs_swap(1 + int(mix() % unsigned(nobs)), 1 + int(mix() % unsigned(nobs)));
+}
+
 TEST_F(DataStore, LayoutRefusesTooSmallAreas)
 {
     ds_freearea();
@@ -161,16 +174,8 @@ TEST_F(DataStore, WideningOnWorkerThreadsKeepsEveryRecord)
                 for (int k = 0; k < ds_usedwidth(); ++k)
                     p[k] = static_cast<unsigned char>(mix());
             }
-            if (c.scrambled) {
-                // Observation 1 onto a spare record, then some swapped.
-                std::uint32_t* idx = ds_obsarea.index;
-                const std::size_t w = std::size_t(ds_obsarea.lrecl);
-                std::memcpy(ds_obsarea.xtraptr + idx[c.nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
-                ds_index_changed();
-                std::swap(idx[0], idx[c.nobs + 3]);
-                for (int k = 0; k < c.nobs / 10; ++k)
-                    obs_swap(1 + int(mix() % unsigned(c.nobs)), 1 + int(mix() % unsigned(c.nobs)));
-            }
+            if (c.scrambled)
+                scramble_index(c.nobs, mix);
             const int used = ds_usedwidth();
             std::vector<std::string> before;
             for (int i = 1; i <= c.nobs; ++i)
@@ -260,15 +265,8 @@ TEST_F(DataStore, WideningKeepsEveryRecordBitForBit)
                         p[k] = static_cast<unsigned char>(types[v - 1] <= DS_STRMAX ? 'a' + (r >> (3 * k)) % 26
                                                                                     : r >> (4 * k));
                 }
-            if (c.scrambled) {
-                std::uint32_t* idx = ds_obsarea.index;
-                const std::size_t w = std::size_t(ds_obsarea.lrecl);
-                std::memcpy(ds_obsarea.xtraptr + idx[c.nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
-                ds_index_changed();
-                std::swap(idx[0], idx[c.nobs + 3]);
-                for (int k = 0; k < c.nobs / 10; ++k)
-                    obs_swap(1 + int(mix() % unsigned(c.nobs)), 1 + int(mix() % unsigned(c.nobs)));
-            }
+            if (c.scrambled)
+                scramble_index(c.nobs, mix);
             // Byte variables until a cell of `need` bytes no longer fits (an
             // ordinary add needs room to spare, a type change may fill the
             // record exactly).
