@@ -189,6 +189,9 @@ out("first widening generate", "numpy", best(lambda: 2 * x))
 PY
 # save and use against the system's own copy and read of the same file: one
 # copy (then sync) or one read, as the rows time one save or one use.  The
+# copy replaces the one before it, synced, as each save of the row replaces
+# the file the save before it wrote: on a disk that discards freed blocks,
+# letting go of the old file costs as much as a good part of the write.  The
 # disk, the page cache and the cost of fresh memory on a shared machine (a
 # virtual one most of all) change from minute to minute, so these two and
 # the first widening's anchor (numpy writing a fresh array) are timed again
@@ -205,7 +208,6 @@ pair_anchor() {  # pair_anchor ROW: the anchor's seconds, once
             pin cat data.dta > /dev/null
         fi
         t1=$(now)
-        rm -f copy.dta
         awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f", b - a }'
         ;;
     "first widening generate")

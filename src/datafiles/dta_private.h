@@ -31,6 +31,9 @@ extern dta_writecounts dta_writestats;
 // The positional write the writer's workers use (null: plat_pwrite); tests
 // set one that fails.
 extern long (*dta_pwrite)(int fd, const void* buf, std::size_t n, std::int64_t offset);
+// The start of the disk on a written piece (null: plat_startwriteback);
+// tests set one that counts the starts and makes some of them slow.
+extern void (*dta_startwriteback)(int fd, std::int64_t offset, std::int64_t n);
 
 // The memory of the records of observations first..first+k-1 when they lie
 // one after another in the data area with nothing between them (records as

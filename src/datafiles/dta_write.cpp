@@ -7,7 +7,6 @@
 // significant byte first, as the header declares, on any host.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -42,6 +41,7 @@ using namespace dta_detail;
 
 dta_writecounts dta_detail::dta_writestats;
 long (*dta_detail::dta_pwrite)(int, const void*, std::size_t, std::int64_t) = nullptr;
+void (*dta_detail::dta_startwriteback)(int, std::int64_t, std::int64_t) = nullptr;
 
 namespace {
 
@@ -105,11 +105,12 @@ unsigned char* gather_block(std::size_t n)
 // Writes the records of observations 1..nobs (their first width bytes, fixed
 // for the file) from the descriptor's position on, and leaves it after them.
 // Has the system start writing pieces already in the page cache to the
-// disk, from a thread of its own: a busy disk makes that thread wait, never
-// the writers, and the wait for the disk at the end has less left to do on
-// an idle one.  On a busy disk (a start that waits) it stops.  Room for
-// every piece is made before the writers start, so handing one over
-// allocates nothing; pieces not reached are left to that final wait.
+// disk, from a thread of its own, one piece after another for as long as
+// the writers write: the disk works while the rest is written, on an idle
+// disk and on a busy one alike, and a busy disk makes that thread wait,
+// never the writers.  Room for every piece is made before the writers
+// start, so handing one over allocates nothing; pieces not reached when the
+// writers are done are left to the final wait for the disk.
 class writeback_starter {
 public:
     writeback_starter(int fd, std::size_t most) : fd_(fd) { ranges_.reserve(most); }
@@ -157,18 +158,14 @@ private:
                 return;
             const auto [offset, n] = ranges_[next_++];
             lock.unlock();
-            const auto before = std::chrono::steady_clock::now();
-            plat_startwriteback(fd_, offset, n);
-            // A start that had to wait shows a busy disk, where writing back
-            // early holds up the writers' pages: the rest waits for the end.
-            if (std::chrono::steady_clock::now() - before > busy_disk)
-                return;
+            start_(fd_, offset, n);
             lock.lock();
         }
     }
 
-    static constexpr std::chrono::milliseconds busy_disk{10};
     const int fd_;
+    using start_fn = void (*)(int, std::int64_t, std::int64_t);
+    const start_fn start_ = dta_startwriteback != nullptr ? dta_startwriteback : plat_startwriteback;
     std::mutex m_;
     std::condition_variable wake_;
     bool stop_ = false;

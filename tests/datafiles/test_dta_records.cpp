@@ -5,6 +5,9 @@
 // fail half-way; a pipe.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <cstring>
 #include <cstdio>
@@ -677,6 +680,80 @@ TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
             EXPECT_TRUE(records() == in_memory) << scrambled << ' ' << n;
         }
     }
+}
+
+// The disk is started on every piece of a durable save for as long as the
+// writers write, one piece after another, even when a start has to wait (a
+// busy disk): the thread that starts them goes on after a slow one.  Here
+// the first start takes 50 ms, and the writes from the third piece on wait
+// until a second piece has been started (5 s at most, once); the save is
+// whole and waits for the disk once.
+std::mutex starts_m;
+std::condition_variable starts_cv;
+int starts = 0;
+void slow_first_start(int fd, std::int64_t offset, std::int64_t n)
+{
+    bool first;
+    {
+        const std::lock_guard<std::mutex> lock(starts_m);
+        first = starts == 0;
+    }
+    if (first)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    plat_startwriteback(fd, offset, n);
+    const std::lock_guard<std::mutex> lock(starts_m);
+    ++starts;
+    starts_cv.notify_all();
+}
+std::atomic<int> writes_seen{0};
+long write_after_second_start(int fd, const void* buf, std::size_t n, std::int64_t offset)
+{
+    if (writes_seen.fetch_add(1) >= 2) {
+        std::unique_lock<std::mutex> lock(starts_m);
+        static bool waited_out = false;
+        if (!waited_out)
+            waited_out = !starts_cv.wait_for(lock, std::chrono::seconds(5), [] { return starts >= 2; });
+    }
+    return plat_pwrite(fd, buf, n, offset);
+}
+
+TEST_F(DtaRecords, ASlowStartOfTheDiskDoesNotStopTheWriteBack)
+{
+    ds_freearea();
+    ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+    const std::string path = scratch("slowdisk.dta");
+    eraser gone{path};
+    const int nobs = 4 * int(dta_detail::dta_ioblock / std::size_t(kWidth)) + 5;
+    ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
+    workers_guard g(1);
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+    ASSERT_EQ(dta_save(true, true, false, false, true, true), 0);
+    const auto plain = slurp_file(path);
+
+    starts = 0;
+    writes_seen = 0;
+    dta_detail::dta_startwriteback = slow_first_start;
+    dta_detail::dta_pwrite = write_after_second_start;
+    const dta_detail::dta_writecounts was = dta_detail::dta_writestats;
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+    const int rc = dta_save(true, true, false, false, true, true);
+    dta_detail::dta_startwriteback = nullptr;
+    dta_detail::dta_pwrite = nullptr;
+    ASSERT_EQ(rc, 0);
+    {
+        const std::lock_guard<std::mutex> lock(starts_m);
+        EXPECT_GE(starts, 2);
+    }
+    EXPECT_GE(dta_detail::dta_writestats.pieces - was.pieces, 5);
+    EXPECT_EQ(dta_detail::dta_writestats.syncs - was.syncs, 1);
+    // The same file, the time stamp aside.
+    auto file = slurp_file(path);
+    auto want = plain;
+    constexpr std::size_t stamp = 1 + 1 + 1 + 1 + 2 + 4 + 81, stamp_len = 18;
+    ASSERT_EQ(file.size(), want.size());
+    std::fill_n(file.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
+    std::fill_n(want.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
+    EXPECT_TRUE(file == want);
 }
 
 }  // namespace
