@@ -222,6 +222,20 @@ inline void mutate(std::vector<unsigned char>& b, std::mt19937& rng, bool counts
     }
 }
 
+// Where a saved file holds its time stamp (header bytes 91..108, after the
+// release, byte order, file type and pad bytes, the counts and the data
+// label), which changes with the minute of the save.
+inline constexpr std::size_t stamp_at = 91, stamp_len = 18;
+
+// A saved file's bytes with the time stamp blanked, so that two saves of the
+// same data compare equal.
+inline std::vector<unsigned char> unstamped(std::vector<unsigned char> file)
+{
+    for (std::size_t k = stamp_at; k < stamp_at + stamp_len && k < file.size(); ++k)
+        file[k] = 0;
+    return file;
+}
+
 }  // namespace dtafix
 
 class DtaTest : public DataStore {

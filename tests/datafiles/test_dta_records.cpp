@@ -35,6 +35,9 @@ namespace {
 
 using dtafix::run;
 using dtafix::scratch;
+using dtafix::stamp_at;
+using dtafix::stamp_len;
+using dtafix::unstamped;
 
 // Several pieces of about a megabyte each (and several read chunks in each).
 constexpr int kObs = 100000;
@@ -634,7 +637,6 @@ TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
     eraser gone{path};
     const int per_block = int(dta_detail::dta_ioblock / std::size_t(kWidth));
     const int nobs = 3 * per_block + 5;
-    constexpr std::size_t stamp = 1 + 1 + 1 + 1 + 2 + 4 + 81, stamp_len = 18;
     for (bool scrambled : {false, true}) {
         ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
         if (scrambled)
@@ -655,9 +657,9 @@ TEST_F(DtaRecords, SaveWritesPiecesInPlaceAndAFailedOneKeepsTheOldFile)
                 EXPECT_EQ(dta_detail::dta_writestats.writebacks - was.writebacks, durable ? pieces : 0)
                     << scrambled << ' ' << n;
                 EXPECT_EQ(dta_detail::dta_writestats.syncs - was.syncs, durable ? 1 : 0) << scrambled << ' ' << n;
-                auto file = slurp_file(path);
-                ASSERT_GT(file.size(), stamp + stamp_len);
-                std::fill_n(file.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
+                const auto saved = slurp_file(path);
+                ASSERT_GT(saved.size(), stamp_at + stamp_len);
+                const auto file = unstamped(saved);
                 if (one.empty())
                     one = file;
                 else
@@ -728,7 +730,7 @@ TEST_F(DtaRecords, ASlowStartOfTheDiskDoesNotStopTheWriteBack)
     workers_guard g(1);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
     ASSERT_EQ(dta_save(true, true, false, false, true, true), 0);
-    const auto plain = slurp_file(path);
+    const auto plain = unstamped(slurp_file(path));
 
     starts = 0;
     writes_seen = 0;
@@ -747,13 +749,9 @@ TEST_F(DtaRecords, ASlowStartOfTheDiskDoesNotStopTheWriteBack)
     EXPECT_GE(dta_detail::dta_writestats.pieces - was.pieces, 5);
     EXPECT_EQ(dta_detail::dta_writestats.syncs - was.syncs, 1);
     // The same file, the time stamp aside.
-    auto file = slurp_file(path);
-    auto want = plain;
-    constexpr std::size_t stamp = 1 + 1 + 1 + 1 + 2 + 4 + 81, stamp_len = 18;
-    ASSERT_EQ(file.size(), want.size());
-    std::fill_n(file.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
-    std::fill_n(want.begin() + std::ptrdiff_t(stamp), stamp_len, 0);
-    EXPECT_TRUE(file == want);
+    const auto file = unstamped(slurp_file(path));
+    ASSERT_EQ(file.size(), plain.size());
+    EXPECT_TRUE(file == plain);
 }
 
 }  // namespace

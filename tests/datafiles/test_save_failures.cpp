@@ -26,14 +26,7 @@ std::vector<unsigned char> slurp(const std::string& path)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// The file without its time stamp (header bytes 91..108), which changes
-// with the minute of the save.
-std::vector<unsigned char> unstamped(std::vector<unsigned char> b)
-{
-    for (std::size_t k = 91; k < 109 && k < b.size(); ++k)
-        b[k] = 0;
-    return b;
-}
+using dtafix::unstamped;
 
 class SaveFailures : public DtaTest {};
 
