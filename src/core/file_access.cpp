@@ -51,6 +51,19 @@ int erase_for_replace(const std::string& name, bool report)
 // An open that a Break ended (a FIFO waiting for its other end).
 bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 
+// What an open gave: the descriptor; -1 when a Break ended it; else -code,
+// after the file's message unless quiet.
+int opened_or(int fd, int code, const std::string& n, int flags)
+{
+    if (fd >= 0)
+        return fd;
+    if (broken_open())
+        return -1;
+    if (!quiet(flags))
+        err_file(code, n.c_str());
+    return -code;
+}
+
 // The start-up file search for a name not found where it was asked for: the
 // program's directory, then the directories of PATH, then the home directory.
 // True with the found path in name.
@@ -243,16 +256,8 @@ int fio_openlocal(int flags, const char* name)
         return -failcode;
     }
     if (flags & FIO_WRITE) {
-        if (colon) {
-            const int fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
-            if (fd >= 0)
-                return fd;
-            if (broken_open())
-                return -1;
-            if (!quiet(flags))
-                err_file(603, n.c_str());
-            return -603;
-        }
+        if (colon)
+            return opened_or(plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC), 603, n, flags);
         // Only a regular file is ever erased: a link is followed to the file
         // it names (the link stays), and a device or FIFO is written through.
         std::string target;
@@ -273,13 +278,7 @@ int fio_openlocal(int flags, const char* name)
             // meanwhile is not written through.
             fd = plat_open(target.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL);
         }
-        if (fd >= 0)
-            return fd;
-        if (broken_open())
-            return -1;
-        if (!quiet(flags))
-            err_file(603, n.c_str());
-        return -603;
+        return opened_or(fd, 603, n, flags);
     }
     int fd = plat_open(n.c_str(), PLAT_RDONLY);
     if (fd < 0 && broken_open())
@@ -289,13 +288,7 @@ int fio_openlocal(int flags, const char* name)
         if (startfile_find(found))
             fd = plat_open(found.c_str(), PLAT_RDONLY);
     }
-    if (fd >= 0)
-        return fd;
-    if (broken_open())
-        return -1;
-    if (!quiet(flags))
-        err_file(601, n.c_str());
-    return -601;
+    return opened_or(fd, 601, n, flags);
 }
 
 int fio_openappend(const char* name, int flags)
@@ -323,11 +316,7 @@ int fio_openappend(const char* name, int flags)
         // opened is never truncated.
         fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
     }
-    if (fd >= 0)
-        return fd;
-    if (!quiet(flags))
-        err_file(603, n.c_str());
-    return -603;
+    return opened_or(fd, 603, n, flags);
 }
 
 int fio_rawopen(const char* name, int mode)

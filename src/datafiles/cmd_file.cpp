@@ -389,24 +389,23 @@ int file_debug(cursor& c)
     return 0;
 }
 
-// The checks shared by read and write: 0 with *out set, or a return code.
-int access(cursor& c, bool writing, fcmd_handle** out, std::string* name)
+// The handle named next, checked for reading or for writing and turned to
+// that direction: 0 with h set, or a return code after its message.
+int access(cursor& c, bool writing, fcmd_handle*& h)
 {
-    *name = c.name();
-    fcmd_handle* h = nullptr;
-    if (int rc = find(*name, &h))
+    const std::string name = c.name();
+    if (int rc = find(name, &h))
         return rc;
     if (!writing && h->mode == 2)
-        return out_errline("may not read from write-only file handle " + *name + "\n", 198);
+        return out_errline("may not read from write-only file handle " + name + "\n", 198);
     if (writing && h->mode == 1)
-        return out_errline("may not write to read-only file handle " + *name + "\n", 198);
+        return out_errline("may not write to read-only file handle " + name + "\n", 198);
     if (h->error)
         return err_msg(691);
     if (h->mode == 3 && h->bufisoutput != (writing ? 1 : 0)) {
         if (fcmd_turn(*h, writing ? 1 : 0))
             return err_msg(691);
     }
-    *out = h;
     return 0;
 }
 
@@ -977,8 +976,7 @@ int binary_read(cursor& c, fcmd_handle& h)
 int file_write(cursor& c)
 {
     fcmd_handle* h = nullptr;
-    std::string name;
-    if (int rc = access(c, true, &h, &name))
+    if (int rc = access(c, true, h))
         return rc;
     return h->type == 0 ? text_write(c, *h) : binary_write(c, *h);
 }
@@ -987,8 +985,7 @@ int file_write(cursor& c)
 int file_classwrite(cursor& c)
 {
     fcmd_handle* h = nullptr;
-    std::string name;
-    if (int rc = access(c, true, &h, &name))
+    if (int rc = access(c, true, h))
         return rc;
     const std::string rest = c.s.substr(c.i);
     tok_begin(rest.c_str());
@@ -1007,37 +1004,28 @@ int file_classwrite(cursor& c)
 }
 
 // file sersetwrite handle: the current serset as a serset block (nothing
-// when none is current).
-int file_sersetwrite(cursor& c)
+// when none is current); file sersetread handle: a serset block into a new
+// current serset.
+int serset_block(cursor& c, bool writing)
 {
+    if (!writing)
+        res_r_clear();
     fcmd_handle* h = nullptr;
-    std::string name;
-    if (int rc = access(c, true, &h, &name))
+    if (int rc = access(c, writing, h))
         return rc;
     if (!c.done())
         return err_msg(198);
-    return ser_hooks.blockwrite ? ser_hooks.blockwrite(*h) : err_msg(RC_UNRECOGNIZED);
+    int (*const block)(fcmd_handle&) = writing ? ser_hooks.blockwrite : ser_hooks.blockread;
+    return block ? block(*h) : err_msg(RC_UNRECOGNIZED);
 }
-
-// file sersetread handle: a serset block into a new current serset.
-int file_sersetread(cursor& c)
-{
-    res_r_clear();
-    fcmd_handle* h = nullptr;
-    std::string name;
-    if (int rc = access(c, false, &h, &name))
-        return rc;
-    if (!c.done())
-        return err_msg(198);
-    return ser_hooks.blockread ? ser_hooks.blockread(*h) : err_msg(RC_UNRECOGNIZED);
-}
+int file_sersetwrite(cursor& c) { return serset_block(c, true); }
+int file_sersetread(cursor& c) { return serset_block(c, false); }
 
 int file_read(cursor& c)
 {
     res_r_clear();
     fcmd_handle* h = nullptr;
-    std::string name;
-    if (int rc = access(c, false, &h, &name))
+    if (int rc = access(c, false, h))
         return rc;
     return h->type == 0 ? text_read(c, *h) : binary_read(c, *h);
 }

@@ -141,9 +141,7 @@ pal_hmenu doed_makemenubar()
 
 void doed_defineaccelerators()
 {
-    auto k = [](unsigned char flags, unsigned key, int id) {
-        return pal_accel{static_cast<unsigned char>(FVIRTKEY | flags), key, static_cast<unsigned>(id)};
-    };
+    constexpr auto k = pal_virtkey;
     constexpr unsigned VK_F3 = 0x72;
     pal_defineaccelerators("EdAccel", {k(FCONTROL, 'N', DOED_NEW),
                                        k(FCONTROL, 'O', DOED_OPEN),

@@ -200,7 +200,8 @@ bool win_startup(bool batch)
     // Minimised until start-up has finished; in batch mode for good.
     pal_showwindow(s.frame, SW_SHOWMINNOACTIVE);
     pal_showwindow(s.statusbar, SW_SHOWNA);
-    win_loadproxy();
+    // The proxy settings are loaded by the interpreter's start-up, after the
+    // stored settings (http_loadprefs calls win_loadproxy through its hook).
     win_loadsettings();
     win_loadfonts();
     // The Results window, made once per launch with its scroll-back ring.

@@ -9,6 +9,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/frontend/install.h"
 #include "zanto/interp/interp.h"
+#include "zanto/net/http.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/platform/settings.h"
 #include "zanto/textwin/textwin.h"
@@ -18,6 +19,8 @@ void zanto_install_frontend()
     prog_hooks.readline = con_readline;
     prog_hooks.input_ended = con_input_ended;
     prog_hooks.histadd = revw_histadd;
+    // The start-up's network-preferences step reads the stored proxy settings.
+    http_hooks.loadprefs = win_loadproxy;
     win_installmenus();
     // What the text windows ask of the front end.  The toolbar's More
     // button (view_hooks.morebutton) is filled with the menus' hooks.

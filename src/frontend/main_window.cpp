@@ -328,8 +328,6 @@ void win_closeviewers()
 
 void win_exitfree()
 {
-    if (win_hooks.textwin_freefonts)
-        win_hooks.textwin_freefonts();
     if (win_hooks.doedit_exit)
         win_hooks.doedit_exit();
 }

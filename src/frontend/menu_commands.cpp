@@ -132,9 +132,7 @@ void load_prefs_again()
 
 void define_accelerators()
 {
-    auto k = [](unsigned char flags, unsigned key, int id) {
-        return pal_accel{static_cast<unsigned char>(FVIRTKEY | flags), key, static_cast<unsigned>(id)};
-    };
+    constexpr auto k = pal_virtkey;
     pal_defineaccelerators("GlAccel", {k(FCONTROL, 'S', CMD_SAVE),
                                        k(FCONTROL, 'L', CMD_LOG),
                                        k(FCONTROL, '1', CMD_WINRESULTS),

@@ -67,8 +67,6 @@ void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height
 
 int win_fontmetrics(pal_textmetric* tm, int kind)
 {
-    if (win_hooks.textwin_fontmetrics)
-        return win_hooks.textwin_fontmetrics(tm, kind);
     // The text windows' default font: a fixed-pitch face of a height that
     // depends on the window and the screen; line gap 1 for Results, 0 for a
     // Viewer.

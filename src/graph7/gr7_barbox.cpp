@@ -525,18 +525,12 @@ int style(bool isbar)
 {
     barbox o;
     o.isbar = isbar;
+    gr7k::graphbox g;
+    if (int rc = gr7k::style_start(1, MAXVARS, g))
+        return rc;
     o.nvars = prs_cmd.vl_count;
-    if (o.nvars < 1)
-        return err_msg(102);
-    if (o.nvars > MAXVARS)
-        return err_msg(103);
     for (int k = 0; k < o.nvars; ++k)
         o.vars[k] = prs_vl_var(k);
-    gr7_boxrec gbox, note;
-    double bb[7];
-    bool given = false;
-    if (gr7_bbox(gbox, note, bb, given))
-        return 198;
     if (int rc = parse_options(o))
         return rc;
     if (int rc = prs_opt_check())
@@ -570,10 +564,9 @@ int style(bool isbar)
     }
     gr7_yscale(o);
 
-    if (!given)
-        gr7_pagebox(gbox, &note);
+    g.settle();
     gr7_margins m;
-    layout(o, gbox, m);
+    layout(o, g.box, m);
     gr7k::page pg;
     pg.open();
     if (isbar)
@@ -585,7 +578,7 @@ int style(bool isbar)
         return rc;
     pg.close();
     if (isbar) {
-        gr7_results(gbox, &m.data);
+        gr7_results(g.box, &m.data);
         const double ay = (m.data.top - m.data.bottom) / (o.ymax - o.ymin);
         const double vals[8] = {o.ymin,
                                 o.ymax,
@@ -599,7 +592,7 @@ int style(bool isbar)
         for (int i = 0; i < 8; ++i)
             gr7_resultvalue(i + 1, names[i], vals[i]);
     } else {
-        gr7_results(gbox, nullptr);
+        gr7_results(g.box, nullptr);
         const double vals[4] = {o.ymin, o.ymax, o.map[0], o.map[1]};
         static const char* names[4] = {"ymin", "ymax", "ay", "by"};
         for (int i = 0; i < 4; ++i)

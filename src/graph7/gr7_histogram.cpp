@@ -338,27 +338,11 @@ void draw_axis(histogram& h, const gr7_margins& m, int axis, int mirror, int kin
     const gr7_boxrec* tick = m.used[side][4] ? &m.slot[side][4] : nullptr;
     const gr7_boxrec* mtick = mirror >= 0 && m.used[mirror][4] ? &m.slot[mirror][4] : nullptr;
     const int tside = vertical ? (axis == AX_Y ? -1 : 1) : 0;
-    auto pos = [&](double v) { return gr7k::coord(log ? std::log(v) : v, map); };
-    grec_gphpen(1);
-    for (double v : a.labels) {
-        const int p = pos(v);
-        if (labels && m.used[side][2])
-            gr7_axislabel(m.slot[side][2], label_text(h, axis, v).c_str(), p, axis == AX_Y ? 1 : axis == AX_R ? -1 : 0);
-        gr7_axistick(tick, p, tside);
-        gr7_axistick(mtick, p, tside);
-    }
-    for (double v : a.ticks) {
-        const int p = pos(v);
-        gr7_axistick(tick, p, tside);
-        gr7_axistick(mtick, p, tside);
-    }
-    for (double v : a.lines) {
-        const int p = pos(v);
-        if (vertical)
-            grec_gphline(p, m.data.left, p, m.data.right);
-        else
-            grec_gphline(m.data.top, p, m.data.bottom, p);
-    }
+    const int align = axis == AX_Y ? 1 : axis == AX_R ? -1 : 0;
+    gr7k::draw_marks(
+        {m, side, labels, tick, mtick, tside, vertical, align}, a.labels, a.ticks, a.lines,
+        [&](double v) { return gr7k::coord(log ? std::log(v) : v, map); },
+        [&](double v) { return label_text(h, axis, v); });
 }
 
 void frame(int mode, const gr7_boxrec& p)
@@ -449,18 +433,11 @@ int panel(histogram& h, const gr7_margins& whole, const gr7_boxrec& area, int g,
 
 int gr7_style_histogram()
 {
-    const int nvars = prs_cmd.vl_count;
-    if (nvars < 1)
-        return err_msg(102);
-    if (nvars > 1)
-        return err_msg(103);
+    gr7k::graphbox g;
+    if (int rc = gr7k::style_start(1, 1, g))
+        return rc;
     histogram h;
     h.var = prs_vl_var(0);
-    gr7_boxrec gbox, note;
-    double bb[7];
-    bool given = false;
-    if (gr7_bbox(gbox, note, bb, given))
-        return 198;
     if (int rc = parse_options(h))
         return rc;
     if (int rc = prs_opt_check())
@@ -487,14 +464,13 @@ int gr7_style_histogram()
     }
     const double samplelo = h.xmin, samplehi = h.xmax;
 
-    if (!given)
-        gr7_pagebox(gbox, &note);
+    g.settle();
     gr7k::page pg;
     pg.open();
     grec_gphpen(1);
     gr7_margins whole;
     layout_whole(h, whole);
-    gr7_layout(gbox, whole);
+    gr7_layout(g.box, whole);
     gr7_drawtitles(h.titles, whole);
     const gr7_boxrec area = whole.data;
 
@@ -531,7 +507,7 @@ int gr7_style_histogram()
         }
     }
     pg.close();
-    gr7_results(gbox, &area);
+    gr7_results(g.box, &area);
     const double dy = h.ymax - h.ymin, dx = h.xmax - h.xmin;
     const double ay = (area.top - area.bottom) / dy, ax = (area.right - area.left) / dx;
     const double vals[8] = {h.ymin, h.ymax, h.xmin, h.xmax, ay, area.bottom - ay * h.ymin, ax, area.left - h.xmin * ax};

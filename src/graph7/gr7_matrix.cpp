@@ -226,16 +226,10 @@ void gr7_mat_diaglabel(const gr7_boxrec& inner, int element)
 
 int gr7_style_matrix()
 {
+    gr7k::graphbox g;
+    if (int rc = gr7k::style_start(2, MAXVARS, g))
+        return rc;
     const int n = prs_cmd.vl_count;
-    if (n < 2)
-        return err_msg(102);
-    if (n > MAXVARS)
-        return err_msg(103);
-    gr7_boxrec gbox, note;
-    double bb[7];
-    bool given = false;
-    if (gr7_bbox(gbox, note, bb, given))
-        return 198;
     matrixopts o;
     if (int rc = gr7_mat_opts(o))
         return rc;
@@ -255,11 +249,10 @@ int gr7_style_matrix()
     s.wmin = DS_MISSING;
     if (int rc = gr7_weightrange(s, prs_cmd.in_first, prs_cmd.in_last))
         return rc;
-    if (!given)
-        gr7_pagebox(gbox, &note);
+    g.settle();
     gr7_margins m;
     gr7_mat_layout(o, m, n);
-    gr7_layout(gbox, m);
+    gr7_layout(g.box, m);
     gr7k::page pg;
     pg.open();
     gr7_drawtitles(o.titles, m);
@@ -319,6 +312,6 @@ int gr7_style_matrix()
         }
     }
     pg.close();
-    gr7_results(gbox, nullptr);
+    gr7_results(g.box, nullptr);
     return 0;
 }

@@ -225,16 +225,10 @@ void gr7_1way_layout(const oneway& o, gr7_margins& m)
 
 int gr7_style_oneway()
 {
+    gr7k::graphbox g;
+    if (int rc = gr7k::style_start(1, MAXVARS, g))
+        return rc;
     const int nvars = prs_cmd.vl_count;
-    if (nvars < 1)
-        return err_msg(102);
-    if (nvars > MAXVARS)
-        return err_msg(103);
-    gr7_boxrec gbox, note;
-    double bb[7];
-    bool given = false;
-    if (gr7_bbox(gbox, note, bb, given))
-        return 198;
     oneway o;
     if (int rc = gr7_1way_opts(o, nvars))
         return rc;
@@ -278,11 +272,10 @@ int gr7_style_oneway()
         o.lo = lo;
         o.hi = hi;
     }
-    if (!given)
-        gr7_pagebox(gbox, &note);
+    g.settle();
     gr7_margins m;
     gr7_1way_layout(o, m);
-    gr7_layout(gbox, m);
+    gr7_layout(g.box, m);
     gr7_boxinset(o.area, m.plot, 2);
     gr7_boxtextscale(o.area, 70);
     gr7k::page pg;
@@ -301,7 +294,7 @@ int gr7_style_oneway()
         }
     }
     pg.close();
-    gr7_results(gbox, nullptr);
+    gr7_results(g.box, nullptr);
     gr7_resultvalue(1, "xmin", o.lo);
     gr7_resultvalue(2, "xmax", o.hi);
     return 0;

@@ -14,6 +14,16 @@
 
 namespace gr7k {
 
+int style_start(int least, int most, graphbox& g)
+{
+    const int n = prs_cmd.vl_count;
+    if (n < least)
+        return err_msg(102);
+    if (n > most)
+        return err_msg(103);
+    return gr7_bbox(g.box, g.note, g.numbers, g.given) ? 198 : 0;
+}
+
 void noobs_note()
 {
     out_classguard g;

@@ -38,6 +38,64 @@ struct page {
 // The note "no observations" in the text class (the style then returns 0).
 void noobs_note();
 
+// The graph's box, read ahead of the options (a bbox() given on the line),
+// else the page's own box once the page is known.
+struct graphbox {
+    gr7_boxrec box, note;
+    double numbers[7] = {};
+    bool given = false;
+    void settle()
+    {
+        if (!given)
+            gr7_pagebox(box, &note);
+    }
+};
+// How every style starts: the count of its variables within least..most
+// (r(102) with fewer, r(103) with more), then the graph's box.  0 or a
+// return code after its message.
+int style_start(int least, int most, graphbox& g);
+
+// Where one axis puts its marks: the margins, the side its labels go on
+// (labels false: none), its tick slots, the side ticks point to, whether
+// it runs vertically, and the labels' alignment.
+struct axismarks {
+    const gr7_margins& m;
+    int side;
+    bool labels;
+    const gr7_boxrec* tick;
+    const gr7_boxrec* mtick;
+    int tside;
+    bool vertical;
+    int align;
+};
+// Draws each label (its text from text(v)) with its ticks, then the other
+// ticks, then the lines across the data box, at the positions pos(v) gives.
+template <typename Pos, typename Text>
+void draw_marks(const axismarks& k, const std::vector<double>& labels, const std::vector<double>& ticks,
+                const std::vector<double>& lines, Pos pos, Text text)
+{
+    grec_gphpen(1);
+    for (double v : labels) {
+        const int p = pos(v);
+        if (k.labels && k.m.used[k.side][2])
+            gr7_axislabel(k.m.slot[k.side][2], text(v).c_str(), p, k.align);
+        gr7_axistick(k.tick, p, k.tside);
+        gr7_axistick(k.mtick, p, k.tside);
+    }
+    for (double v : ticks) {
+        const int p = pos(v);
+        gr7_axistick(k.tick, p, k.tside);
+        gr7_axistick(k.mtick, p, k.tside);
+    }
+    for (double v : lines) {
+        const int p = pos(v);
+        if (k.vertical)
+            grec_gphline(p, k.m.data.left, p, k.m.data.right);
+        else
+            grec_gphline(k.m.data.top, p, k.m.data.bottom, p);
+    }
+}
+
 // The scale, tick, line and label options of one axis.
 struct axislists {
     int nscale = 0;

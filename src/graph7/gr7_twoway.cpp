@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gr7_stylekit.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/dataset.h"
 #include "zanto/render/gdi.h"
@@ -623,26 +624,9 @@ void draw_axis(twoway& o, const gr7_margins& m, int axis, int mirror, int kind)
         const double p = v * map[0] + map[1];
         return std::isfinite(p) && std::fabs(p) < 1e9 ? static_cast<int>(p) : -1;
     };
-    grec_gphpen(1);
-    for (double v : a.labels) {
-        const int p = pos(v);
-        if (labels && m.used[side][2])
-            gr7_axislabel(m.slot[side][2], label_text(o, axis, v).c_str(), p, axis == 1 ? 1 : axis == 3 ? -1 : 0);
-        gr7_axistick(tick, p, tside);
-        gr7_axistick(mtick, p, tside);
-    }
-    for (double v : a.ticks) {
-        const int p = pos(v);
-        gr7_axistick(tick, p, tside);
-        gr7_axistick(mtick, p, tside);
-    }
-    for (double v : a.lines) {
-        const int p = pos(v);
-        if (vertical)
-            grec_gphline(p, m.data.left, p, m.data.right);
-        else
-            grec_gphline(m.data.top, p, m.data.bottom, p);
-    }
+    const int align = axis == 1 ? 1 : axis == 3 ? -1 : 0;
+    gr7k::draw_marks({m, side, labels, tick, mtick, tside, vertical, align}, a.labels, a.ticks, a.lines, pos,
+                     [&](double v) { return label_text(o, axis, v); });
 }
 
 void draw_keys(const twoway& o, const gr7_margins& m)
@@ -759,21 +743,15 @@ struct page_guard {
 
 int gr7_style_twoway()
 {
+    gr7k::graphbox g;
+    if (int rc = gr7k::style_start(2, MAXY + 1, g))
+        return rc;
     const int nvars = prs_cmd.vl_count;
-    if (nvars < 2)
-        return err_msg(102);
-    if (nvars - 1 > MAXY)
-        return err_msg(103);
     twoway o;
     o.ny = nvars - 1;
     for (int k = 0; k < o.ny; ++k)
         o.yvars[k] = prs_vl_var(k);
     o.xvar = prs_vl_var(nvars - 1);
-    gr7_boxrec gbox, note;
-    double bb[7];
-    bool given = false;
-    if (gr7_bbox(gbox, note, bb, given))
-        return 198;
     if (int rc = parse_options(o, nvars))
         return rc;
     if (int rc = prs_opt_check())
@@ -814,14 +792,13 @@ int gr7_style_twoway()
         return rc;
     const double wmin = s.wmin, wmax = s.wmax;
 
-    if (!given)
-        gr7_pagebox(gbox, &note);
+    g.settle();
     page_guard page;
     page.open(gr7_cmd.xsize, gr7_cmd.ysize);
     grec_gphpen(1);
     gr7_margins whole;
     layout_whole(o, whole, nvars);
-    gr7_layout(gbox, whole);
+    gr7_layout(g.box, whole);
     const gr7_boxrec area = whole.data;
     frame(o, whole, true, ng);
 
@@ -910,7 +887,7 @@ int gr7_style_twoway()
         }
     }
     page.close();
-    gr7_results(gbox, &lastdata);
+    gr7_results(g.box, &lastdata);
     const double vals[8] = {s.ymin, s.ymax, s.xmin, s.xmax, s.rowslope, s.rowint, s.colslope, s.colint};
     static const char* names[8] = {"ymin", "ymax", "xmin", "xmax", "ay", "by", "ax", "bx"};
     for (int i = 0; i < 8; ++i)

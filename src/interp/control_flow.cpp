@@ -767,27 +767,76 @@ int brace_missing(const std::string& text)
     return err_required("{");
 }
 
-}  // namespace
-
-int cmd_forvalues(int)
+// How every loop line starts: typed outside a program, the loop is first
+// collected whole; met while a false block is skipped, it is passed over;
+// else its header and the block's first line are read.  True to go on;
+// false with rc the line's result.
+bool loop_start(const char* word, std::string& header, std::string& first, int& rc)
 {
-    if (!st.running_program && !st.flow_skipping)
-        return flow_loop_collect("forvalues");
-    if (st.flow_skipping)
-        return loop_skipped();
-    std::string header, first;
-    if (!loop_header(header, first))
-        return brace_missing(tok_rest());
-    fv_range r;
-    int rc = flow_range_parse(header.c_str(), r);
-    if (rc)
-        return header_failed(rc, first);
+    if (!st.running_program && !st.flow_skipping) {
+        rc = flow_loop_collect(word);
+        return false;
+    }
+    if (st.flow_skipping) {
+        rc = loop_skipped();
+        return false;
+    }
+    if (!loop_header(header, first)) {
+        rc = brace_missing(tok_rest());
+        return false;
+    }
+    return true;
+}
 
+// The passes of one loop: the interpreter's loop state is kept from the
+// start, each pass runs the body from its first line, and at the end the
+// state comes back; a loop that made no pass passes over its block.
+struct loop_passes {
+    const std::string& first;
     const int body_line = st.prog_lineidx;
     const bool s_inloop = st.in_loop;
     const int s_cont = st.continue_state;
     const bool s_skip = st.flow_skipping;
     bool ran = false;
+
+    int pass()
+    {
+        st.prog_lineidx = body_line;
+        st.in_loop = true;
+        st.continue_state = 0;
+        const int rc = body_run(first, false);
+        st.flow_skipping = s_skip;
+        ran = true;
+        return rc;
+    }
+    int finish(int rc)
+    {
+        if (!ran) {
+            st.prog_lineidx = body_line;
+            st.continue_state = 0;
+            rc = body_run(first, true);
+        }
+        st.in_loop = s_inloop;
+        st.continue_state = s_cont;
+        st.flow_skipping = s_skip;
+        return rc;
+    }
+};
+
+}  // namespace
+
+int cmd_forvalues(int)
+{
+    std::string header, first;
+    int rc = 0;
+    if (!loop_start("forvalues", header, first, rc))
+        return rc;
+    fv_range r;
+    rc = flow_range_parse(header.c_str(), r);
+    if (rc)
+        return header_failed(rc, first);
+
+    loop_passes loop{first};
     double prev = r.first;
     char text[48];
     for (double v = r.first;; v += r.step) {
@@ -799,7 +848,7 @@ int cmd_forvalues(int)
         }
         if (!end && (r.step > 0 ? v > r.last : v < r.last))
             end = true;
-        if (!end && ran && v == prev)
+        if (!end && loop.ran && v == prev)
             end = true;  // the step no longer changes the value: the loop would never end
         if (end) {
             mac_drop(r.local);
@@ -807,24 +856,11 @@ int cmd_forvalues(int)
         }
         prev = v;
         mac_resetlen(r.local, text, mac_fmtnumlen(v, text));  // the counter is dropped and defined anew each pass
-        st.prog_lineidx = body_line;
-        st.in_loop = true;
-        st.continue_state = 0;
-        rc = body_run(first, false);
-        st.flow_skipping = s_skip;
-        ran = true;
+        rc = loop.pass();
         if (st.stop_request)
             break;  // `exit` inside the body ends the level
     }
-    if (!ran) {
-        st.prog_lineidx = body_line;
-        st.continue_state = 0;
-        rc = body_run(first, true);
-    }
-    st.in_loop = s_inloop;
-    st.continue_state = s_cont;
-    st.flow_skipping = s_skip;
-    return rc;
+    return loop.finish(rc);
 }
 
 // ---- foreach -------------------------------------------------------------------------------
@@ -901,13 +937,10 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
 
 int cmd_foreach(int)
 {
-    if (!st.running_program && !st.flow_skipping)
-        return flow_loop_collect("foreach");
-    if (st.flow_skipping)
-        return loop_skipped();
     std::string header, first;
-    if (!loop_header(header, first))
-        return brace_missing(tok_rest());
+    int rc = 0;
+    if (!loop_start("foreach", header, first, rc))
+        return rc;
     if (st.foreach_count + 1 >= 9999)
         return header_failed(err_msg(RC_SYNTAX), first);
     // The loop local and the kind of list.
@@ -932,7 +965,6 @@ int cmd_foreach(int)
     std::snprintf(own, sizeof own, "!%dfe", st.foreach_count);
     std::string listmac;  // the macro the loop reads
     bool own_list = false;
-    int rc = 0;
     if (kw == "in") {
         listmac = own;
         own_list = true;
@@ -989,16 +1021,12 @@ int cmd_foreach(int)
         return header_failed(rc, first);
     }
 
-    const int body_line = st.prog_lineidx;
-    const bool s_inloop = st.in_loop;
-    const int s_cont = st.continue_state;
-    const bool s_skip = st.flow_skipping;
+    loop_passes loop{first};
     char s_fe[40];
     std::memcpy(s_fe, st.fe_list, sizeof s_fe);
     const int s_pos = st.fe_pos;
     std::snprintf(st.fe_list, sizeof st.fe_list, "%s", listmac.c_str());
     st.fe_pos = 0;
-    bool ran = false;
     std::string elem;
     int pos = 0;
     // The loop local is dropped at the top of each pass and defined anew
@@ -1033,12 +1061,7 @@ int cmd_foreach(int)
         }
         st.fe_pos = pos;
         mac_reset(local, elem.c_str());  // an empty element leaves it undefined
-        st.prog_lineidx = body_line;
-        st.in_loop = true;
-        st.continue_state = 0;
-        rc = body_run(first, false);
-        st.flow_skipping = s_skip;
-        ran = true;
+        rc = loop.pass();
         if (st.stop_request)
             break;  // `exit` inside the body ends the level
     }
@@ -1047,15 +1070,7 @@ int cmd_foreach(int)
     --st.foreach_count;
     std::memcpy(st.fe_list, s_fe, sizeof s_fe);
     st.fe_pos = s_pos;
-    if (!ran) {
-        st.prog_lineidx = body_line;
-        st.continue_state = 0;
-        rc = body_run(first, true);
-    }
-    st.in_loop = s_inloop;
-    st.continue_state = s_cont;
-    st.flow_skipping = s_skip;
-    return rc;
+    return loop.finish(rc);
 }
 
 void flow_ferest(char* buf, std::size_t size)

@@ -1,16 +1,26 @@
 // The hooks through which the lower layers reach the libraries above them,
 // as the running program has them once it stands at its first prompt: every
 // entry of every hook record is either filled by the library named here, or
-// is left empty on purpose because the caller then runs the real routine
-// itself (a test seam), or because the entry's work is done elsewhere.  An
+// is left empty on purpose because every caller then runs the real routine
+// itself (a test seam, whose fallback routine is named here and checked at
+// each call), or is filled by its owner just before its first use.  An
 // entry that nothing fills and whose empty form skips the work is the fault
 // this test exists for: a behaviour that quietly never happens.
 //
-// Each record's entry count is checked against its size, so that a hook
-// added to a record fails here until it is listed.
+// The records are found in the shared headers themselves (every global of a
+// type with function-pointer members, and every global function pointer), so
+// that a hook added anywhere fails here until it is listed; the entry counts
+// below say the same at compile time for the records this file includes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,7 +63,7 @@ static_assert(hooks_only<frontend_hooks_t>(8), "list the new frontend_hooks entr
 static_assert(hooks_only<clip_hooks_t>(3), "list the new clip_hooks entry below");
 static_assert(hooks_only<settings_hooks_t>(3), "list the new settings_hooks entry below");
 static_assert(hooks_only<menu_hooks_t>(21), "list the new menu_hooks entry below");
-static_assert(hooks_only<win_hooks_t>(14), "list the new win_hooks entry below");
+static_assert(hooks_only<win_hooks_t>(12), "list the new win_hooks entry below");
 static_assert(hooks_only<win_prefset_hooks>(3), "list the new win_prefsets entry below");
 static_assert(hooks_only<reg_anova_hooks_t>(2), "list the new reg_anova_hooks entry below");
 static_assert(hooks_only<grec_hooks_t>(13), "list the new grec_hooks entry below");
@@ -71,20 +81,31 @@ static_assert(hooks_only<view_prnhooks_t>(2), "list the new view_prnhooks entry 
 static_assert(hooks_only<view_hooks_t>(13), "list the new view_hooks entry below");
 static_assert(hooks_only<est_designhook_t>(3), "list the new est_designhook entry below");
 
-struct hook {
-    const char* name;
-    bool (*set)();     // the entry is filled
-    bool filled;       // true: it must be filled at the prompt
-    const char* note;  // who fills it, or why it may stay empty
+// How an entry stands at the prompt.
+enum class stands {
+    filled,    // filled by the library named in the note
+    fallback,  // may stay empty: every caller runs the routine named in the note instead
+    lazy,      // filled by its owner (the note) just before its first use
 };
 
-#define FILLED(rec, field, who)                                         \
-    {                                                                   \
-#rec "." #field, [] { return rec.field != nullptr; }, true, who \
+struct hook {
+    const char* name;  // "record.entry"
+    bool (*set)();     // the entry is filled
+    stands how;
+    const char* note;  // who fills it, or the fallback routine
+};
+
+#define FILLED(rec, field, who)                                                   \
+    {                                                                             \
+#rec "." #field, [] { return rec.field != nullptr; }, stands::filled, who \
     }
-#define EMPTY_OK(rec, field, why)                                        \
-    {                                                                    \
-#rec "." #field, [] { return rec.field != nullptr; }, false, why \
+#define FALLBACK(rec, field, routine)                                                   \
+    {                                                                                   \
+#rec "." #field, [] { return rec.field != nullptr; }, stands::fallback, routine \
+    }
+#define LAZY(rec, field, who)                                                   \
+    {                                                                           \
+#rec "." #field, [] { return rec.field != nullptr; }, stands::lazy, who \
     }
 
 // clang-format off
@@ -92,19 +113,19 @@ const std::vector<hook>& hook_table()
 {
     static const std::vector<hook> table = {
         // The HTTP client: its defaults are the real routines.
-        EMPTY_OK(http_hooks, statusline, "the output engine's status line (out_statusline)"),
-        EMPTY_OK(http_hooks, status, "out_status"),
-        EMPTY_OK(http_hooks, statusadd, "out_statusadd"),
-        EMPTY_OK(http_hooks, statusreset, "out_statusreset"),
-        EMPTY_OK(http_hooks, resolve, "plat_resolve4"),
-        EMPTY_OK(http_hooks, loadprefs, "the front end's start-up loads the proxy settings itself (win_loadproxy)"),
+        FALLBACK(http_hooks, statusline, "out_statusline"),
+        FALLBACK(http_hooks, status, "out_status"),
+        FALLBACK(http_hooks, statusadd, "out_statusadd"),
+        FALLBACK(http_hooks, statusreset, "out_statusreset"),
+        FALLBACK(http_hooks, resolve, "plat_resolve4"),
+        FILLED(http_hooks, loadprefs, "frontend: the stored proxy settings (win_loadproxy)"),
 
         FILLED(frontend_hooks, pollmessages, "frontend (pumps.cpp)"),
         FILLED(frontend_hooks, pumpinput, "frontend (pumps.cpp)"),
         FILLED(frontend_hooks, sleep, "frontend (pumps.cpp)"),
         FILLED(frontend_hooks, break_refused, "frontend (pumps.cpp)"),
         FILLED(frontend_hooks, beep, "frontend (pumps.cpp)"),
-        EMPTY_OK(frontend_hooks, startup_done, "frontend start-up: set while it runs, cleared once it is done"),
+        LAZY(frontend_hooks, startup_done, "frontend: the frame's start-up (win_startup)"),
         FILLED(frontend_hooks, morekey, "frontend (pumps.cpp)"),
         FILLED(frontend_hooks, menubuild, "frontend (menu_commands.cpp)"),
 
@@ -133,10 +154,10 @@ const std::vector<hook>& hook_table()
         FILLED(menu_hooks, dlg_invoke, "dialogs"),
         FILLED(menu_hooks, dlg_invokeerror, "dialogs"),
         FILLED(menu_hooks, dlg_builtin, "dialogs"),
-        EMPTY_OK(menu_hooks, opendata, "a test seam: the front end's own win_opendata runs"),
-        EMPTY_OK(menu_hooks, results_raise, "a test seam: the front end raises its Results window"),
-        EMPTY_OK(menu_hooks, review_show, "a test seam: the front end shows its Review window"),
-        EMPTY_OK(menu_hooks, variables_show, "a test seam: the front end shows its Variables window"),
+        FALLBACK(menu_hooks, opendata, "win_opendata"),
+        FALLBACK(menu_hooks, results_raise, "view_raise"),
+        FALLBACK(menu_hooks, review_show, "revw_show"),
+        FALLBACK(menu_hooks, variables_show, "varw_show"),
 
         FILLED(win_hooks, register_classes, "viewer_window and graphwin"),
         FILLED(win_hooks, viewer_move, "viewer_window"),
@@ -150,8 +171,6 @@ const std::vector<hook>& hook_table()
         FILLED(win_hooks, dataeditor_applyfont, "dataeditor"),
         FILLED(win_hooks, dialogs_loadbitmaps, "dialogs"),
         FILLED(win_hooks, dialogs_freebitmaps, "dialogs"),
-        EMPTY_OK(win_hooks, textwin_fontmetrics, "win_fontmetrics measures the kind's default font and line gap itself"),
-        EMPTY_OK(win_hooks, textwin_freefonts, "the text windows hold font descriptions, no handles to free"),
 
         FILLED(reg_anova_hooks, describe, "models_anova"),
         FILLED(reg_anova_hooks, label, "models_anova"),
@@ -171,8 +190,8 @@ const std::vector<hook>& hook_table()
         FILLED(grec_hooks, win_canvas, "graphwin"),
 
         FILLED(dlg_hooks, help, "app (hooks.cpp): the main Viewer"),
-        EMPTY_OK(dlg_hooks, create_window, "a test seam: dlgw_createwindow runs"),
-        EMPTY_OK(dlg_hooks, destroy_window, "a test seam: dlgw_destroywindow runs"),
+        FALLBACK(dlg_hooks, create_window, "dlgw_createwindow"),
+        FALLBACK(dlg_hooks, destroy_window, "dlgw_destroywindow"),
 
         FILLED(prog_hooks, readline, "frontend"),
         FILLED(prog_hooks, input_ended, "frontend"),
@@ -218,7 +237,7 @@ const std::vector<hook>& hook_table()
         FILLED(cls_hooks, dump, "classes"),
         FILLED(cls_hooks, filevalue, "classes"),
 
-        EMPTY_OK(nobj_hooks, settle, "data fills it before it first marks a value-label table pending; nothing is pending before"),
+        LAZY(nobj_hooks, settle, "data: value labels, before a table is first marked pending (lbl_settle)"),
 
         FILLED(ser_hooks, macrofn, "graph_cmd"),
         FILLED(ser_hooks, blockwrite, "graph_cmd"),
@@ -275,18 +294,12 @@ const std::vector<hook>& hook_table()
 // clang-format on
 
 // The single hooks outside records.
-struct lone_hook {
-    const char* name;
-    bool (*set)();
-    bool filled;
-    const char* note;
-};
-const lone_hook lone_hooks[] = {
-    {"est_termhook", [] { return est_termhook != nullptr; }, true, "models_anova"},
-    {"est_anovatest_hook", [] { return est_anovatest_hook != nullptr; }, true, "models_anova"},
-    {"est_collabelhook", [] { return est_collabelhook != nullptr; }, true, "models_anova"},
-    {"con_waitfd_hook", [] { return con_waitfd_hook != nullptr; }, true, "frontend (pumps.cpp)"},
-    {"plat_childwait_hook", [] { return plat_childwait_hook != nullptr; }, true, "frontend (pumps.cpp)"},
+const hook lone_hooks[] = {
+    {"est_termhook", [] { return est_termhook != nullptr; }, stands::filled, "models_anova"},
+    {"est_anovatest_hook", [] { return est_anovatest_hook != nullptr; }, stands::filled, "models_anova"},
+    {"est_collabelhook", [] { return est_collabelhook != nullptr; }, stands::filled, "models_anova"},
+    {"con_waitfd_hook", [] { return con_waitfd_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
+    {"plat_childwait_hook", [] { return plat_childwait_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
 };
 
 // The preference sets: each is loaded, reset and saved through its owner.
@@ -295,18 +308,223 @@ constexpr const char* prefset_owner[PSET_COUNT] = {
     "translate",  "translate",  "translate",  "translate",  "translate",  "translate",  "translate",
     "translate",  "translate",  "translate",  "translate",  "translate",  "translate",  "translate",
 };
+const char* const prefset_entries[] = {"win_prefsets[].defaults", "win_prefsets[].load", "win_prefsets[].save"};
+
+// Function pointers in shared records that are state, not hooks.
+const char* const not_hooks[] = {
+    // The Command field's own window procedure, kept while a Viewer subclasses it.
+    "view_results.cmdproc",
+    "view_viewer.cmdproc",
+};
+
+// ---- What the sources say --------------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+const fs::path source_root{ZANTO_SOURCE_SRC};
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The text with its comments blanked (string literals are left alone: no
+// header declares a hook inside one).
+std::string without_comments(const std::string& t)
+{
+    std::string out = t;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] == '/' && out[i + 1] == '/') {
+            while (i < out.size() && out[i] != '\n')
+                out[i++] = ' ';
+        } else if (out[i] == '/' && out[i + 1] == '*') {
+            while (i + 1 < out.size() && !(out[i] == '*' && out[i + 1] == '/'))
+                out[i] = out[i] == '\n' ? '\n' : ' ', ++i;
+            if (i + 1 < out.size())
+                out[i] = out[i + 1] = ' ';
+        }
+    }
+    return out;
+}
+
+std::vector<fs::path> files_under(const fs::path& dir, std::initializer_list<const char*> exts)
+{
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            for (const char* x : exts)
+                if (e.path().extension() == x)
+                    files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every hook entry the given headers declare: "global.entry" for each
+// function-pointer member of a global record ("global[].entry" for an array
+// of records), and "global" for a global function pointer.
+std::set<std::string> declared_hooks(const std::vector<std::string>& headers)
+{
+    std::string all;
+    for (const std::string& h : headers)
+        all += without_comments(h) + "\n";
+    // Function-pointer types given a name.
+    std::set<std::string> fptypes;
+    static const std::regex alias(R"(\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)\s*\()");
+    static const std::regex tdef(R"(\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)\s*\()");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), alias); it != std::sregex_iterator(); ++it)
+        fptypes.insert((*it)[1]);
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), tdef); it != std::sregex_iterator(); ++it)
+        fptypes.insert((*it)[1]);
+    // Records and their function-pointer members.
+    std::map<std::string, std::vector<std::string>> records;
+    static const std::regex head(R"(\bstruct\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{)");
+    static const std::regex member(R"(\(\s*\*\s*(\w+)\s*\)\s*\()");
+    static const std::regex typed(R"((?:^|[;{}\s])(\w+)\s+(\w+)\s*(?:=[^;]*)?;)");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), head); it != std::sregex_iterator(); ++it) {
+        std::size_t i = static_cast<std::size_t>(it->position(0) + it->length(0)), depth = 1;
+        const std::size_t start = i;
+        while (i < all.size() && depth > 0) {
+            if (all[i] == '{')
+                ++depth;
+            else if (all[i] == '}')
+                --depth;
+            ++i;
+        }
+        const std::string body = all.substr(start, i - start);
+        std::vector<std::string>& fields = records[(*it)[1]];
+        for (auto m = std::sregex_iterator(body.begin(), body.end(), member); m != std::sregex_iterator(); ++m)
+            fields.push_back((*m)[1]);
+        for (auto m = std::sregex_iterator(body.begin(), body.end(), typed); m != std::sregex_iterator(); ++m)
+            if (fptypes.count((*m)[1]))
+                fields.push_back((*m)[2]);
+    }
+    std::set<std::string> found;
+    static const std::regex global(R"(\bextern\s+(?:const\s+)?(\w+)\s+(\w+)\s*(\[[^\]]*\])?\s*;)");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), global); it != std::sregex_iterator(); ++it) {
+        const std::string type = (*it)[1], name = (*it)[2];
+        const bool array = (*it)[3].matched;
+        if (fptypes.count(type) && !array) {
+            found.insert(name);
+            continue;
+        }
+        const auto r = records.find(type);
+        if (r != records.end())
+            for (const std::string& f : r->second)
+                found.insert(name + (array ? "[]." : ".") + f);
+    }
+    static const std::regex lone(R"(\bextern\s+[^;()]*\(\s*\*\s*(\w+)\s*\)\s*\()");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), lone); it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+// The shared headers' hook entries.
+std::set<std::string> shared_hooks()
+{
+    std::vector<std::string> texts;
+    for (const fs::path& p : files_under(source_root / "include", {".h"}))
+        texts.push_back(read_file(p));
+    return declared_hooks(texts);
+}
+
+// The sources of src/, read once, with their comments blanked.
+struct source_file {
+    std::string name;
+    std::string text;
+};
+const std::vector<source_file>& sources()
+{
+    static const std::vector<source_file> all = [] {
+        std::vector<source_file> files;
+        for (const fs::path& p : files_under(source_root, {".cpp", ".h"}))
+            files.push_back({p.filename().string(), without_comments(read_file(p))});
+        return files;
+    }();
+    return all;
+}
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Each place where the entry's name stands as a whole name, with whether it
+// is filled there ("entry = ...", not "entry == ...").
+template <typename Visit>
+void each_use(const std::string& entry, Visit visit)
+{
+    for (const source_file& f : sources()) {
+        const std::string& t = f.text;
+        for (std::size_t at = t.find(entry); at != std::string::npos; at = t.find(entry, at + 1)) {
+            const std::size_t end = at + entry.size();
+            if ((at > 0 && (word_char(t[at - 1]) || t[at - 1] == '.')) || (end < t.size() && word_char(t[end])))
+                continue;
+            const std::size_t next = t.find_first_not_of(" \t\n", end);
+            const bool fills = next != std::string::npos && t[next] == '=' && next + 1 < t.size() && t[next + 1] != '=';
+            visit(f, at, fills);
+        }
+    }
+}
+
+// Every place in src/ that calls a hook entry: the text from the entry's
+// name to the end of the statement after it (an `if` and its `else`, or a
+// conditional expression, hold the fallback there).  Places that fill it
+// are left out.
+struct call_site {
+    std::string file;
+    std::string text;
+};
+std::vector<call_site> call_sites(const std::string& entry)
+{
+    std::vector<call_site> sites;
+    each_use(entry, [&](const source_file& f, std::size_t at, bool fills) {
+        if (fills)
+            return;
+        const std::string& t = f.text;
+        std::size_t end = t.find(';', at);
+        const std::size_t next = end == std::string::npos ? end : t.find_first_not_of(" \t\n", end + 1);
+        if (next != std::string::npos && t.compare(next, 4, "else") == 0)
+            end = t.find(';', next);
+        sites.push_back({f.name, t.substr(at, end == std::string::npos ? 200 : end - at)});
+    });
+    return sites;
+}
+
+// Whether some place in src/ fills the entry.
+bool filled_somewhere(const std::string& entry)
+{
+    bool filled = false;
+    each_use(entry, [&](const source_file&, std::size_t, bool fills) { filled = filled || fills; });
+    return filled;
+}
+
+std::set<std::string> listed_hooks()
+{
+    std::set<std::string> listed;
+    for (const hook& h : hook_table())
+        listed.insert(h.name);
+    for (const hook& h : lone_hooks)
+        listed.insert(h.name);
+    for (const char* e : prefset_entries)
+        listed.insert(e);
+    for (const char* e : not_hooks)
+        listed.insert(e);
+    return listed;
+}
+
+// ---- The tests -------------------------------------------------------------------------------------------
 
 TEST(HookWiring, EveryHookIsFilledOrItsCallerDoesTheWork)
 {
     zdriver d;
     d.step([&] {
         for (const hook& h : hook_table()) {
-            if (h.filled) {
+            if (h.how == stands::filled) {
                 EXPECT_TRUE(h.set()) << h.name << " is filled by nothing (expected: " << h.note << ")";
             }
         }
-        for (const lone_hook& h : lone_hooks) {
-            if (h.filled) {
+        for (const hook& h : lone_hooks) {
+            if (h.how == stands::filled) {
                 EXPECT_TRUE(h.set()) << h.name << " is filled by nothing (expected: " << h.note << ")";
             }
         }
@@ -328,6 +546,65 @@ TEST(HookWiring, TheTableNamesEachEntryOnce)
         names.emplace_back(h.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+// Every hook the shared headers declare is listed here, and every entry
+// listed here is still declared.
+TEST(HookWiring, EveryDeclaredHookIsListed)
+{
+    const std::set<std::string> declared = shared_hooks(), listed = listed_hooks();
+    ASSERT_FALSE(declared.empty()) << "no hook found under " << source_root;
+    for (const std::string& name : declared)
+        EXPECT_TRUE(listed.count(name)) << name << " is declared in a shared header but not listed in this test";
+    for (const std::string& name : listed)
+        EXPECT_TRUE(declared.count(name)) << name << " is listed in this test but no shared header declares it";
+}
+
+// The finder sees the forms a hook is declared in: a record's pointer
+// members, a member of a named pointer type, an array of records, a named
+// pointer type, a plain global pointer; a record without pointers or one
+// with no global instance is no hook.
+TEST(HookWiring, TheFinderSeesEveryFormOfHook)
+{
+    const std::set<std::string> found = declared_hooks({R"(
+        using pick_fn = int (*)(int);
+        typedef void (*done_fn)();
+        struct planted_hooks_t {
+            int (*first)(const char* s) = nullptr;  // a comment (*notamember)(
+            pick_fn second = nullptr;
+            void (
+                *third)(int a,
+                        int b);
+        };
+        extern planted_hooks_t planted_hooks;
+        struct planted_set { done_fn go; };
+        extern planted_set planted_sets[4];
+        extern done_fn planted_lone;
+        extern void (*planted_plain)(int);
+        struct not_a_hook { int n; };
+        extern not_a_hook plain_record;
+        struct unused_hooks_t { void (*never)(); };
+    )"});
+    const std::set<std::string> expected = {"planted_hooks.first", "planted_hooks.second", "planted_hooks.third",
+                                            "planted_sets[].go",   "planted_lone",         "planted_plain"};
+    EXPECT_EQ(found, expected);
+}
+
+// An entry that may stay empty is called only with its fallback routine
+// beside it; an entry filled before its first use is filled somewhere.
+TEST(HookWiring, AnEmptyEntryHasItsFallbackAtEveryCall)
+{
+    for (const hook& h : hook_table()) {
+        if (h.how == stands::fallback) {
+            const std::vector<call_site> sites = call_sites(h.name);
+            EXPECT_FALSE(sites.empty()) << h.name << " is called nowhere";
+            for (const call_site& c : sites)
+                EXPECT_NE(c.text.find(h.note), std::string::npos)
+                    << h.name << " is called in " << c.file << " without its fallback " << h.note << ": " << c.text;
+        } else if (h.how == stands::lazy) {
+            EXPECT_TRUE(filled_somewhere(h.name)) << h.name << " is filled nowhere (expected: " << h.note << ")";
+        }
+    }
 }
 
 }  // namespace

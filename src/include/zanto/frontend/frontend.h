@@ -323,10 +323,6 @@ struct win_hooks_t {
     // dialogs: the button bitmaps, loaded at start-up and deleted at exit.
     void (*dialogs_loadbitmaps)() = nullptr;
     void (*dialogs_freebitmaps)() = nullptr;
-    // Filled by no library yet: the metrics of the text windows' default
-    // font with its line gap, and freeing their fonts at exit.
-    int (*textwin_fontmetrics)(pal_textmetric* tm, int kind) = nullptr;
-    void (*textwin_freefonts)() = nullptr;
 };
 extern win_hooks_t win_hooks;
 

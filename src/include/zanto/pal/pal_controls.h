@@ -269,6 +269,11 @@ struct pal_accel {
     unsigned key = 0;
     unsigned command = 0;
 };
+// An entry of a virtual-key table: the key with the modifiers in flags.
+constexpr pal_accel pal_virtkey(unsigned char flags, unsigned key, int command)
+{
+    return pal_accel{static_cast<unsigned char>(FVIRTKEY | flags), key, static_cast<unsigned>(command)};
+}
 using pal_haccel = std::uint32_t;
 // Defines a named table (the program's resources) and loads it by name.
 void pal_defineaccelerators(const char* name, const std::vector<pal_accel>& entries);
