@@ -118,6 +118,64 @@ bool claim_in(const std::string& dir)
     return false;
 }
 
+// The head of the names of this user's own folders in the shared temporary
+// folder: "zanto-<uid>-"; the process id, "-" and six random characters
+// follow, so that the folders of copies that have ended are known by name.
+std::string own_head() { return "zanto-" + std::to_string(plat_getuid()) + "-"; }
+
+// The process id in the name of such a folder; 0 when the name is not one.
+int own_pid(const std::string& name)
+{
+    const std::string head = own_head();
+    if (name.compare(0, head.size(), head) != 0)
+        return 0;
+    std::size_t p = head.size();
+    long pid = 0;
+    while (p < name.size() && name[p] >= '0' && name[p] <= '9' && pid < 100000000)
+        pid = pid * 10 + (name[p++] - '0');
+    return p > head.size() && name.size() == p + 7 && name[p] == '-' ? int(pid) : 0;
+}
+
+// Removes this user's own folders that copies which have ended without
+// their exit steps left in the shared folder: each is entered only when it
+// is no link and is this user's alone, and its private folders go first.
+void sweep_own(plat_heldir* parent)
+{
+    for (const std::string& name : plat_heldnames(parent)) {
+        const int pid = own_pid(name);
+        if (pid == 0 || pid == plat_getpid() || plat_pidalive(pid))
+            continue;
+        if (const plat_held own = plat_heldsub(parent, name.c_str()))
+            for (const std::string& inner : plat_heldnames(own.get()))
+                if (plat_heldkind(own.get(), inner.c_str()) == PLAT_DIR)
+                    plat_heldrmprivate(own.get(), inner.c_str());
+        plat_heldrmprivate(parent, name.c_str());
+    }
+}
+
+// Makes a folder of this copy's alone in the shared folder under a name no
+// one can know in advance, and claims the instance inside it: nothing
+// another user can make in the shared folder stands in the way.
+bool claim_own(const std::string& shared)
+{
+    if (shared.size() + own_head().size() + 16 + 1 + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX))
+        return false;
+    const plat_held parent = plat_holddir(shared.c_str(), PLAT_HOLD_PARENT);
+    if (!parent)
+        return false;
+    sweep_own(parent.get());
+    std::string name;
+    if (!plat_heldclaim(parent.get(), (own_head() + std::to_string(plat_getpid()) + "-").c_str(), name))
+        return false;
+    if (claim_in(shared + name + "/")) {
+        paths_state.ownparent = shared;
+        paths_state.ownfolder = name;
+        return true;
+    }
+    plat_heldrmprivate(parent.get(), name.c_str());
+    return false;
+}
+
 }  // namespace
 
 plat_held tmp_holdshared() { return plat_holddir(marker_dir().c_str(), PLAT_HOLD_PARENT); }
@@ -143,8 +201,10 @@ bool tmp_init()
     if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_holddir(shared.c_str(), PLAT_HOLD_PARENT) &&
         plat_holddir(mine.c_str(), PLAT_HOLD_PRIVATE) && claim_in(mine + "/"))
         return true;
-    // Then a private folder of a random name in the shared folder itself.
-    return claim_in(shared);
+    // Then a folder of this copy's own under a name no one can know in
+    // advance: instance markers, like every other predictable name, are
+    // never taken in a folder others may write to.
+    return claim_own(shared);
 }
 
 namespace {
@@ -287,6 +347,13 @@ void tmp_exit()
     if (!shared.empty() && dir.size() == shared.size() + SESSION_NAMELEN + 1 &&
         dir.compare(0, shared.size(), shared) == 0)
         plat_heldrmprivate(tmp_holdshared().get(), dir.substr(shared.size(), SESSION_NAMELEN).c_str());
+    // The folder of this copy's own that held the instance, now empty but
+    // for files this copy left.
+    if (!paths_state.ownfolder.empty())
+        plat_heldrmprivate(plat_holddir(paths_state.ownparent.c_str(), PLAT_HOLD_PARENT).get(),
+                           paths_state.ownfolder.c_str());
+    paths_state.ownparent.clear();
+    paths_state.ownfolder.clear();
 }
 
 void tmp_base34(std::uint32_t value, char* out)

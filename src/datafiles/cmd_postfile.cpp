@@ -15,6 +15,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/lang/parse.h"
 #include "zanto/core/paths.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
@@ -75,10 +76,14 @@ int typeword(const std::string& w)
     return 0;
 }
 
-int write_newfile(post_handle& p, bool replace)
+// Writes the new file's header (no observations yet) through file, which
+// owns it: on every way out that does not keep it (an error, an allocation
+// that fails half way) its descriptor is closed and the half-written file
+// erased.  The file is closed, not yet kept, when this returns 0.
+int write_newfile(post_handle& p, bool replace, fio_inplacefile& file)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
-    const int fd = fio_open(p.file.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0));
+    const int fd = file.open(p.file.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0));
     if (fd < 0)
         return -fd;
     fio_clearerr();
@@ -103,14 +108,12 @@ int write_newfile(post_handle& p, bool replace)
         fio_writechk(fd, f, 12);
     }
     fio_writechk(fd, zeros.data(), std::size_t(k) * (33 + 81) + 5);
-    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
+    const bool failed = !file.close() || fio_state.write_error;
     if (failed) {
-        fio_eraseregular(p.file.c_str());
+        file.discard();
         fio_clearerr();
         return err_file(699, p.file.c_str());
     }
-    // While the handle lives, no other command may replace its file.
-    p.hold = fio_holdpath(p.file.c_str());
     return 0;
 }
 
@@ -280,9 +283,20 @@ int cmd_postfile(int)
     if (post_state.handles.count(hname))
         return out_errline("postfile " + hname + " already exists\n", 110);
     h.buf.assign(std::size_t(h.bf) * h.width, 0);
-    if (int rc = write_newfile(h, replace))
+    fio_inplacefile file;
+    if (int rc = write_newfile(h, replace, file))
         return rc;
-    post_state.handles.emplace(hname, std::move(h));
+    // The handle goes in, then its hold (while the handle lives, no other
+    // command may replace its file); an allocation that fails on the way
+    // leaves neither the handle nor the file.
+    const auto placed = post_state.handles.emplace(hname, std::move(h)).first;
+    try {
+        placed->second.hold = fio_holdpath(placed->second.file.c_str());
+    } catch (...) {
+        post_state.handles.erase(placed);
+        throw;
+    }
+    file.keep();
     return 0;
 }
 

@@ -476,6 +476,21 @@ plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
     return nullptr;
 }
 
+plat_held plat_heldsub(plat_heldir* h, const char* name)
+{
+    if (!name_ok(h, name))
+        return nullptr;
+    const int fd = ::openat(h->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (!private_fd(fd)) {
+        ::close(fd);
+        errno = EPERM;
+        return nullptr;
+    }
+    return plat_held(new plat_heldir{fd});
+}
+
 plat_kind plat_heldkind(plat_heldir* h, const char* name)
 {
     struct stat st;

@@ -7,9 +7,10 @@
 //
 // Several copies of the program may share one store.  As in the registry,
 // values under different names never overwrite each other: a write holds a
-// lock on the store's directory while it reads the file as it is now, puts
-// in only the values this copy set, and renames the result into place.  A
-// write that cannot have the lock in time writes nothing.
+// lock (an owner-only lock file in the store's directory) while it reads the
+// file as it is now, puts in only the values this copy set, and renames the
+// result into place.  A write that cannot have the lock in time writes
+// nothing.
 //
 // A store others could have written (its folder or the file open to group
 // or others, another user's file, a link to such a file or into such a
@@ -75,6 +76,10 @@ store_map batch_changes;
 constexpr std::size_t store_max_bytes = 4u << 20;
 // The longest wait for another copy's write to finish.
 constexpr unsigned store_lock_ms = 3000;
+// The lock is an owner-only file inside the store's folder, not the folder
+// itself: a folder others may read can be opened (and locked) by anyone, a
+// file only this user can open cannot.  It is removed again with the lock.
+constexpr char store_lockname[] = "settings.lock";
 
 // Parses the store's text.
 store_map store_parse(const std::string& data)
@@ -184,8 +189,8 @@ constexpr int store_rounds = 50;
 
 // Writes this copy's changed values into the store as it is now, keeping
 // every value another copy wrote meanwhile; true when they are in the store.
-// The lock on the directory keeps two copies from reading the same old store
-// and each renaming its own version over the other's: without the lock in
+// The lock keeps two copies from reading the same old store and each
+// renaming its own version over the other's: without the lock in
 // time (a copy stopped in the middle of a write) nothing is written.  A
 // store that stands but cannot be read, and one others could have written,
 // are never written.
@@ -199,7 +204,10 @@ bool store_merge(const store_map& changes)
     make_dirs(dir);
     bool refused = false;
     const plat_held held = store_hold(dir, refused);
-    if (!held || !plat_heldlockself(held.get(), store_lock_ms))
+    if (!held)
+        return false;
+    const int lock = plat_heldlock(held.get(), store_lockname, store_lock_ms);
+    if (lock < 0)
         return false;
     bool done = false;
     for (int round = 0; round < store_rounds && !done; ++round) {
@@ -213,7 +221,7 @@ bool store_merge(const store_map& changes)
             break;
         done = r == PLAT_PUT_OK;
     }
-    plat_heldunlockself(held.get());
+    plat_heldunlockremove(held.get(), lock, store_lockname);
     return done;
 }
 

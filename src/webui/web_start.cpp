@@ -80,9 +80,16 @@ bool webui_start(const webui_options& opts)
         return false;
     }
     const std::string line = web_serverurl() + "\n";
-    if (!opts.urlfile.empty() && !plat_writeprivate(opts.urlfile.c_str(), line)) {
-        say("zanto: cannot write " + opts.urlfile + "\n");
+    // The address carries the sign-in token: it goes only into a new file of
+    // this user's, never into what someone else put under the name first.
+    switch (opts.urlfile.empty() ? PLAT_PRIVATE_OK : plat_writeprivate(opts.urlfile.c_str(), line)) {
+    case PLAT_PRIVATE_OK: break;
+    case PLAT_PRIVATE_TAKEN:
+        say("zanto: " + opts.urlfile +
+            " exists and is not a regular file of yours (another user's file, a link or a FIFO): the address "
+            "is not written there and the page is not started\n");
         return false;
+    case PLAT_PRIVATE_FAILED: say("zanto: cannot write " + opts.urlfile + "\n"); return false;
     }
     plat_write(1, line.data(), line.size());
     // The page is pal's view: boxes, popup menus and the colour and font

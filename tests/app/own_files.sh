@@ -2,8 +2,9 @@
 # The files the program makes for itself, among other users and other
 # copies of its own (run as root, the other user is `nobody`):
 #   squat      - another user made the per-user temporary folder first:
-#                the copy runs on with a private folder of a random name in
-#                TMPDIR itself (never in the current folder), every
+#                the copy runs on with a private folder inside a folder of
+#                its own of a random name in TMPDIR itself (never in the
+#                current folder), every
 #                temporary name lies in it, also after `cd` elsewhere; when
 #                TMPDIR cannot be written either, start-up stops with a
 #                message instead of running without a private folder;
@@ -42,7 +43,23 @@
 #   permnotes  - every `permanently` says "not recorded" when the store was
 #                not written;
 #   lockheld   - while another process holds the store's lock past the
-#                wait, a copy writes nothing and says "not recorded".
+#                wait, a copy writes nothing and says "not recorded";
+#   storelock  - another user holds a lock on the store's folder (the
+#                user's, open to others for reading): the copy's preference
+#                is recorded all the same (its lock is an owner-only file
+#                inside the folder, which no one else can open);
+#   urlfile    - `--web --url-file F`: the address (with its sign-in token)
+#                goes only into a new file of the user's; what another user
+#                put at F first in a shared sticky folder (their empty
+#                file, a link to a root-owned 0600 file, a FIFO) is refused
+#                with a message, left as it was, and the page is not
+#                started (a FIFO never stalls the start-up); a file of the
+#                user's own is replaced;
+#   tmpsquat   - another user made the per-user temporary folder first and
+#                planted all 999 instance markers, the claims' lock and
+#                decoy folders in TMPDIR: the copy starts all the same, in a
+#                folder of its own under a name no one could know, removes
+#                it at exit, and a killed copy's is removed by the next.
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -107,7 +124,8 @@ squat)
         mkdir -m 555 "$work/ro"
         mkdir -m 700 "$work/mine"
     fi
-    cmds='tempfile t
+    cmds='set linesize 255
+tempfile t
 display "T=`t'"'"'"
 preserve
 display "ran on"
@@ -118,7 +136,7 @@ exit, clear'
             timeout -k 5 60 $runas "$zanto" -q 2>&1)
     status=$?
     case $out in
-    *"T=$work/shared/ZA_00-"??????/ZA_00000001.tmp*"ran on"*) ;;
+    *"T=$work/shared/zanto-$uid-"*-??????/ZA_00-??????/ZA_00000001.tmp*"ran on"*) ;;
     *) bad "no private folder in TMPDIR (status $status): $out" ;;
     esac
     # No folder of its own anywhere (TMPDIR cannot be written either):
@@ -138,7 +156,7 @@ exit, clear'
     [ -z "$(ls -A "$work/ro")" ] || bad "the unwritable folder keeps: $(ls -A "$work/ro")"
     # A current folder it could use is not used: the temporary names lie in
     # one private folder in TMPDIR, before and after `cd` into another.
-    printf 'tempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/shared" \
+    printf 'set linesize 255\ntempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/shared" \
         >"$work/mine/t.do"
     [ "$(id -u)" -eq 0 ] && chown nobody "$work/mine/t.do"
     (cd "$work/mine" && env -u ZANTOTMP TMPDIR="$work/shared" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
@@ -146,7 +164,7 @@ exit, clear'
     t=$(sed -n 's/^T=//p' "$work/mine/t.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
     u=$(sed -n 's/^U=//p' "$work/mine/t.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
     case $t in
-    "$work/shared/ZA_00-"??????/ZA_00000001.tmp) ;;
+    "$work/shared/zanto-$uid-"*-??????/ZA_00-??????/ZA_00000001.tmp) ;;
     *) bad "the first temporary name is not in a private folder in TMPDIR: '$t'" ;;
     esac
     [ "${u%/*}" = "${t%/*}" ] && [ -n "$u" ] || bad "after cd the temporary name left the private folder: '$u'"
@@ -226,7 +244,7 @@ lockwait)
         tries=0
         while :; do
             kill -STOP "$a"
-            flock -n "$ZANTO_CONFIG_DIR" true || break
+            flock -n "$ZANTO_CONFIG_DIR/settings.lock" true || break
             kill -CONT "$a"
             tries=$((tries + 1))
             [ $tries -lt 500 ] || break
@@ -326,7 +344,7 @@ tmpparent)
     # the private folder lies in TMPDIR itself.
     for ztmp in "" "$work/open"; do
         rm -f "$work/here/t.log"
-        printf 'tempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/open" \
+        printf 'set linesize 255\ntempfile t\ndisplay "T=`t'"'"'"\ncd "%s"\ntempfile u\ndisplay "U=`u'"'"'"\n' "$work/open" \
             >"$work/t.do"
         (cd "$work/here" && env -u ZANTOTMP ${ztmp:+ZANTOTMP="$ztmp"} TMPDIR="$work/shared" \
             ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" timeout -k 5 60 "$zanto" -q -b do "$work/t.do" \
@@ -336,7 +354,7 @@ tmpparent)
         u=$(sed -n 's/^U=//p' "$log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
         folder=${t%/*}
         case $folder in
-        "$work/shared/zanto-"*) bad "ZANTOTMP='$ztmp': the temporaries lie in the other user's folder: '$t'" ;;
+        "$work/shared/zanto-$(id -u)/"*) bad "ZANTOTMP='$ztmp': the temporaries lie in the other user's folder: '$t'" ;;
         "$work/shared/"?*) ;;
         *) bad "ZANTOTMP='$ztmp': the private folder is not in TMPDIR: '$t' ($(cat "$work/out.txt"))" ;;
         esac
@@ -443,12 +461,12 @@ set level 91, permanently'
     [ -z "$(ls -A "$work/cfg")" ] || bad "the open folder got $(ls -A "$work/cfg")"
     ;;
 lockheld)
-    # Another process holds the lock on the store's folder until the copy
+    # Another process of the user's holds the store's lock until the copy
     # has ended.
     mkdir -m 700 "$work/cfg" "$work/run"
     printf 'set_w\tlevel\t90\n' >"$work/cfg/settings"
     chmod 600 "$work/cfg/settings"
-    flock "$work/cfg" sh -c 'touch "$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' sh "$work" &
+    flock "$work/cfg/settings.lock" sh -c 'touch "$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' sh "$work" &
     bg=$!
     i=0
     while [ ! -e "$work/held" ] && [ $i -lt 600 ]; do
@@ -465,6 +483,174 @@ display "timeout1 " c(timeout1)'
     grep -q "^timeout1 2001" "$work/run/t.log" || bad "the setting was not kept for the session"
     [ "$(cat "$work/cfg/settings")" = "$(printf 'set_w\tlevel\t90')" ] ||
         bad "the store was written without the lock: $(cat "$work/cfg/settings")"
+    ;;
+storelock)
+    # The store's folder is the user's and open to others for reading;
+    # another user holds a lock on it until the copy has ended.
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 755 "$work/cfg" "$work/run" && chmod 755 "$work/cfg"
+    mkdir -m 777 "$work/sig" && chmod 777 "$work/sig"
+    printf 'set_w\tlevel\t90\n' >"$work/cfg/settings"
+    chmod 600 "$work/cfg/settings"
+    $other flock "$work/cfg" sh -c 'touch "$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' sh "$work/sig" &
+    bg=$!
+    i=0
+    while [ ! -e "$work/sig/held" ] && [ $i -lt 600 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    [ -e "$work/sig/held" ] || bad "the other user could not lock the folder"
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" 'set timeout1 2001, permanently
+display "timeout1 " c(timeout1)'
+    touch "$work/sig/release"
+    wait "$bg"
+    bg=""
+    grep -q "not recorded" "$work/run/t.log" && bad "the preference was not recorded: $(cat "$work/run/t.log")"
+    grep -q "^timeout1 2001" "$work/run/t.log" || bad "the copy did not run: $(cat "$work/run/t.log" "$work/run/out.txt")"
+    grep -q "^set_w${tab}timeout1${tab}2001\$" "$work/cfg/settings" &&
+        grep -q "^set_w${tab}level${tab}90\$" "$work/cfg/settings" ||
+        bad "the store lacks the values: $(cat "$work/cfg/settings")"
+    [ "$(ls -A "$work/cfg")" = settings ] || bad "the store's folder keeps $(ls -A "$work/cfg")"
+    ;;
+urlfile)
+    # A shared sticky folder; each variant puts something at F first (the
+    # other user when there is one), then the user starts the web view.
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir -m 700 "$work/cfg" "$work/tmp"
+    printf 'secret\n' >"$work/victim" && chmod 600 "$work/victim"
+    as_other() { if [ -n "$other" ]; then $other "$@"; else "$@"; fi; }
+    # web <F> <seconds>: starts the web view writing its address to F, in
+    # the background ($wpid); its output goes to $work/out.txt.
+    web() {
+        (cd "$work" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" TMPDIR="$work/tmp" HOME="$work" \
+            exec timeout -k 5 "$2" "$zanto" -q --web --port 0 --url-file "$1" </dev/null >"$work/out.txt" 2>&1) &
+        wpid=$!
+        bg=$wpid
+    }
+    f=$work/shared/url
+    for variant in theirs link fifo; do
+        rm -f "$f"
+        case $variant in
+        theirs)
+            [ -n "$other" ] || { echo "theirs: skipped (needs root and the user nobody)"; continue; }
+            $other sh -c ': >"$1"' sh "$f"
+            ;;
+        link) as_other ln -s "$work/victim" "$f" ;;
+        fifo) as_other mkfifo -m 666 "$f" ;;
+        esac
+        web "$f" 60
+        wait "$wpid"
+        status=$?
+        bg=""
+        out=$(cat "$work/out.txt")
+        case $status in
+        0) bad "$variant: the web view started: $out" ;;
+        124 | 137) bad "$variant: start-up stalled (status $status): $out" ;;
+        esac
+        case $out in
+        *"$f exists and is not a regular file of yours"*) ;;
+        *) bad "$variant: no clear message: $out" ;;
+        esac
+        case $out in
+        *"http://"*) bad "$variant: the address was printed (the page started): $out" ;;
+        esac
+        case $variant in
+        theirs)
+            [ -f "$f" ] && [ ! -s "$f" ] && [ "$(stat -c %U "$f")" = nobody ] ||
+                bad "theirs: the other user's file changed: $(ls -l "$f")"
+            ;;
+        link)
+            [ -L "$f" ] || bad "link: the link was replaced"
+            [ "$(cat "$work/victim")" = secret ] && [ "$(stat -c %a "$work/victim")" = 600 ] ||
+                bad "link: its target changed: $(ls -l "$work/victim"; cat "$work/victim")"
+            ;;
+        fifo) [ -p "$f" ] || bad "fifo: the FIFO was replaced" ;;
+        esac
+        [ "$(ls -A "$work/shared")" = url ] || bad "$variant: the shared folder got $(ls -A "$work/shared")"
+    done
+    # Nothing there, and a file of the user's own (open to others): a new
+    # owner-only file holds the address.
+    for variant in new own; do
+        rm -f "$f"
+        [ $variant = own ] && printf 'old\n' >"$f" && chmod 644 "$f"
+        web "$f" 120
+        i=0
+        while ! grep -q '^http://127\.0\.0\.1:[0-9]*/?t=' "$f" 2>/dev/null && [ $i -lt 1200 ] &&
+            kill -0 "$wpid" 2>/dev/null; do
+            sleep 0.05
+            i=$((i + 1))
+        done
+        grep -q '^http://127\.0\.0\.1:[0-9]*/?t=' "$f" 2>/dev/null ||
+            bad "$variant: no address in the file: $(cat "$f" "$work/out.txt" 2>&1)"
+        [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %a "$f")" = 600 ] && [ "$(stat -c %u "$f")" = "$(id -u)" ] ||
+            bad "$variant: not an owner-only file of the user's: $(ls -l "$f")"
+        kill "$wpid" 2>/dev/null
+        wait "$wpid" 2>/dev/null
+        bg=""
+        [ "$(ls -A "$work/shared")" = url ] || bad "$variant: the shared folder got $(ls -A "$work/shared")"
+    done
+    ;;
+tmpsquat)
+    # The other user made zanto-<uid> first and planted the 999 instance
+    # markers (each naming a live process), the claims' lock as a FIFO and
+    # folders that look like the user's own in the sticky TMPDIR.
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    uid=$(id -u)
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    $other mkdir -m 755 "$work/shared/zanto-$uid"
+    # shellcheck disable=SC2016
+    $other sh -c 'cd "$1" || exit 1
+        awk "BEGIN { d = \"0123456789abcdefghijklmnopqrstuvwx\"
+            for (i = 0; i <= 998; i++) print \"ZA_\" substr(d, int(i / 34) + 1, 1) substr(d, i % 34 + 1, 1) \"000000.tmp\" }" |
+            while read -r n; do printf 1 >"$n"; done
+        mkfifo -m 666 ZAlock.tmp
+        mkdir -m 700 "zanto-$2-999999-abcdef" "zanto-$2-1-abcdef"' sh "$work/shared" "$uid"
+    planted=$(ls -A "$work/shared" | wc -l)
+    [ "$planted" -eq 1003 ] || bad "the other user planted $planted names"
+    mkdir "$work/run"
+    # A copy killed while it runs: its own folder is left for the next.
+    printf 'set linesize 255\ntempfile t\ndisplay "T=`t'"'"'"\nsleep 100000\n' >"$work/run/k.do"
+    (cd "$work/run" && exec env -u ZANTOTMP TMPDIR="$work/shared" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
+        "$zanto" -q -b do k.do </dev/null >/dev/null 2>&1) &
+    k=$!
+    bg=$k
+    i=0
+    while ! grep -q "^T=" "$work/run/k.log" 2>/dev/null && [ $i -lt 1200 ] && kill -0 "$k" 2>/dev/null; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    killed=$(sed -n 's/^T=//p' "$work/run/k.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
+    kill -9 "$k" 2>/dev/null
+    wait "$k" 2>/dev/null
+    bg=""
+    killed=${killed%/*}
+    killed=${killed%/*}
+    case $killed in
+    "$work/shared/zanto-$uid-$k-"??????) ;;
+    *) bad "the killed copy had no folder of its own in TMPDIR: '$killed' ($(cat "$work/run/k.log" 2>&1))" ;;
+    esac
+    # With ZANTOTMP empty (not used), and naming the same shared folder.
+    for ztmp in "" "$work/shared"; do
+        ZANTOTMP="$ztmp" TMPDIR="$work/shared" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
+            run "$work/run" 'set linesize 255
+tempfile t
+display "T=`t'"'"'"
+preserve
+display "ran on"'
+        status=$?
+        log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+        [ "$status" -eq 0 ] || bad "ZANTOTMP='$ztmp': start-up stopped (status $status): $log"
+        grep -q "^ran on" "$work/run/t.log" 2>/dev/null || bad "ZANTOTMP='$ztmp': the do-file did not run: $log"
+        t=$(sed -n 's/^T=//p' "$work/run/t.log" 2>/dev/null | tr -d '\r' | sed 's/ *$//')
+        case $t in
+        "$work/shared/zanto-$uid-"*-??????/ZA_00-??????/ZA_00000001.tmp) ;;
+        *) bad "ZANTOTMP='$ztmp': the temporary is not in a folder of the copy's own: '$t'" ;;
+        esac
+        # Left: the other user's names alone (the killed copy's folder gone).
+        mine=$(find "$work/shared" -mindepth 1 -maxdepth 1 -user "$uid")
+        [ -z "$mine" ] || bad "ZANTOTMP='$ztmp': the user's names stay in TMPDIR: $mine"
+        [ "$(ls -A "$work/shared" | wc -l)" -eq 1003 ] || bad "ZANTOTMP='$ztmp': a plant was removed"
+    done
     ;;
 *)
     bad "unknown case $case_name"

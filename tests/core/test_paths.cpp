@@ -673,14 +673,15 @@ TEST_F(TempFiles, ClearingALeftFolderNeverRemovesThroughASwappedLink)
                                 << " of " << NFILES << " files left";
 }
 
-// When the shared temporary folder cannot be used, the copy works in the
+// When the per-user folder cannot be used, the copy never works in the
 // current folder; a normal end leaves that folder as it was (no marker, no
 // private folder), whatever `cd` did meanwhile.
 TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
 {
-    // The per-user folder's name is taken: the private folder is made in
-    // the shared folder itself under a random name, never in the current
-    // folder, and the end takes it again.
+    // The per-user folder's name is taken: the instance and the private
+    // folder are made in a folder of the copy's own in the shared folder,
+    // under a random name, never in the current folder, and the end takes
+    // it again.
     const std::string shared = dir + "shared", work = dir + "work";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
@@ -695,9 +696,11 @@ TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
     }
     ASSERT_EQ(::chdir(dir.c_str()), 0);  // a `cd` elsewhere
     if (ok) {
-        EXPECT_EQ(paths_state.claimdir, shared + "/");
-        EXPECT_EQ(paths_state.tmpdir.rfind(shared + "/ZA_00-", 0), 0u) << paths_state.tmpdir;
-        EXPECT_EQ(names_in(shared).size(), 3u);  // the taken name, the marker and the private folder
+        const std::string own = shared + "/" + taken + "-" + std::to_string(::getpid()) + "-";
+        EXPECT_EQ(paths_state.claimdir.rfind(own, 0), 0u) << paths_state.claimdir;
+        EXPECT_EQ(paths_state.claimdir.size(), own.size() + 7) << paths_state.claimdir;
+        EXPECT_EQ(paths_state.tmpdir.rfind(paths_state.claimdir + "ZA_00-", 0), 0u) << paths_state.tmpdir;
+        EXPECT_EQ(names_in(shared).size(), 2u);  // the taken name and the copy's own folder
         EXPECT_EQ(names_in(work), std::vector<std::string>{});
         char buf[PATH_BUFSIZE];
         tmp_newname(buf, sizeof buf);
@@ -708,6 +711,37 @@ TEST_F(TempFiles, TheCurrentFolderIsLeftAsItWas)
     ASSERT_TRUE(ok);
     EXPECT_EQ(names_in(work), std::vector<std::string>{});
     EXPECT_EQ(names_in(shared), std::vector<std::string>{taken});
+}
+
+// Every instance marker taken in the shared folder (names anyone could
+// have put there, each naming a live process) and the per-user folder's
+// name taken too: the copy starts all the same, its instance claimed inside
+// a folder of its own, and a normal end removes that folder.
+TEST_F(TempFiles, PlantedMarkersNeverStopTheStart)
+{
+    const std::string shared = dir + "planted";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    const std::string taken = "zanto-" + std::to_string(::getuid());
+    touch(shared + "/" + taken);
+    for (std::uint32_t i = 0; i <= 998; ++i) {
+        char inst[7];
+        tmp_base34(i, inst);
+        std::ofstream(shared + "/ZA_" + std::string(inst + 4) + "000000.tmp") << "1";
+    }
+    const std::size_t planted = names_in(shared).size();
+    bool ok;
+    {
+        const scoped_env z("ZANTOTMP", shared.c_str()), t("TMPDIR", shared.c_str());
+        ok = tmp_init();
+    }
+    if (ok) {
+        EXPECT_EQ(paths_state.claimdir.rfind(shared + "/" + taken + "-", 0), 0u) << paths_state.claimdir;
+        EXPECT_EQ(paths_state.instance, 0);
+        EXPECT_EQ(names_in(shared).size(), planted + 1);
+        tmp_exit();
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(names_in(shared).size(), planted);
 }
 
 TEST_F(TempFiles, VarNamesAndSince)

@@ -1,5 +1,5 @@
-// The text writers that write their file in place (outfile, outsheet,
-// filefilter), each walked through failing allocations: whichever
+// The writers that write their file in place (outfile, outsheet,
+// filefilter, checksum's saving(), postfile's header), each walked through failing allocations: whichever
 // allocation fails, no descriptor stays open and no half-written file
 // stays; the folder holds the old file (the failure came before the open),
 // nothing (the open erased the old file and the failure erased the new one,
@@ -19,13 +19,16 @@ int cmd_outfile(int);
 int cmd_outsheet(int);
 int cmd_filefilter(int);
 int cmd_checksum(int);
+int cmd_postfile(int);
+int cmd_postclose(int);
 
 namespace {
 
 class InPlaceFailures : public DtaTest, public testing::WithParamInterface<int> {};
 
 // The writers of the table below, in its order.
-const char* const WRITERS[] = {"Outfile", "OutfileDictionary", "Outsheet", "Filefilter", "ChecksumSaving"};
+const char* const WRITERS[] = {"Outfile",    "OutfileDictionary", "Outsheet",
+                               "Filefilter", "ChecksumSaving",    "PostfileHeader"};
 
 TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
 {
@@ -59,6 +62,7 @@ TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
         {"outsheet", "o.out", cmd_outsheet, "n s using "},
         {"filefilter", "f.txt", cmd_filefilter, "\"" + source + "\" "},
         {"checksum, saving()", "c.sum", cmd_checksum, "using \"" + source + "\", saving("},
+        {"postfile", "p.dta", cmd_postfile, "ph double a str12 s b using "},
     };
     {
         const auto& w = writers[GetParam()];
@@ -74,6 +78,12 @@ TEST_P(InPlaceFailures, WriterThatFailsHalfWayLeavesNoFileAndNoDescriptor)
         ztest::walk_inplace_writer(dir, w.file, [&] {
             const int rc = dtafix::run(w.cmd, args);
             fio_clearerr();
+            // A postfile that was made is closed again (its handle holds the
+            // file, which the next attempt replaces).
+            if (rc == 0 && w.cmd == cmd_postfile) {
+                const ztest::alloc_pause pause;
+                EXPECT_EQ(dtafix::run(cmd_postclose, "ph"), 0);
+            }
             return rc;
         });
     }

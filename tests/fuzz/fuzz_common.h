@@ -1,5 +1,6 @@
 // What the fuzz targets share: the system started once in the process (the
-// command table, the class system, the graph object, a scratch folder that
+// command table without the commands that start other programs, the class
+// system, the graph object, a scratch folder that
 // is the temporary directory and the last folder of the ado path), a file
 // written there from the fuzzer's bytes, and command lines run through the
 // interpreter with their output swallowed.
@@ -27,7 +28,42 @@
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 
+// The handlers of the one command table (src/app/command_table.cpp; unbuilt
+// marks a word whose subsystem has not landed).
+int unbuilt(int);
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, flags) int handler(int);
+#include "command_table.def"
+#undef ZCMD
+
 namespace zfuzz {
+
+// The command table as the program has it, but with the commands that start
+// another program switched off (the shell escape "!" and `shell`, `xshell`,
+// `winexec`): a mutated file's lines run commands, never a shell or a
+// program of the system.  Those words then fall through as any word that is
+// not built in.
+inline void set_commands_without_programs()
+{
+    static const cmd_def table[] = {
+#define BY CMD_BYABLE
+#define FLOW CMD_FLOW
+#define UNABALL CMD_UNABALL
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, flags)                                     \
+    {#word,                                                                                           \
+     minabbrev,                                                                                       \
+     vfrom,                                                                                           \
+     vbelow,                                                                                          \
+     &handler == &unbuilt || &handler == &cmd_shell || &handler == &cmd_winexec ? nullptr : &handler, \
+     arg,                                                                                             \
+     flags},
+#include "command_table.def"
+#undef ZCMD
+#undef BY
+#undef FLOW
+#undef UNABALL
+    };
+    prog_setcommands(table);
+}
 
 // Waits cost no time here; one longer than any command may ask for is a
 // finding (a damaged file would stall the program).
@@ -50,17 +86,20 @@ inline void start()
     if (started)
         return;
     started = true;
-    char tmpl[] = "/tmp/zfuzz.XXXXXX";
-    if (!mkdtemp(tmpl))
+    // The scratch folder lies in TMPDIR when it is set (a test's own folder).
+    const char* under = getenv("TMPDIR");
+    std::string tmpl = std::string(under && *under ? under : "/tmp") + "/zfuzz.XXXXXX";
+    if (!mkdtemp(tmpl.data()))
         std::abort();
     folder() = tmpl;
-    setenv("ZANTO_CONFIG_DIR", tmpl, 1);
+    setenv("ZANTO_CONFIG_DIR", tmpl.c_str(), 1);
     paths_state.tmpdir = folder() + "/";
     paths_state.marker = false;
     paths_state.init_done = true;
     if (ds_startmem() != 0)
         std::abort();
     app_install();
+    set_commands_without_programs();
     pal_registercontrols();
     grwin_startup();
     grec_devclear();

@@ -255,6 +255,89 @@ TEST(PlatFiles, PrivateDirectory)
     ::unlink(link.c_str());
 }
 
+// The page's address file is written only as a new owner-only file of this
+// user's: nothing there, or a file of this user's own, gets the text; a link
+// (its target untouched), a FIFO (never waited on), a folder and, as root,
+// another user's empty file are left as they are and refused; no temporary
+// stays beside it.
+TEST(PlatListen, WritePrivateOnlyAsANewFileOfThisUser)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "url");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path() + "/", f = d + "url", victim = d + "victim";
+    const auto text = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& f, const std::string& victim);
+        plat_privateresult expect;
+        bool root_only;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, PLAT_PRIVATE_OK, false},
+        {"a file of this user's open to others",
+         [](const std::string& p, const std::string&) {
+             std::ofstream(p) << "old";
+             ::chmod(p.c_str(), 0644);
+         },
+         PLAT_PRIVATE_OK, false},
+        {"a link to a private file",
+         [](const std::string& p, const std::string& v) { (void)::symlink(v.c_str(), p.c_str()); }, PLAT_PRIVATE_TAKEN,
+         false},
+        {"a fifo", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0666); }, PLAT_PRIVATE_TAKEN,
+         false},
+        {"a folder", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0700); }, PLAT_PRIVATE_TAKEN,
+         false},
+        {"another user's empty file",
+         [](const std::string& p, const std::string&) {
+             std::ofstream(p) << "";
+             (void)::chown(p.c_str(), 65534, 65534);
+         },
+         PLAT_PRIVATE_TAKEN, true},
+    };
+    for (const auto& c : cases) {
+        if (c.root_only && ::getuid() != 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        std::filesystem::remove_all(f, ec);
+        std::ofstream(victim) << "secret";
+        ::chmod(victim.c_str(), 0600);
+        c.make(f, victim);
+        struct stat before;
+        ASSERT_EQ(::lstat(f.c_str(), &before) == 0, std::string(c.what) != "nothing");
+        EXPECT_EQ(plat_writeprivate(f.c_str(), "http://address\n"), c.expect);
+        EXPECT_EQ(text(victim), "secret");
+        EXPECT_EQ(names(), (std::vector<std::string>{"url", "victim"}));
+        struct stat st;
+        ASSERT_EQ(::lstat(f.c_str(), &st), 0);
+        if (c.expect == PLAT_PRIVATE_OK) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(text(f), "http://address\n");
+        } else {
+            EXPECT_EQ(st.st_ino, before.st_ino);
+            EXPECT_EQ(st.st_mode, before.st_mode);
+            EXPECT_EQ(st.st_uid, before.st_uid);
+            if (S_ISREG(st.st_mode)) {
+                EXPECT_EQ(st.st_size, 0);
+            }
+        }
+    }
+}
+
 // The lock file lies in a shared folder: it is never opened through a link
 // (which would create or lock a file elsewhere), never a FIFO or device
 // (the open or the lock would wait), and never a file of another user's

@@ -12,6 +12,7 @@
 #include "zanto/output/pager.h"
 #include "zanto/output_cmd/print_files.h"
 #include "zanto/core/paths.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
@@ -21,14 +22,10 @@ namespace {
 
 constexpr int RC_IOERROR = 691;
 
-// Erases the temporary file on every way out.
-struct temp_file {
-    char name[PATH_BUFSIZE] = {};
-    ~temp_file()
-    {
-        if (name[0])
-            fio_erase(name);
-    }
+// Closes the input on every way out, an allocation that fails included.
+struct input_file {
+    int fd;
+    ~input_file() { fio_close(fd); }
 };
 
 }  // namespace
@@ -55,14 +52,16 @@ int prn_printfile(const char* file, bool markup)
     const int in = fio_open(file, FIO_TEXT);
     if (in < 0)
         return -in;
-    temp_file ps;
-    tmp_newname(ps.name, sizeof ps.name);
-    const int out = fio_open(ps.name, FIO_WRITE | FIO_REPLACE);
-    if (out < 0) {
-        fio_close(in);
-        ps.name[0] = '\0';
+    const input_file input{in};
+    // The PostScript goes to a temporary file that its owner closes and
+    // erases on every way out: after lp had it, on an error, and when an
+    // allocation fails half way.
+    char psname[PATH_BUFSIZE];
+    tmp_newname(psname, sizeof psname);
+    fio_inplacefile ps;
+    const int out = ps.open(psname, FIO_WRITE | FIO_REPLACE);
+    if (out < 0)
         return -out;
-    }
     auto device = std::make_unique<pst_device>();
     pst_factory(device.get(), out);
     // The pager prints no pages of 12 lines or fewer; the device follows it.
@@ -100,12 +99,11 @@ int prn_printfile(const char* file, bool markup)
         qtx_close(source);  // the end of the input reaches the pager
         out_pagerclose(pager.get());
     }
-    fio_close(in);
     const bool written = pst_flush(device.get());
-    fio_close(out);
+    const bool closed = ps.close();
     if (rc)
         return rc;
-    if (!written)
-        return err_file(RC_IOWRITE, ps.name);
-    return prn_printps(ps.name);
+    if (!written || !closed)
+        return err_file(RC_IOWRITE, psname);
+    return prn_printps(psname);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/failing_alloc.h"
 #include "zanto/output/pager.h"
@@ -112,7 +113,8 @@ TEST_F(PrintPath, WithoutLpOrWhenItFails)
 }
 
 // Whichever allocation fails, a print that reports success handed lp the
-// whole document: never an empty or cut one.
+// whole document: never an empty or cut one; and no descriptor stays open
+// and no temporary stays in the temporary folder.
 TEST_F(PrintPath, AFailingAllocationIsNeverAPrintReportedAsDone)
 {
     fake_lp(0);
@@ -130,6 +132,8 @@ TEST_F(PrintPath, AFailingAllocationIsNeverAPrintReportedAsDone)
         return ps.find("%%EOF") != std::string::npos;
     };
     ASSERT_TRUE(whole(slurp(dir / "input")));
+    const int descriptors = ztest::open_descriptors();
+    const std::vector<std::string> temps = ztest::folder_entries(paths_state.tmpdir);
     int rc = -1;
     const long failed = ztest::walk_failing_allocations(
         [&] {
@@ -143,6 +147,8 @@ TEST_F(PrintPath, AFailingAllocationIsNeverAPrintReportedAsDone)
             if (rc == 0) {
                 EXPECT_TRUE(whole(slurp(dir / "input"))) << "allocation " << k << ": reported printed";
             }
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k << ": a descriptor left open";
+            EXPECT_EQ(ztest::folder_entries(paths_state.tmpdir), temps) << "allocation " << k << ": a temporary left";
         });
     EXPECT_GT(failed, 0);
 }

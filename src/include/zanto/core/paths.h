@@ -31,6 +31,10 @@ struct paths_state_t {
     // The shared folder where the instance markers live (and tmpdir is this
     // copy's private folder inside it); empty while tmpdir is that folder.
     std::string claimdir;
+    // When neither ZANTOTMP nor the per-user folder could be used: the shared
+    // temporary folder (ending in "/") where this copy made a folder of its
+    // own alone, and that folder's name; tmp_exit removes it.
+    std::string ownparent, ownfolder;
     int instance = -1;                // claimed instance 0..998, -1 before the claim
     bool marker = false;              // this process created the instance marker
     int marker_cleanup = -1;          // its slot among the files of an emergency exit
@@ -46,7 +50,12 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 // ---- Temporary files and names -----------------------------------------------
 // Chooses the temporary directory and claims an instance: $ZANTOTMP as
 // given; else a subdirectory "zanto-<uid>" of $TMPDIR (or /tmp) that only
-// this user may enter; else $TMPDIR itself.  Each must be a folder where no
+// this user may enter; else, when either name is taken (by another user, or
+// its instance markers by names others put there), a folder of this copy's
+// alone made in $TMPDIR under a name no one can know in advance
+// ("zanto-<uid>-<pid>-" and six random characters), where the instance is
+// claimed in turn, so that names others made never stop the start-up.
+// Each must be a folder where no
 // other user can rename what this user puts in it (this user's own, or a
 // sticky folder such as /tmp).  The instance marker goes
 // there; the temporary files themselves go into a folder of this copy's

@@ -38,6 +38,9 @@ plat_held plat_holddir(const char* path, plat_holdcheck check = PLAT_HOLD_ANY);
 // random letters (a name no one can name in advance), opens it without
 // following a link and checks it on the descriptor; name gets its name.
 plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name);
+// Holds the folder under the name inside h when it is this user's alone:
+// opened without following a link and checked on its descriptor; never made.
+plat_held plat_heldsub(plat_heldir* h, const char* name);
 
 // ---- Looking and reading --------------------------------------------------
 // The names in the held folder, "." and ".." left out.

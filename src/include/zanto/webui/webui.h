@@ -12,8 +12,10 @@ struct webui_options {
 // 1 after printing what is wrong with them.
 int webui_takeargs(int& argc, char** argv, webui_options& opts);
 // Starts the server and the view before the program starts: prints the
-// address with its token and writes it to the URL file.  False after an
-// error message.
+// address with its token and writes it to the URL file, as a new file of
+// this user's (anything else already under that name, such as another
+// user's file, a link or a FIFO, is refused).  False after an error message:
+// the page is then not started.
 bool webui_start(const webui_options& opts);
 // The program has ended: the page is told so and the server closes.
 void webui_end();
