@@ -48,6 +48,24 @@ int erase_for_replace(const std::string& name, bool report)
     return 0;
 }
 
+// A link or a FIFO or device that another user planted in a shared folder
+// (one with the sticky bit that others may write to) is not followed nor
+// written: the 603 paragraph naming it, with the reason.
+int refuse_planted(const std::string& name, bool link, bool report)
+{
+    if (report) {
+        out_classguard keep;
+        out_qtxin(OUT_ERROR, "{p 0 4}\n");
+        out_text("file ");
+        out_text(name);
+        out_text(" could not be opened;\n");
+        out_text(link ? "another user's link in a shared directory is not followed\n"
+                      : "another user's file in a shared directory is not written to\n");
+        out_qtx("{p_end}\n");
+    }
+    return 603;
+}
+
 // An open that a Break ended (a FIFO waiting for its other end).
 bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 
@@ -215,8 +233,9 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
             err_file(code, shown.c_str());
         return code;
     };
-    if (!plat_resolvelinks(n.c_str(), target))
-        return refuse(603, n);
+    std::string planted;
+    if (!plat_resolvelinks(n.c_str(), target, &planted))
+        return planted.empty() ? refuse(603, n) : refuse_planted(planted, true, report);
     kind = plat_stat(target.c_str());
     if (kind == PLAT_DIR)
         return refuse(603, n);
@@ -226,15 +245,28 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
         return refuse(602, n);
     if (kind == PLAT_OTHER && (flags & FIO_REGULAR))
         return refuse(603, n);
+    if (kind == PLAT_OTHER && plat_planted(target.c_str()))
+        return refuse_planted(target, false, report);
     if (fio_isheld(target.c_str()))
         return refuse(604, n);
     if (kind == PLAT_FILE) {
-        // A file that may not be written may not be replaced either.
-        const int fd = plat_open(target.c_str(), PLAT_WRONLY);
+        // A file that may not be written may not be replaced either.  The
+        // look never follows a link nor waits (on a FIFO put there since).
+        const int fd = plat_open(target.c_str(), PLAT_WRONLY | PLAT_NOFOLLOW | PLAT_NONBLOCK);
         if (fd < 0)
             return refuse(608, n);
         plat_close(fd);
     }
+    return 0;
+}
+
+int fio_refuseplanted(const char* name, int flags)
+{
+    std::string target, planted;
+    if (!plat_resolvelinks(name, target, &planted))
+        return planted.empty() ? 0 : refuse_planted(planted, true, !quiet(flags));
+    if (plat_stat(target.c_str()) == PLAT_OTHER && plat_planted(target.c_str()))
+        return refuse_planted(target, false, !quiet(flags));
     return 0;
 }
 
@@ -266,9 +298,14 @@ int fio_openlocal(int flags, const char* name)
             return -rc;
         int fd = -1;
         if (kind == PLAT_OTHER) {
-            fd = plat_open(target.c_str(), PLAT_WRONLY);
+            fd = plat_open(target.c_str(), PLAT_WRONLY | PLAT_NOFOLLOW);
         } else {
+            // A file replaced keeps its permissions: made owner-only and
+            // given them once open, so that a private file is never readable
+            // by others meanwhile.
+            int mode = -1;
             if (kind == PLAT_FILE) {
+                mode = plat_filemode(target.c_str());
                 if (const int rc = erase_for_replace(target, !quiet(flags)))
                     return -rc;
             } else if (flags & FIO_REPLACE) {
@@ -276,7 +313,10 @@ int fio_openlocal(int flags, const char* name)
             }
             // Created afresh: a file or link that someone put in its place
             // meanwhile is not written through.
-            fd = plat_open(target.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL);
+            fd = plat_open(target.c_str(),
+                           PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL | (mode >= 0 ? PLAT_PRIVATE : 0));
+            if (fd >= 0 && mode >= 0)
+                plat_setmode(fd, mode);
         }
         return opened_or(fd, 603, n, flags);
     }
@@ -303,6 +343,8 @@ int fio_openappend(const char* name, int flags)
     if (n.back() == ':') {
         n.pop_back();
         fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
+    } else if (const int rc = fio_refuseplanted(n.c_str(), flags)) {
+        return -rc;
     } else {
         fd = plat_open(n.c_str(), PLAT_RDWR);
         if (fd >= 0) {

@@ -16,27 +16,33 @@ bool fio_pendingfile::create(const std::string& dest)
 {
     discard();
     tmp_cleanbeside(dest);
-    return open(dest, tmp_besidename(dest));
+    return open(dest, tmp_besidename(dest), plat_filemode(dest.c_str()));
 }
 
 bool fio_pendingfile::create(const std::string& dest, const std::string& tempname)
 {
     discard();
-    return open(dest, tempname);
+    return open(dest, tempname, -1);
 }
 
-bool fio_pendingfile::open(const std::string& dest, const std::string& tempname)
+bool fio_pendingfile::open(const std::string& dest, const std::string& tempname, int mode)
 {
     // Everything that allocates comes before the open: once the descriptor
     // exists, only calls that cannot throw stand between it and its owner.
     std::string temp = tempname;
     std::string target = dest;
     const int slot = plat_cleanup_add(temp.c_str());
-    const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
+    // The replacement of a file keeps its permissions: made owner-only and
+    // given them once open, so that the copy of a private file is never
+    // readable by others meanwhile.
+    const int fd =
+        plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC | (mode >= 0 ? PLAT_PRIVATE : 0));
     if (fd < 0) {
         plat_cleanup_remove(slot);
         return false;
     }
+    if (mode >= 0)
+        plat_setmode(fd, mode);
     fd_ = fd;
     cleanup_ = slot;
     temp_.swap(temp);

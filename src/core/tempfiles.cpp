@@ -90,6 +90,7 @@ bool open_session(plat_heldir* shared)
     paths_state.claimdir = paths_state.tmpdir;
     paths_state.tmpdir += name + "/";
     plat_heldprivate_set(paths_state.tmpdir, std::move(session));
+    plat_heldshared_set(paths_state.claimdir, plat_helddup(shared));
     return true;
 }
 
@@ -178,7 +179,14 @@ bool claim_own(const std::string& shared)
 
 }  // namespace
 
-plat_held tmp_holdshared() { return plat_holddir(marker_dir().c_str(), PLAT_HOLD_PARENT); }
+plat_held tmp_holdshared()
+{
+    // Once the private folder is made, the shared folder it lies in is the
+    // one held since, whatever is put under its path meanwhile.
+    if (plat_heldir* held = plat_heldshared(marker_dir()))
+        return plat_helddup(held);
+    return plat_holddir(marker_dir().c_str(), PLAT_HOLD_PARENT);
+}
 
 const std::string& tmp_shareddir() { return marker_dir(); }
 
@@ -354,6 +362,8 @@ void tmp_exit()
                            paths_state.ownfolder.c_str());
     paths_state.ownparent.clear();
     paths_state.ownfolder.clear();
+    // The shared folder stays held until the process ends: the front end's
+    // last steps (its title file) come after these.
 }
 
 void tmp_base34(std::uint32_t value, char* out)

@@ -191,6 +191,8 @@ int file_open(cursor& c)
             if (fd < 0)
                 return -fd;
         } else {
+            if (const int rc = fio_refuseplanted(file.c_str(), 0))
+                return rc;
             if (!plat_exists(file.c_str()))
                 err_file(698, file.c_str());
             fd = plat_open(file.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_APPEND);
@@ -203,6 +205,8 @@ int file_open(cursor& c)
         if (fd < 0)
             return -fd;
     } else {
+        if (const int rc = fio_refuseplanted(file.c_str(), 0))
+            return rc;
         if (plat_exists(file.c_str())) {
             fd = plat_open(file.c_str(), PLAT_RDWR);
             if (fd < 0)

@@ -256,11 +256,23 @@ plat_kind plat_lkind(const char* path)
 
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
 
+namespace {
+// stat of a path (links followed), a path inside the private temporary
+// folder taken inside that folder held open.
+bool stat_at(const char* path, struct stat& st)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    const plat_atpath at = plat_heldat(path);
+    return ::fstatat(at.dirfd, at.name, &st, 0) == 0;
+}
+}  // namespace
+
 bool plat_getfileinfo(const char* path, plat_fileinfo& out)
 {
     out = plat_fileinfo{};
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+    if (!stat_at(path, st))
         return false;
     out.kind = S_ISREG(st.st_mode) ? PLAT_FILE : S_ISDIR(st.st_mode) ? PLAT_DIR : PLAT_OTHER;
     out.size = static_cast<std::int64_t>(st.st_size);
@@ -279,7 +291,7 @@ bool plat_getfileinfo(const char* path, plat_fileinfo& out)
 bool plat_samefile(const char* a, const char* b)
 {
     struct stat sa, sb;
-    if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+    if (!stat_at(a, sa) || !stat_at(b, sb))
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -297,12 +309,19 @@ bool plat_haswildcard(const char* text)
     return false;
 }
 
-bool plat_canread(const char* path)
+namespace {
+bool access_at(const char* path, int how)
 {
-    return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;
+    if (path == nullptr || *path == '\0')
+        return false;
+    const plat_atpath at = plat_heldat(path);
+    return ::faccessat(at.dirfd, at.name, how, 0) == 0;
 }
+}  // namespace
 
-bool plat_canwrite(const char* path) { return path != nullptr && *path != '\0' && ::access(path, W_OK) == 0; }
+bool plat_canread(const char* path) { return access_at(path, R_OK) && plat_stat(path) != PLAT_DIR; }
+
+bool plat_canwrite(const char* path) { return access_at(path, W_OK); }
 
 int plat_unlink(const char* path)
 {
@@ -312,19 +331,81 @@ int plat_unlink(const char* path)
     return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
 }
 
-bool plat_resolvelinks(const char* path, std::string& out)
+namespace {
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folder_part(const std::string& path)
 {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the entry at path (lstat in st) is one another user planted in a
+// folder that others may write to: the folder has the sticky bit (only an
+// entry's owner may remove it) and group or others may write to it, and the
+// entry is neither this user's nor the folder owner's.  Such a link is
+// never followed and such a FIFO or device never written (the rule of the
+// kernel's protected links, FIFOs and files).  An entry of the private
+// temporary folder is this user's alone.
+bool planted(const std::string& path, const struct stat& st)
+{
+    if (st.st_uid == ::getuid() || plat_heldat(path.c_str()).dirfd != AT_FDCWD)
+        return false;
+    struct stat dir;
+    if (::stat(folder_part(path).c_str(), &dir) != 0)
+        return true;
+    return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && st.st_uid != dir.st_uid;
+}
+
+// Every folder on the way to the last part of path that is a link must be
+// one that may be followed; refused gets the first that may not.
+bool folders_followable(const std::string& path, std::string& refused)
+{
+    if (plat_heldat(path.c_str()).dirfd != AT_FDCWD)
+        return true;
+    for (std::size_t pos = path.find('/'); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        if (pos == 0 || path[pos - 1] == '/')
+            continue;
+        const std::string prefix = path.substr(0, pos);
+        struct stat st;
+        if (::lstat(prefix.c_str(), &st) != 0)
+            return true;  // nothing there: opening the path fails on its own
+        if (S_ISLNK(st.st_mode) && planted(prefix, st)) {
+            refused = prefix;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool plat_resolvelinks(const char* path, std::string& out, std::string* refused)
+{
+    std::string none;
+    std::string& bad = refused != nullptr ? *refused : none;
+    bad.clear();
     if (path == nullptr)
         return false;
     std::string cur = path;
     for (int hops = 0; hops < 40; ++hops) {
+        if (!folders_followable(cur, bad)) {
+            errno = EPERM;
+            return false;
+        }
+        const plat_atpath at = plat_heldat(cur.c_str());
         struct stat st;
-        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
             out = cur;
             return true;
         }
+        if (planted(cur, st)) {
+            bad = cur;
+            errno = EPERM;
+            return false;
+        }
         char buf[PATH_MAX];
-        const ssize_t n = ::readlink(cur.c_str(), buf, sizeof buf - 1);
+        const ssize_t n = ::readlinkat(at.dirfd, at.name, buf, sizeof buf - 1);
         if (n <= 0)
             return false;
         buf[n] = '\0';
@@ -338,10 +419,19 @@ bool plat_resolvelinks(const char* path, std::string& out)
     return false;
 }
 
+bool plat_planted(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    const plat_atpath at = plat_heldat(path);
+    struct stat st;
+    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(path, st);
+}
+
 bool plat_pathid(const char* path, plat_fileid& id)
 {
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+    if (!stat_at(path, st))
         return false;
     id.dev = std::uint64_t(st.st_dev);
     id.ino = std::uint64_t(st.st_ino);
@@ -361,10 +451,18 @@ bool plat_fdid(int fd, plat_fileid& id)
 int plat_copymode(const char* from, int fd)
 {
     struct stat st;
-    if (from == nullptr || ::stat(from, &st) != 0)
+    if (!stat_at(from, st))
         return -1;
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
+
+int plat_filemode(const char* path)
+{
+    struct stat st;
+    return stat_at(path, st) && S_ISREG(st.st_mode) ? int(st.st_mode & 0777) : -1;
+}
+
+int plat_setmode(int fd, int mode) { return fd >= 0 && mode >= 0 && ::fchmod(fd, mode_t(mode) & 0777) == 0 ? 0 : -1; }
 
 int plat_rename(const char* from, const char* to)
 {
@@ -374,19 +472,32 @@ int plat_rename(const char* from, const char* to)
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
-int plat_mkdir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 0 : -1; }
+int plat_mkdir(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    const plat_atpath at = plat_heldat(path);
+    return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
+}
 
 int plat_makewritable(const char* path)
 {
     struct stat st;
-    if (path == nullptr || ::stat(path, &st) != 0)
+    if (!stat_at(path, st))
         return -1;
-    return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
+    const plat_atpath at = plat_heldat(path);
+    return ::fchmodat(at.dirfd, at.name, (st.st_mode & 07777) | S_IWUSR, 0) == 0 ? 0 : -1;
 }
 
 unsigned plat_getuid() { return static_cast<unsigned>(::getuid()); }
 
-int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0 ? 0 : -1; }
+int plat_rmdir(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    const plat_atpath at = plat_heldat(path);
+    return ::unlinkat(at.dirfd, at.name, AT_REMOVEDIR) == 0 ? 0 : -1;
+}
 
 bool plat_getcwd(std::string& out)
 {
@@ -435,9 +546,17 @@ plat_dir* plat_opendir(const char* path)
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
     h->path = *path ? path : ".";
-    h->d = ::opendir(h->path.c_str());
-    if (h->d == nullptr)
+    // The private temporary folder (and a folder in it) is read through
+    // the folder held open.
+    const plat_atpath at = plat_heldat(h->path.c_str());
+    const int fd = ::openat(at.dirfd, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    h->d = ::fdopendir(fd);
+    if (h->d == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
     return h.release();
 }
 

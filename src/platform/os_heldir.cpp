@@ -59,6 +59,12 @@ void plat_heldir_release::operator()(plat_heldir* h) const
     delete h;
 }
 
+plat_held plat_helddup(plat_heldir* h)
+{
+    const int fd = h != nullptr ? ::fcntl(h->fd, F_DUPFD_CLOEXEC, 0) : -1;
+    return fd >= 0 ? plat_held(new plat_heldir{fd}) : nullptr;
+}
+
 std::vector<std::string> plat_heldnames(plat_heldir* h)
 {
     return h != nullptr ? names_in(h->fd) : std::vector<std::string>{};
@@ -664,6 +670,8 @@ namespace {
 struct held_private_state {
     std::string prefix;  // the folder's path with its final "/"
     plat_held folder;
+    std::string shared_path;  // the shared folder it lies in, as named at start-up
+    plat_held shared;
 };
 held_private_state held_private;
 
@@ -677,6 +685,17 @@ void plat_heldprivate_set(const std::string& prefix, plat_held folder)
 
 plat_heldir* plat_heldprivate() { return held_private.folder.get(); }
 
+void plat_heldshared_set(const std::string& path, plat_held folder)
+{
+    held_private.shared_path = folder ? path : std::string();
+    held_private.shared = std::move(folder);
+}
+
+plat_heldir* plat_heldshared(const std::string& path)
+{
+    return held_private.shared && path == held_private.shared_path ? held_private.shared.get() : nullptr;
+}
+
 plat_held plat_heldprivate_end()
 {
     held_private.prefix.clear();
@@ -686,8 +705,13 @@ plat_held plat_heldprivate_end()
 plat_atpath plat_heldat(const char* path)
 {
     const std::string& prefix = held_private.prefix;
-    if (held_private.folder && path != nullptr && !prefix.empty() &&
-        std::strncmp(path, prefix.c_str(), prefix.size()) == 0 && plain_name(path + prefix.size()))
+    if (!held_private.folder || path == nullptr || prefix.empty())
+        return {AT_FDCWD, path};
+    const std::size_t n = std::strlen(path);
+    // The folder itself, with or without its final "/".
+    if ((n == prefix.size() || n + 1 == prefix.size()) && std::strncmp(path, prefix.c_str(), n) == 0)
+        return {held_private.folder->fd, "."};
+    if (std::strncmp(path, prefix.c_str(), prefix.size()) == 0 && plain_name(path + prefix.size()))
         return {held_private.folder->fd, path + prefix.size()};
     return {AT_FDCWD, path};
 }

@@ -2,10 +2,12 @@
 // non-blocking; every wait on one goes through plat_waitfd (a poll), so the
 // client never spins.
 #include "zanto/platform/platform.h"
+#include "zanto/platform/held_files.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -137,5 +139,8 @@ int plat_waitfd(int fd, int events, int ms)
 bool plat_lexists(const char* path)
 {
     struct stat st;
-    return path != nullptr && *path != '\0' && ::lstat(path, &st) == 0;
+    if (path == nullptr || *path == '\0')
+        return false;
+    const plat_atpath at = plat_heldat(path);
+    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }

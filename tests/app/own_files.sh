@@ -60,6 +60,17 @@
 #                decoy folders in TMPDIR: the copy starts all the same, in a
 #                folder of its own under a name no one could know, removes
 #                it at exit, and a killed copy's is removed by the next.
+#   sharedlinks - in a sticky folder open to all, every writer with
+#                `replace` (save, outsheet, outfile, log using, file open,
+#                label save, copy) and with `append` (log using, file open,
+#                copy; file open read write too) refuses another user's
+#                link (r(603), the link named) and leaves the file it leads
+#                to alone, but follows the user's own link and the folder
+#                owner's; a file replaced keeps its mode (a private one
+#                stays private);
+#   swapexit   - TMPDIR lies in another user's folder, who moves it away
+#                while the copy runs: a normal exit still removes the
+#                private folder, its files and the instance marker.
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -651,6 +662,135 @@ display "ran on"'
         [ -z "$mine" ] || bad "ZANTOTMP='$ztmp': the user's names stay in TMPDIR: $mine"
         [ "$(ls -A "$work/shared" | wc -l)" -eq 1003 ] || bad "ZANTOTMP='$ztmp': a plant was removed"
     done
+    ;;
+sharedlinks)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    # One do-file runs each writer with `replace` onto the names in folder
+    # `$d'; each return code is shown.
+    writers='set obs 2
+generate x = _n
+label define lab 1 "one"
+capture noisily save "`d'"'"'/d.dta", replace
+display "rc save " _rc
+capture noisily outsheet x using "`d'"'"'/o.out", replace
+display "rc outsheet " _rc
+capture noisily outfile x using "`d'"'"'/f.raw", replace
+display "rc outfile " _rc
+capture noisily log using "`d'"'"'/l.log", replace
+display "rc log " _rc
+capture log close
+capture noisily file open h using "`d'"'"'/w.txt", write replace
+display "rc file " _rc
+capture file write h "new" _n
+capture file close h
+capture noisily label save lab using "`d'"'"'/lab.do", replace
+display "rc label " _rc
+capture noisily copy "`s'"'"'" "`d'"'"'/c.txt", replace
+display "rc copy " _rc
+capture noisily log using "`d'"'"'/l.log", append
+display "rc logappend " _rc
+capture log close
+capture noisily file open h using "`d'"'"'/w.txt", write append
+display "rc fileappend " _rc
+capture file close h
+capture noisily file open h using "`d'"'"'/o.out", read write
+display "rc filerw " _rc
+capture file close h
+capture noisily copy "`s'"'"'" "`d'"'"'/c.txt", append
+display "rc copyappend " _rc'
+    names="d.dta o.out f.raw l.log w.txt lab.do c.txt"
+    mkdir -m 1777 "$work/shared" "$work/theirs" && chmod 1777 "$work/shared" "$work/theirs"
+    chown nobody "$work/theirs"
+    mkdir -m 700 "$work/victims" "$work/own" "$work/mine" "$work/run"
+    printf 'copied\n' >"$work/src.txt"
+    for n in $names; do
+        # nobody's links in root's sticky folder, to root's private files
+        printf 'secret\n' >"$work/victims/$n" && chmod 600 "$work/victims/$n"
+        $other ln -s "$work/victims/$n" "$work/shared/$n"
+        # root's own private files, replaced where they are
+        printf 'old\n' >"$work/own/$n" && chmod 600 "$work/own/$n"
+        # root's own links in a sticky folder of nobody's, and nobody's
+        # links in it (the folder owner's), to root's private files
+        printf 'old\n' >"$work/mine/$n" && chmod 600 "$work/mine/$n"
+        mkdir -p "$work/theirs/mine" "$work/theirs/folder" && chmod 1777 "$work/theirs/mine" "$work/theirs/folder"
+        chown nobody "$work/theirs/mine" "$work/theirs/folder"
+        ln -s "$work/mine/$n" "$work/theirs/mine/$n"
+        printf 'old\n' >"$work/mine/f_$n" && chmod 600 "$work/mine/f_$n"
+        $other ln -s "$work/mine/f_$n" "$work/theirs/folder/$n"
+    done
+    for d in "$work/shared" "$work/own" "$work/theirs/mine" "$work/theirs/folder"; do
+        rm -f "$work/run/t.log"
+        ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" "local d \"$d\"
+local s \"$work/src.txt\"
+$writers"
+        log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+        for w in save outsheet outfile log file label copy logappend fileappend filerw copyappend; do
+            rc=$(sed -n "s/^rc $w //p" "$work/run/t.log" | tr -d '\r ')
+            if [ "$d" = "$work/shared" ]; then
+                [ "$rc" = 603 ] || bad "$w followed another user's link (rc '$rc'): $log"
+            else
+                [ "$rc" = 0 ] || bad "$w in $d: rc '$rc': $log"
+            fi
+        done
+        for n in $names; do
+            case $d in
+            "$work/shared")
+                [ "$(cat "$work/victims/$n")" = secret ] || bad "$n: the link's target was written"
+                [ "$(stat -c %a "$work/victims/$n")" = 600 ] || bad "$n: the link's target changed mode"
+                [ -L "$d/$n" ] || bad "$n: another user's link was removed"
+                grep -q "file $d/$n could not be opened" "$work/run/t.log" || bad "$n: the link is not named: $log"
+                continue
+                ;;
+            "$work/own") f=$d/$n ;;
+            "$work/theirs/mine") f=$work/mine/$n ;;
+            *) f=$work/mine/f_$n ;;
+            esac
+            [ "$d" = "$work/own" ] || [ -L "$d/$n" ] || bad "$n: the link in $d was replaced"
+            [ "$(cat "$f")" != old ] || bad "$n: $f was not written through $d"
+            [ "$(stat -c %a "$f")" = 600 ] || bad "$n: $f is now $(stat -c %a "$f"), not 600"
+        done
+    done
+    [ -z "$(ls -A "$work/victims" | grep -v -x -e d.dta -e o.out -e f.raw -e l.log -e w.txt -e lab.do -e c.txt)" ] ||
+        bad "the victims' folder got $(ls -A "$work/victims")"
+    ;;
+swapexit)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    # TMPDIR is root's folder t inside nobody's folder: the do-file makes
+    # temporaries, then nobody moves t away and makes a folder of its own
+    # in its place.
+    mkdir -m 755 "$work/nob" && chown nobody "$work/nob"
+    mkdir -m 755 "$work/nob/t" "$work/run"
+    printf 'tempfile a\nfile open h using `a'"'"', write\nfile write h "x" _n\nfile close h\n' >"$work/run/t.do"
+    printf 'preserve\nset obs 3\ngenerate x = 1\ntempfile b\nsave `b'"'"'\n' >>"$work/run/t.do"
+    # The copy says it is ready and waits until the folder was swapped.
+    cat >>"$work/run/t.do" <<EOF
+file open r using "$work/run/ready", write
+file close r
+local n 0
+capture confirm file "$work/run/go"
+while _rc & \`n' < 1200 {
+    sleep 100
+    local n = \`n' + 1
+    capture confirm file "$work/run/go"
+}
+display "swapped"
+EOF
+    (cd "$work/run" && env -u ZANTOTMP TMPDIR="$work/nob/t" ZANTO_CONFIG_DIR="$work/cfg" HOME="$work" \
+        timeout -k 5 180 "$zanto" -q -b do t.do </dev/null >"$work/run/out.txt" 2>&1) &
+    bg=$!
+    i=0
+    while [ ! -e "$work/run/ready" ] && [ $i -lt 1200 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    $other sh -c 'mv "$1/t" "$1/moved" && mkdir "$1/t"' sh "$work/nob"
+    touch "$work/run/go"
+    wait "$bg"
+    bg=""
+    grep -q "^swapped" "$work/run/t.log" || bad "the copy did not run: $(cat "$work/run/t.log" "$work/run/out.txt")"
+    [ -d "$work/nob/moved" ] || bad "the folder was not moved: $(cat "$work/run/t.log")"
+    left=$(find "$work/nob/moved" -name 'ZA*' 2>/dev/null)
+    [ -z "$left" ] || bad "left behind after a normal exit: $left"
     ;;
 *)
     bad "unknown case $case_name"

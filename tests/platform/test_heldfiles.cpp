@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -419,4 +420,120 @@ TEST_F(HeldPlant, PrivateFolderIsUsedThroughItsDescriptor)
     EXPECT_TRUE(ended);
     EXPECT_EQ(plat_heldprivate(), nullptr);
     EXPECT_EQ(plat_heldat(a.c_str()).dirfd, AT_FDCWD);
+}
+
+// Every call of the platform that takes a path finds a path inside the
+// private folder (and the folder itself) in the folder held, after it was
+// moved aside and another put under its name.
+TEST_F(HeldPlant, EveryPathCallUsesThePrivateFolderHeld)
+{
+    const std::string priv = scratch.path() + "/private";
+    plat_heldprivate_set(priv + "/", plat_holddir(priv.c_str(), PLAT_HOLD_PRIVATE));
+    ASSERT_NE(plat_heldprivate(), nullptr);
+    const std::string moved = priv + ".moved";
+    ASSERT_EQ(::rename(priv.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(priv.c_str(), 0700), 0);
+    // In the folder held: a file of mode 640, a link to it, a folder.
+    std::ofstream(moved + "/f") << "12345";
+    ASSERT_EQ(::chmod((moved + "/f").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("f", (moved + "/l").c_str()), 0);
+    // Under the new folder of that name: other things under the same names.
+    std::ofstream(priv + "/g") << "x";
+    ASSERT_EQ(::symlink("g", (priv + "/l").c_str()), 0);
+    const std::string f = priv + "/f", l = priv + "/l";
+
+    std::string target;
+    EXPECT_TRUE(plat_resolvelinks(l.c_str(), target));
+    EXPECT_EQ(target, f);
+    plat_fileid id, want;
+    EXPECT_TRUE(plat_pathid(f.c_str(), id));
+    const int fd = ::open((moved + "/f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(plat_fdid(fd, want));
+    EXPECT_EQ(id, want);
+    ::close(fd);
+    EXPECT_TRUE(plat_canread(f.c_str()));
+    EXPECT_TRUE(plat_canwrite(f.c_str()));
+    plat_fileinfo info;
+    EXPECT_TRUE(plat_getfileinfo(f.c_str(), info));
+    EXPECT_EQ(info.size, 5);
+    EXPECT_TRUE(plat_samefile(f.c_str(), l.c_str()));
+    // The mode of the file held goes to another file.
+    const std::string other = scratch.path() + "/other";
+    const int out = ::open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(plat_copymode(f.c_str(), out), 0);
+    ::close(out);
+    struct stat st;
+    ASSERT_EQ(::stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(plat_makewritable(f.c_str()), 0);
+    EXPECT_EQ(plat_mkdir((priv + "/sub").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(moved + "/sub"));
+    EXPECT_EQ(plat_rmdir((priv + "/sub").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(moved + "/sub"));
+    // The folder itself: looked at and listed where it is held.
+    for (const std::string& folder : {priv, priv + "/"}) {
+        EXPECT_EQ(plat_stat(folder.c_str()), PLAT_DIR) << folder;
+        plat_dir* d = plat_opendir(folder.c_str());
+        ASSERT_NE(d, nullptr) << folder;
+        std::vector<std::string> names;
+        std::string name;
+        plat_kind kind;
+        while (plat_readdir(d, name, kind))
+            if (name != "." && name != "..")
+                names.push_back(name);
+        plat_closedir(d);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"f", "l"})) << folder;
+    }
+    (void)plat_heldprivate_end();
+}
+
+// A link in a sticky folder others may write to is followed only when it is
+// this user's or the folder owner's (the kernel's rule for protected links);
+// the refused link is named, also when it is a folder on the way.
+TEST_F(HeldPlant, LinksInSharedFoldersFollowTheProtectedLinksRule)
+{
+    if (!as_root())
+        GTEST_SKIP() << "needs root to make another user's links";
+    struct row {
+        const char* what;
+        mode_t folder_mode;
+        uid_t folder_owner, link_owner;
+        bool followed;
+    };
+    const row rows[] = {
+        {"own link in a sticky folder open to all", 01777, 0, 0, true},
+        {"other's link in a sticky folder open to all", 01777, 0, other_uid, false},
+        {"other's link in a sticky folder open to the group", 01770, 0, other_uid, false},
+        {"folder owner's link in its sticky folder", 01777, other_uid, other_uid, true},
+        {"other's link in a folder open to all without the sticky bit", 0777, 0, other_uid, true},
+        {"other's link in a closed folder", 0755, 0, other_uid, true},
+    };
+    int k = 0;
+    for (const row& r : rows) {
+        const std::string dir = scratch.path() + "/shared" + std::to_string(k++);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir.c_str(), r.folder_owner, 0), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), r.folder_mode), 0);
+        const std::string link = dir + "/n", sub = dir + "/d";
+        ASSERT_EQ(::symlink((outside + "/victim").c_str(), link.c_str()), 0);
+        ASSERT_EQ(::symlink(outside.c_str(), sub.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), r.link_owner, r.link_owner), 0);
+        ASSERT_EQ(::lchown(sub.c_str(), r.link_owner, r.link_owner), 0);
+        std::string target, refused = "x";
+        EXPECT_EQ(plat_resolvelinks(link.c_str(), target, &refused), r.followed) << r.what;
+        EXPECT_EQ(plat_planted(link.c_str()), !r.followed) << r.what;
+        if (r.followed) {
+            EXPECT_EQ(target, outside + "/victim") << r.what;
+            EXPECT_EQ(refused, "") << r.what;
+        } else {
+            EXPECT_EQ(refused, link) << r.what;
+        }
+        // Through a link to a folder on the way.
+        refused = "x";
+        EXPECT_EQ(plat_resolvelinks((sub + "/victim").c_str(), target, &refused), r.followed) << r.what;
+        EXPECT_EQ(refused, r.followed ? "" : sub) << r.what;
+    }
 }

@@ -60,8 +60,16 @@ extern fio_state_t fio_state;
 // for a device or FIFO), or the code after its message (unless FIO_QUIET):
 // 603 a directory, or a device or FIFO under FIO_REGULAR; 602 an existing
 // target without FIO_REPLACE; 608 a regular file that may not be written;
-// 604 a file the system holds open.  Nothing is changed.
+// 604 a file the system holds open; 603 for a link, FIFO or device that
+// another user planted in a sticky folder others may write to (see
+// fio_refuseplanted).  Nothing is changed.
 [[nodiscard]] int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind);
+// Whether `name` may be opened for writing in place (appended to, or read
+// and written): 0, or 603 after its message (unless FIO_QUIET) naming a link
+// on the way, or a FIFO or device at its end, that another user planted in
+// a sticky folder others may write to (neither the user's nor the folder
+// owner's).
+[[nodiscard]] int fio_refuseplanted(const char* name, int flags);
 // Marks a file as held open (by its descriptor, or by name for a file that
 // is reopened at every write); the token releases it.  0 when there is no
 // such file.

@@ -28,7 +28,9 @@ public:
     // Makes the temporary for the file at dest (a path whose links are
     // resolved already) in dest's folder, new and open for reading and
     // writing, after erasing what ended processes left there; false when it
-    // cannot be made.  A file already open is discarded first.
+    // cannot be made.  When a file stands at dest, the temporary gets its
+    // permissions (owner-only until then).  A file already open is
+    // discarded first.
     bool create(const std::string& dest);
     // The same with a temporary of a given name (a side file whose name is
     // fixed), which must not exist.
@@ -53,7 +55,7 @@ public:
     void discard() noexcept;
 
 private:
-    bool open(const std::string& dest, const std::string& tempname);
+    bool open(const std::string& dest, const std::string& tempname, int mode);
     void take(fio_pendingfile& other) noexcept;
     int fd_ = -1;
     bool closed_ = false;  // the temporary is complete and closed, not yet placed

@@ -34,6 +34,8 @@ enum plat_holdcheck {
     PLAT_HOLD_PRIVATE,  // this user's alone (owner only) and not a link; made owner-only when missing
 };
 plat_held plat_holddir(const char* path, plat_holdcheck check = PLAT_HOLD_ANY);
+// A second handle on the folder h holds (nullptr when h is none).
+plat_held plat_helddup(plat_heldir* h);
 // Makes a new folder of this user's alone inside h under prefix and six
 // random letters (a name no one can name in advance), opens it without
 // following a link and checks it on the descriptor; name gets its name.
@@ -108,16 +110,26 @@ bool plat_heldlockself(plat_heldir* h, unsigned wait_ms);
 void plat_heldunlockself(plat_heldir* h);
 
 // ---- The private temporary folder -----------------------------------------
-// Once set, every plat_open, plat_unlink, plat_rename and plat_stat of a
-// path "<prefix><name>" (a single name) is done inside the held folder by
-// its descriptor, whatever happens to the path meanwhile.  The folder is
+// Once set, every call of the platform that takes a path (opening, looking
+// at, reading the links of, listing, renaming, removing, changing the mode
+// of) is done inside the held folder by its descriptor for the folder
+// itself and for a path "<prefix><name>" (a single name), whatever happens
+// to the path meanwhile.  The folder is
 // kept until plat_heldprivate_end (which gives it back for removal).
 void plat_heldprivate_set(const std::string& prefix, plat_held folder);
 plat_heldir* plat_heldprivate();
 plat_held plat_heldprivate_end();
+// The shared folder the private one lies in (the instance markers' folder),
+// held from then on until the process ends or another is set (nullptr lets
+// it go): plat_heldshared gives it while path is the one it was set with
+// (else nullptr), so that the exit steps remove the marker, the title file
+// and the private folder in the very folder they were made in.
+void plat_heldshared_set(const std::string& path, plat_held folder);
+plat_heldir* plat_heldshared(const std::string& path);
 // Where the platform's own routines take a path: the private folder's
-// descriptor and the single name in it for a path inside it, else the
-// current folder's mark (AT_FDCWD) and the path itself.
+// descriptor and the single name in it for a path inside it ("." for the
+// folder itself, with or without its final "/"), else the current folder's
+// mark (AT_FDCWD) and the path itself.
 struct plat_atpath {
     int dirfd;
     const char* name;

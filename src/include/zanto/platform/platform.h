@@ -98,8 +98,16 @@ int plat_unlink(const char* path);     // 0 or -1
 // The path a write to `path` lands on: when `path` is a symbolic link, the
 // links are followed to their final target (which need not exist; a relative
 // link is taken from the link's folder); otherwise the path itself.  False
-// for a loop of links or a link that cannot be read.
-bool plat_resolvelinks(const char* path, std::string& out);
+// for a loop of links or a link that cannot be read, and for a link (the last
+// part or a folder on the way) that another user planted in a sticky folder
+// others may write to (see plat_planted): refused then gets that link's path
+// (else it is left empty).
+bool plat_resolvelinks(const char* path, std::string& out, std::string* refused = nullptr);
+// True when the entry at path (not followed) lies in a folder with the
+// sticky bit that group or others may write to and is neither this user's
+// nor the folder owner's: a link there is not followed, a FIFO or device
+// there is not written (the kernel's rule for protected links).
+bool plat_planted(const char* path);
 // The identity of a file (device and inode), by name (links followed) or by
 // an open descriptor; false when there is none.
 struct plat_fileid {
@@ -110,6 +118,10 @@ bool plat_pathid(const char* path, plat_fileid& id);
 bool plat_fdid(int fd, plat_fileid& id);
 // Gives the open file fd the permission bits of the file `from`; 0 or -1.
 int plat_copymode(const char* from, int fd);
+// The permission bits (0777) of the regular file at path (links followed),
+// -1 when there is none; plat_setmode gives them to an open file (0 or -1).
+int plat_filemode(const char* path);
+int plat_setmode(int fd, int mode);
 int plat_rename(const char* from, const char* to);  // 0 or -1 (replaces an existing target)
 int plat_mkdir(const char* path);                   // 0 or -1 (mode 0777 less umask)
 int plat_makewritable(const char* path);            // adds owner write permission; 0 or -1
