@@ -2,11 +2,14 @@
 #include "zanto/platform/platform.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/held_files.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <ctime>
@@ -18,6 +21,9 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+// Every name goes to the file system in its own encoding and comes back in
+// the system's (plat_tosysname, plat_fromsysname).
 
 int plat_open(const char* path, int mode)
 {
@@ -48,7 +54,8 @@ int plat_open(const char* path, int mode)
     // A temporary of the system's own is opened inside its private folder
     // held open.  An open that waits (a FIFO without its other end) ends
     // when a signal brings a Break; other interruptions are retried.
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     do {
         fd = ::openat(at.dirfd, at.name, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR && !break_rc);
@@ -229,7 +236,8 @@ plat_kind plat_stat(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -248,7 +256,8 @@ plat_kind plat_lkind(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -260,7 +269,7 @@ bool plat_getfileinfo(const char* path, plat_fileinfo& out)
 {
     out = plat_fileinfo{};
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+    if (path == nullptr || *path == '\0' || ::stat(plat_tosysname(path).c_str(), &st) != 0)
         return false;
     out.kind = S_ISREG(st.st_mode) ? PLAT_FILE : S_ISDIR(st.st_mode) ? PLAT_DIR : PLAT_OTHER;
     out.size = static_cast<std::int64_t>(st.st_size);
@@ -279,7 +288,8 @@ bool plat_getfileinfo(const char* path, plat_fileinfo& out)
 bool plat_samefile(const char* a, const char* b)
 {
     struct stat sa, sb;
-    if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+    if (a == nullptr || b == nullptr || ::stat(plat_tosysname(a).c_str(), &sa) != 0 ||
+        ::stat(plat_tosysname(b).c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -299,16 +309,21 @@ bool plat_haswildcard(const char* text)
 
 bool plat_canread(const char* path)
 {
-    return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;
+    return path != nullptr && *path != '\0' && ::access(plat_tosysname(path).c_str(), R_OK) == 0 &&
+           plat_stat(path) != PLAT_DIR;
 }
 
-bool plat_canwrite(const char* path) { return path != nullptr && *path != '\0' && ::access(path, W_OK) == 0; }
+bool plat_canwrite(const char* path)
+{
+    return path != nullptr && *path != '\0' && ::access(plat_tosysname(path).c_str(), W_OK) == 0;
+}
 
 int plat_unlink(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
 }
 
@@ -316,11 +331,11 @@ bool plat_resolvelinks(const char* path, std::string& out)
 {
     if (path == nullptr)
         return false;
-    std::string cur = path;
+    std::string cur = plat_tosysname(path);
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            out = cur;
+            out = plat_fromsysname(cur);
             return true;
         }
         char buf[PATH_MAX];
@@ -341,7 +356,7 @@ bool plat_resolvelinks(const char* path, std::string& out)
 bool plat_pathid(const char* path, plat_fileid& id)
 {
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+    if (path == nullptr || *path == '\0' || ::stat(plat_tosysname(path).c_str(), &st) != 0)
         return false;
     id.dev = std::uint64_t(st.st_dev);
     id.ino = std::uint64_t(st.st_ino);
@@ -361,7 +376,7 @@ bool plat_fdid(int fd, plat_fileid& id)
 int plat_copymode(const char* from, int fd)
 {
     struct stat st;
-    if (from == nullptr || ::stat(from, &st) != 0)
+    if (from == nullptr || ::stat(plat_tosysname(from).c_str(), &st) != 0)
         return -1;
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
@@ -370,36 +385,60 @@ int plat_rename(const char* from, const char* to)
 {
     if (from == nullptr || to == nullptr)
         return -1;
-    const plat_atpath a = plat_heldat(from), b = plat_heldat(to);
+    const std::string sysfrom = plat_tosysname(from), systo = plat_tosysname(to);
+    const plat_atpath a = plat_heldat(sysfrom.c_str()), b = plat_heldat(systo.c_str());
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
-int plat_mkdir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 0 : -1; }
+int plat_mkdir(const char* path)
+{
+    return path != nullptr && ::mkdir(plat_tosysname(path).c_str(), 0777) == 0 ? 0 : -1;
+}
 
 int plat_makewritable(const char* path)
 {
     struct stat st;
-    if (path == nullptr || ::stat(path, &st) != 0)
+    if (path == nullptr)
         return -1;
-    return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
+    const std::string sys = plat_tosysname(path);
+    if (::stat(sys.c_str(), &st) != 0)
+        return -1;
+    return ::chmod(sys.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
 }
 
 unsigned plat_getuid() { return static_cast<unsigned>(::getuid()); }
 
-int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0 ? 0 : -1; }
+int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(plat_tosysname(path).c_str()) == 0 ? 0 : -1; }
 
 bool plat_getcwd(std::string& out)
 {
     char buf[PATH_MAX];
     if (::getcwd(buf, sizeof buf) == nullptr)
         return false;
-    out = buf;
+    out = plat_fromsysname(buf);
     return true;
 }
 
-int plat_chdir(const char* path) { return path != nullptr && ::chdir(path) == 0 ? 0 : -1; }
+int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_tosysname(path).c_str()) == 0 ? 0 : -1; }
 
-const char* plat_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
+// An environment value in the system's text (a folder's name, as a rule).
+// Each value given is kept for the session: a caller may hold it.
+const char* plat_getenv(const char* name)
+{
+    const char* v = name != nullptr ? std::getenv(name) : nullptr;
+    if (v == nullptr)
+        return nullptr;
+    bool high = false;
+    for (const char* p = v; *p && !high; ++p)
+        high = static_cast<unsigned char>(*p) >= 0x80;
+    if (!high)
+        return v;
+    static std::mutex lock;
+    static std::map<std::string, std::string> given;  // the value as set -> in the system's text
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = given.try_emplace(v, plat_fromsysname(v)).first;
+    return it->second.c_str();
+}
 
 bool plat_exepath(std::string& out)
 {
@@ -408,7 +447,7 @@ bool plat_exepath(std::string& out)
     if (n <= 0)
         return false;
     buf[n] = '\0';
-    out = buf;
+    out = plat_fromsysname(buf);
     return true;
 }
 
@@ -434,7 +473,7 @@ plat_dir* plat_opendir(const char* path)
     // The handle is made before the folder is opened, so that an allocation
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
-    h->path = *path ? path : ".";
+    h->path = *path ? plat_tosysname(path) : ".";
     h->d = ::opendir(h->path.c_str());
     if (h->d == nullptr)
         return nullptr;
@@ -449,7 +488,7 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
     struct dirent* e = ::readdir(h->d);
     if (e == nullptr)
         return false;
-    name = e->d_name;
+    name = plat_fromsysname(e->d_name);
     switch (e->d_type) {
     case DT_REG: kind = PLAT_FILE; break;
     case DT_DIR: kind = PLAT_DIR; break;
@@ -459,10 +498,9 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
         std::string full = h->path;
         if (full.empty() || full.back() != '/')
             full += '/';
-        full += name;
-        kind = plat_stat(full.c_str());
-        if (kind == PLAT_NONE)
-            kind = PLAT_OTHER;
+        full += e->d_name;
+        struct stat st;
+        kind = ::stat(full.c_str(), &st) == 0 ? kind_of(st) : PLAT_OTHER;
         break;
     }
     default: kind = PLAT_OTHER; break;

@@ -2,6 +2,7 @@
 // bound to 127.0.0.1 only, accepting without blocking, the peer check, the
 // kernel's random bytes, and an owner-only file for the printed address.
 #include "zanto/platform/plat_listen.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -117,7 +118,7 @@ bool plat_random(void* buf, std::size_t n)
 
 bool plat_writeprivate(const char* path, const std::string& data)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(plat_tosysname(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;

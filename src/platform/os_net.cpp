@@ -2,6 +2,7 @@
 // non-blocking; every wait on one goes through plat_waitfd (a poll), so the
 // client never spins.
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -137,5 +138,5 @@ int plat_waitfd(int fd, int events, int ms)
 bool plat_lexists(const char* path)
 {
     struct stat st;
-    return path != nullptr && *path != '\0' && ::lstat(path, &st) == 0;
+    return path != nullptr && *path != '\0' && ::lstat(plat_tosysname(path).c_str(), &st) == 0;
 }
