@@ -136,10 +136,10 @@ void set_visible(pal_window* w, bool on)
 // A window minimised or hidden while the keys are its own gives them away,
 // as the window system does, so that no key reaches a window nobody sees: a
 // top-level window activates the next top-level window that is visible,
-// enabled and not minimised, and gives it the focus (none left: no window is
-// active and none has the focus); a minimised child gives the focus to its
-// parent, whose window code passes it on.  (A hidden child only loses the
-// focus: its owner shows it again or moves the focus.)
+// enabled and not minimised, and gives it the focus (with none, the keys stay
+// where they were, for when it is restored); a minimised child gives the
+// focus to its parent, whose window code passes it on.  (A hidden child only
+// loses the focus: its owner shows it again or moves the focus.)
 void give_focus_away(pal_window* w, bool hidden)
 {
     const pal_hwnd hwnd = w->handle;
@@ -151,7 +151,12 @@ void give_focus_away(pal_window* w, bool hidden)
             pal_setfocus(w->parent);
         return;
     }
-    for (pal_hwnd n : std::vector<pal_hwnd>(pal_st.toplevel)) {
+    // Its owner first, then the others from the top.
+    std::vector<pal_hwnd> order;
+    if (w->owner)
+        order.push_back(root_of(w->owner));
+    order.insert(order.end(), pal_st.toplevel.begin(), pal_st.toplevel.end());
+    for (pal_hwnd n : order) {
         const pal_window* c = pal_win(n);
         if (n != hwnd && c && !c->parent && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && c->showstate != 1) {
             pal_setactivewindow(n);
@@ -159,8 +164,6 @@ void give_focus_away(pal_window* w, bool hidden)
             return;
         }
     }
-    pal_setactivewindow(0);
-    pal_setfocus(0);
 }
 
 }  // namespace
@@ -387,6 +390,13 @@ bool pal_destroywindow(pal_hwnd hwnd)
             owned.push_back(t);
     for (pal_hwnd o : owned)
         pal_destroywindow(o);
+    w = pal_win(hwnd);
+    if (!w)
+        return true;
+    // A top-level window that had the keys gives them to the next one that
+    // can be seen, as one minimised or hidden does.
+    if (!w->parent && pal_st.focus && is_descendant(hwnd, pal_st.focus))
+        give_focus_away(w, true);
     w = pal_win(hwnd);
     if (!w)
         return true;
