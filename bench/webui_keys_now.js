@@ -9,8 +9,9 @@
 //  3. the first key typed into a page that has just opened (the Command line
 //     focused by the page itself): from the key's event to the frame in which
 //     the line shows the letter;
-//  4. a key typed on the Command line 300 ms after the Enter of the same
-//     loop: from the key's event to the frame in which the line shows it.
+//  4. a key typed on the Command line at once and 300 ms after the Enter of
+//     the same loop (at once: before the program has answered the Enter):
+//     from the key's event to the frame in which the line shows it.
 //
 // Prints the median and the quartiles of each, in milliseconds.
 //
@@ -85,15 +86,17 @@ function arm(page, rows) {
       note('the toolbar\'s Break with keys waiting', await s.page.evaluate(() => window.zantoTimed));
       await until(() => s.inputAnswered(), 'the program at rest');
       await s.page.locator('.cmdline').fill('');
-      await s.run(`display "-- ${i} typed --"`);
-      await s.type('longloop');
-      await sleep(300);
-      await arm(s.page, false);
-      await s.page.keyboard.type('d');
-      note('a key typed during a command', await s.page.evaluate(() => window.zantoTimed));
-      await s.page.keyboard.press('Control+Pause');
-      await until(() => s.inputAnswered(), 'the program at rest');
-      await s.page.locator('.cmdline').fill('');
+      for (const after of [0, 300]) {
+        await s.run(`display "-- ${i} typed ${after} --"`);
+        await s.type('longloop');
+        if (after) await sleep(after);
+        await arm(s.page, false);
+        await s.page.keyboard.type('d');
+        note(`a key typed during a command, ${after} ms after its Enter`, await s.page.evaluate(() => window.zantoTimed));
+        await s.page.keyboard.press('Control+Pause');
+        await until(() => s.inputAnswered(), 'the program at rest');
+        await s.page.locator('.cmdline').fill('');
+      }
     }
     for (let i = 0; i < RUNS; ++i) {
       const page = await s.newPage();

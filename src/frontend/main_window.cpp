@@ -149,9 +149,28 @@ void win_freebrushes()
         b = 0;
 }
 
+namespace {
+
+// Whether a desk window can take the keys: shown and not minimised.
+bool seen(pal_hwnd h) { return pal_iswindowvisible(h) && !pal_isiconic(h); }
+
+}  // namespace
+
+// The desk gets the focus from a window of it that was minimised: the next
+// visible window below it takes the top and the focus (win_focusnext), so
+// that no key reaches a window nobody sees.
 pal_lresult win_deskproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
-    if (msg == WM_SIZE || msg == WM_SETFOCUS)
+    if (msg == WM_SETFOCUS) {
+        if (const pal_hwnd top = pal_gettopwindow(hwnd)) {
+            if (seen(top))
+                pal_setfocus(top);
+            else
+                win_focusnext(top);
+        }
+        return 0;
+    }
+    if (msg == WM_SIZE)
         return 0;
     return pal_defwindowproc(hwnd, msg, wp, lp);
 }
@@ -177,8 +196,17 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_SIZE: frame_size(hwnd, wp, lp); return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_SETFOCUS:
-        if (const pal_hwnd top = pal_gettopwindow(win_state.desk))
-            pal_setfocus(top);
+        // The keys go to the desk's topmost window that can be seen (brought
+        // to the top when a minimised one lies over it); with none the frame
+        // keeps them.
+        for (pal_hwnd h = pal_gettopwindow(win_state.desk); h; h = pal_getwindow(h, GW_HWNDNEXT))
+            if (seen(h)) {
+                if (h == pal_gettopwindow(win_state.desk))
+                    pal_setfocus(h);
+                else
+                    win_focus(h);
+                break;
+            }
         return 0;
     case WM_CLOSE: return frame_close(hwnd);
     case WM_QUERYENDSESSION: win_msgbox(0, "Please exit Zanto before exiting Windows."); return 0;

@@ -126,9 +126,12 @@ void childwait(int pidfd)
 {
     // The child reads the terminal meanwhile: none of its input is taken.
     con_pauseterminal(true);
-    // The Command window's edit is hidden while the child runs.
+    // The Command window's edit is hidden while the child runs; shown again
+    // it has the focus again when it had it and nothing took it meanwhile:
+    // a command that waits outside the program leaves the focus where it was.
     const pal_hwnd edit = cmdw_edit();
     const bool was_visible = edit && pal_iswindowvisible(edit);
+    const bool had_focus = edit && pal_getfocus() == edit;
     if (was_visible)
         pal_showwindow(edit, SW_HIDE);
     bool ended = false;
@@ -142,6 +145,8 @@ void childwait(int pidfd)
     pal_unwatchfd(watch);
     if (was_visible && pal_iswindow(edit))
         pal_showwindow(edit, SW_SHOW);
+    if (had_focus && pal_iswindow(edit) && pal_getfocus() == 0)
+        pal_setfocus(edit);
     con_pauseterminal(false);
 }
 

@@ -444,8 +444,10 @@ void win_focusnext(pal_hwnd h)
     const pal_hwnd desk = win_state.desk;
     if (!desk || !h || pal_gettopwindow(desk) != h)
         return;
+    // (A minimised window is passed over: keys typed into it would change
+    // what nobody sees.)
     for (pal_hwnd n = pal_getwindow(h, GW_HWNDNEXT); n; n = pal_getwindow(n, GW_HWNDNEXT)) {
-        if (pal_iswindowvisible(n)) {
+        if (pal_iswindowvisible(n) && !pal_isiconic(n)) {
             win_focus(n);
             return;
         }

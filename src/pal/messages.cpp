@@ -79,6 +79,7 @@ bool take_input()
         return false;
     std::function<void()> deliver = std::move(pal_st.input.front());
     pal_st.input.pop_front();
+    pal_st.inputtags.pop_front();
     if (deliver)
         deliver();
     return true;
@@ -207,13 +208,19 @@ unsigned pal_getqueuestatus(unsigned flags)
 
 bool pal_queueempty() { return !something_queued(); }
 
-void pal_postinput(std::function<void()> deliver)
+void pal_postinput(std::function<void()> deliver, std::uint64_t tag)
 {
     pal_st.input.push_back(std::move(deliver));
+    pal_st.inputtags.push_back(tag);
     pal_st.qs_new |= QS_KEY;
 }
 
 bool pal_inputwaiting() { return !pal_st.input.empty(); }
+
+std::uint64_t pal_firstinputtag()
+{
+    return posted_waiting() || pal_st.inputtags.empty() ? 0 : pal_st.inputtags.front();
+}
 
 bool pal_caughtup() { return !posted_waiting() && (pal_st.input.empty() || pal_st.input_left); }
 

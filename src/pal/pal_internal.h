@@ -92,7 +92,8 @@ struct pal_state_t {
     std::deque<pal_msg> queue;
     // Input for the focus (pal_postinput), taken when the queue is empty.
     std::deque<std::function<void()>> input;
-    bool input_left = false;  // the last general peek left input queued (PM_NOINPUT)
+    std::deque<std::uint64_t> inputtags;  // each input's tag (pal_postinput), in step with input
+    bool input_left = false;              // the last general peek left input queued (PM_NOINPUT)
     bool quit_posted = false;
     int quit_code = 0;
     unsigned qs_new = 0;  // kinds arrived since pal_getqueuestatus

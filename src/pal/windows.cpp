@@ -133,6 +133,39 @@ void set_visible(pal_window* w, bool on)
     pal_sendmessage(w->handle, WM_SHOWWINDOW, on ? 1 : 0, 0);
 }
 
+// A window minimised or hidden while the keys are its own gives them away,
+// as the window system does, so that no key reaches a window nobody sees: a
+// top-level window activates the next top-level window that is visible,
+// enabled and not minimised, and gives it the focus (with none, the keys stay
+// where they were, for when it is restored); a minimised child gives the
+// focus to its parent, whose window code passes it on.  (A hidden child only
+// loses the focus: its owner shows it again or moves the focus.)
+void give_focus_away(pal_window* w, bool hidden)
+{
+    const pal_hwnd hwnd = w->handle;
+    const bool keys = (pal_st.focus && is_descendant(hwnd, pal_st.focus)) || pal_st.active == hwnd;
+    if (!keys)
+        return;
+    if (w->parent) {
+        if (!hidden)
+            pal_setfocus(w->parent);
+        return;
+    }
+    // Its owner first, then the others from the top.
+    std::vector<pal_hwnd> order;
+    if (w->owner)
+        order.push_back(root_of(w->owner));
+    order.insert(order.end(), pal_st.toplevel.begin(), pal_st.toplevel.end());
+    for (pal_hwnd n : order) {
+        const pal_window* c = pal_win(n);
+        if (n != hwnd && c && !c->parent && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && c->showstate != 1) {
+            pal_setactivewindow(n);
+            pal_setfocus(n);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Shared helpers --------------------------------------------------------------------
@@ -357,6 +390,13 @@ bool pal_destroywindow(pal_hwnd hwnd)
             owned.push_back(t);
     for (pal_hwnd o : owned)
         pal_destroywindow(o);
+    w = pal_win(hwnd);
+    if (!w)
+        return true;
+    // A top-level window that had the keys gives them to the next one that
+    // can be seen, as one minimised or hidden does.
+    if (!w->parent && pal_st.focus && is_descendant(hwnd, pal_st.focus))
+        give_focus_away(w, true);
     w = pal_win(hwnd);
     if (!w)
         return true;
@@ -778,6 +818,8 @@ bool pal_showwindow(pal_hwnd hwnd, int cmd)
     switch (cmd) {
     case SW_HIDE:
         set_visible(w, false);
+        if (w->parent == 0 && (w = pal_win(hwnd)) != nullptr)
+            give_focus_away(w, true);
         if (pal_st.focus && is_descendant(hwnd, pal_st.focus)) {
             const pal_hwnd lost = pal_st.focus;
             pal_st.focus = 0;
@@ -794,6 +836,8 @@ bool pal_showwindow(pal_hwnd hwnd, int cmd)
             set_visible(w, true);
             if ((w = pal_win(hwnd)))
                 send_size(hwnd, SIZE_MINIMIZED);
+            if ((w = pal_win(hwnd)) != nullptr)
+                give_focus_away(w, false);
         } else {
             set_visible(w, true);
         }
@@ -1149,6 +1193,7 @@ void pal_reset()
     pal_st.windows.clear();
     pal_st.queue.clear();
     pal_st.input.clear();
+    pal_st.inputtags.clear();
     pal_st.actions.clear();
     pal_st.timers.clear();
     pal_st.quit_posted = false;

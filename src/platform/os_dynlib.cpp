@@ -1,5 +1,6 @@
 // Run-time loading of libraries (plug-ins).
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <dlfcn.h>
 
@@ -11,7 +12,7 @@ void* plat_dlopen(const char* path, std::string* err)
         return nullptr;
     }
     dlerror();
-    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(plat_tosysname(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr && err != nullptr) {
         const char* e = dlerror();
         *err = e ? e : "cannot load library";

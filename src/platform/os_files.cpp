@@ -2,11 +2,14 @@
 #include "zanto/platform/platform.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/held_files.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <ctime>
@@ -18,6 +21,9 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+// Every name goes to the file system in its own encoding and comes back in
+// the system's (plat_tosysname, plat_fromsysname).
 
 int plat_open(const char* path, int mode)
 {
@@ -48,7 +54,8 @@ int plat_open(const char* path, int mode)
     // A temporary of the system's own is opened inside its private folder
     // held open.  An open that waits (a FIFO without its other end) ends
     // when a signal brings a Break; other interruptions are retried.
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     do {
         fd = ::openat(at.dirfd, at.name, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR && !break_rc);
@@ -229,7 +236,8 @@ plat_kind plat_stat(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -248,7 +256,8 @@ plat_kind plat_lkind(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -263,7 +272,8 @@ bool stat_at(const char* path, struct stat& st)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::fstatat(at.dirfd, at.name, &st, 0) == 0;
 }
 }  // namespace
@@ -314,7 +324,8 @@ bool access_at(const char* path, int how)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::faccessat(at.dirfd, at.name, how, 0) == 0;
 }
 }  // namespace
@@ -327,7 +338,8 @@ int plat_unlink(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
 }
 
@@ -387,20 +399,21 @@ bool plat_resolvelinks(const char* path, std::string& out, std::string* refused)
     bad.clear();
     if (path == nullptr)
         return false;
-    std::string cur = path;
+    std::string cur = plat_tosysname(path);
     for (int hops = 0; hops < 40; ++hops) {
         if (!folders_followable(cur, bad)) {
+            bad = plat_fromsysname(bad);
             errno = EPERM;
             return false;
         }
         const plat_atpath at = plat_heldat(cur.c_str());
         struct stat st;
         if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
-            out = cur;
+            out = plat_fromsysname(cur);
             return true;
         }
         if (planted(cur, st)) {
-            bad = cur;
+            bad = plat_fromsysname(cur);
             errno = EPERM;
             return false;
         }
@@ -423,9 +436,10 @@ bool plat_planted(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     struct stat st;
-    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(path, st);
+    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(sys, st);
 }
 
 bool plat_pathid(const char* path, plat_fileid& id)
@@ -468,7 +482,8 @@ int plat_rename(const char* from, const char* to)
 {
     if (from == nullptr || to == nullptr)
         return -1;
-    const plat_atpath a = plat_heldat(from), b = plat_heldat(to);
+    const std::string sysfrom = plat_tosysname(from), systo = plat_tosysname(to);
+    const plat_atpath a = plat_heldat(sysfrom.c_str()), b = plat_heldat(systo.c_str());
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
@@ -476,7 +491,8 @@ int plat_mkdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
 }
 
@@ -485,7 +501,8 @@ int plat_makewritable(const char* path)
     struct stat st;
     if (!stat_at(path, st))
         return -1;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::fchmodat(at.dirfd, at.name, (st.st_mode & 07777) | S_IWUSR, 0) == 0 ? 0 : -1;
 }
 
@@ -495,7 +512,8 @@ int plat_rmdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::unlinkat(at.dirfd, at.name, AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
@@ -504,13 +522,30 @@ bool plat_getcwd(std::string& out)
     char buf[PATH_MAX];
     if (::getcwd(buf, sizeof buf) == nullptr)
         return false;
-    out = buf;
+    out = plat_fromsysname(buf);
     return true;
 }
 
-int plat_chdir(const char* path) { return path != nullptr && ::chdir(path) == 0 ? 0 : -1; }
+int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_tosysname(path).c_str()) == 0 ? 0 : -1; }
 
-const char* plat_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
+// An environment value in the system's text (a folder's name, as a rule).
+// Each value given is kept for the session: a caller may hold it.
+const char* plat_getenv(const char* name)
+{
+    const char* v = name != nullptr ? std::getenv(name) : nullptr;
+    if (v == nullptr)
+        return nullptr;
+    bool high = false;
+    for (const char* p = v; *p && !high; ++p)
+        high = static_cast<unsigned char>(*p) >= 0x80;
+    if (!high)
+        return v;
+    static std::mutex lock;
+    static std::map<std::string, std::string> given;  // the value as set -> in the system's text
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = given.try_emplace(v, plat_fromsysname(v)).first;
+    return it->second.c_str();
+}
 
 bool plat_exepath(std::string& out)
 {
@@ -519,7 +554,7 @@ bool plat_exepath(std::string& out)
     if (n <= 0)
         return false;
     buf[n] = '\0';
-    out = buf;
+    out = plat_fromsysname(buf);
     return true;
 }
 
@@ -545,7 +580,7 @@ plat_dir* plat_opendir(const char* path)
     // The handle is made before the folder is opened, so that an allocation
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
-    h->path = *path ? path : ".";
+    h->path = *path ? plat_tosysname(path) : ".";
     // The private temporary folder (and a folder in it) is read through
     // the folder held open.
     const plat_atpath at = plat_heldat(h->path.c_str());
@@ -568,7 +603,7 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
     struct dirent* e = ::readdir(h->d);
     if (e == nullptr)
         return false;
-    name = e->d_name;
+    name = plat_fromsysname(e->d_name);
     switch (e->d_type) {
     case DT_REG: kind = PLAT_FILE; break;
     case DT_DIR: kind = PLAT_DIR; break;
@@ -578,10 +613,9 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
         std::string full = h->path;
         if (full.empty() || full.back() != '/')
             full += '/';
-        full += name;
-        kind = plat_stat(full.c_str());
-        if (kind == PLAT_NONE)
-            kind = PLAT_OTHER;
+        full += e->d_name;
+        struct stat st;
+        kind = ::stat(full.c_str(), &st) == 0 ? kind_of(st) : PLAT_OTHER;
         break;
     }
     default: kind = PLAT_OTHER; break;

@@ -6,6 +6,7 @@
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/plat_listen.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <cerrno>
 #include <csignal>
@@ -426,10 +427,12 @@ bool plat_heldstamp::operator==(const plat_heldstamp& o) const
     return !exists || (dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns);
 }
 
-plat_held plat_holddir(const char* path, plat_holdcheck check)
+plat_held plat_holddir(const char* name, plat_holdcheck check)
 {
-    if (path == nullptr || (*path == '\0' && check != PLAT_HOLD_ANY))
+    if (name == nullptr || (*name == '\0' && check != PLAT_HOLD_ANY))
         return nullptr;
+    const std::string sys = plat_tosysname(name);
+    const char* path = sys.c_str();
     if (check == PLAT_HOLD_PRIVATE && ::mkdir(path, 0700) != 0 && errno != EEXIST)
         return nullptr;
     // O_NOFOLLOW for a private folder: a link under the name is refused,
@@ -679,7 +682,8 @@ held_private_state held_private;
 
 void plat_heldprivate_set(const std::string& prefix, plat_held folder)
 {
-    held_private.prefix = folder ? prefix : std::string();
+    // (Compared with the paths as they go to the file system.)
+    held_private.prefix = folder ? plat_tosysname(prefix) : std::string();
     held_private.folder = std::move(folder);
 }
 

@@ -103,3 +103,89 @@ std::string plat_latin1toutf8(std::string_view text)
     }
     return out;
 }
+
+namespace {
+
+// The code point of the UTF-8 character at s[i] and its length; 0 when the
+// bytes there begin no well-formed character (an ASCII byte is its own).
+int utf8_char(std::string_view s, std::size_t i, unsigned long& cp)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    if (b < 0xC2 || b > 0xF4)
+        return 0;
+    const int n = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 4;
+    if (i + static_cast<std::size_t>(n) > s.size())
+        return 0;
+    cp = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (int k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if (k == 1 ? !second_ok(b, c) : (c < 0x80 || c > 0xBF))
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return n;
+}
+
+// Whether a part is well-formed UTF-8, and whether it holds a character
+// beyond Latin-1.
+void utf8_kind(std::string_view s, bool& wellformed, bool& wide)
+{
+    wellformed = true;
+    wide = false;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned long cp = 0;
+        const int n = utf8_char(s, i, cp);
+        if (n == 0) {
+            wellformed = false;
+            return;
+        }
+        wide = wide || cp > 0xFF;
+        i += static_cast<std::size_t>(n);
+    }
+}
+
+// Each part between slashes of a name through convert.
+template <typename F>
+std::string by_parts(std::string_view name, F convert)
+{
+    bool high = false;
+    for (const char c : name)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    if (!high)
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 8);
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', at);
+        out += convert(name.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+        if (slash == std::string_view::npos)
+            return out;
+        out += '/';
+        at = slash + 1;
+    }
+}
+
+}  // namespace
+
+std::string plat_tosysname(std::string_view name)
+{
+    return by_parts(name, [](std::string_view part) {
+        bool wellformed = false, wide = false;
+        utf8_kind(part, wellformed, wide);
+        return wellformed ? std::string(part) : plat_latin1toutf8(part);
+    });
+}
+
+std::string plat_fromsysname(std::string_view name)
+{
+    return by_parts(name, [](std::string_view part) {
+        bool wellformed = false, wide = false;
+        utf8_kind(part, wellformed, wide);
+        return wellformed && !wide ? plat_utf8tolatin1(part) : std::string(part);
+    });
+}

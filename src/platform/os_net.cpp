@@ -3,6 +3,7 @@
 // client never spins.
 #include "zanto/platform/platform.h"
 #include "zanto/platform/held_files.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -141,6 +142,7 @@ bool plat_lexists(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_atpath at = plat_heldat(path);
+    const std::string sys = plat_tosysname(path);
+    const plat_atpath at = plat_heldat(sys.c_str());
     return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }

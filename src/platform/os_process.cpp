@@ -2,6 +2,7 @@
 // escape of the command language).
 #include "zanto/platform/platform.h"
 #include "zanto/platform/plat_child.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,10 +25,15 @@ int plat_runwait(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return PLAT_RUN_NOTFOUND;
+    // The program and its words go in the file system's encoding.
+    std::vector<std::string> words;
+    words.reserve(argv.size());
+    for (const std::string& a : argv)
+        words.push_back(plat_tosysname(a));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& a : words)
+        args.push_back(a.data());
     args.push_back(nullptr);
 
     // A pipe closed on exec tells the parent whether the exec itself failed:
@@ -128,10 +134,15 @@ plat_spawnresult plat_spawn(const std::vector<std::string>& argv)
     // last start are reaped now, so they do not stay behind as zombies.
     static std::vector<pid_t> started;
     std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+    // The program and its words go in the file system's encoding.
+    std::vector<std::string> words;
+    words.reserve(argv.size());
+    for (const std::string& a : argv)
+        words.push_back(plat_tosysname(a));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& a : words)
+        args.push_back(a.data());
     args.push_back(nullptr);
     posix_spawnattr_t attr;
     ::posix_spawnattr_init(&attr);

@@ -7,6 +7,7 @@
 // exit runs when a requested end does not come in time: it erases the files
 // registered for it and ends the process at once.
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <atomic>
 #include <cerrno>
@@ -102,9 +103,14 @@ void plat_exitwithin(unsigned ms, int status)
     setitimer(ITIMER_REAL, &t, nullptr);
 }
 
-int plat_cleanup_add(const char* path)
+int plat_cleanup_add(const char* name)
 {
-    if (path == nullptr || std::strlen(path) >= CLEANUP_PATH)
+    if (name == nullptr)
+        return -1;
+    // Removed from the signal handler: kept as the file system names it.
+    const std::string sys = plat_tosysname(name);
+    const char* path = sys.c_str();
+    if (std::strlen(path) >= CLEANUP_PATH)
         return -1;
     for (int i = 0; i < CLEANUP_SLOTS; ++i) {
         if (cleanup_used[i].load())

@@ -299,8 +299,9 @@ void fit_in_desk(pal_hwnd h)
 
 // Before the windows go to the page: a window that opened since the last
 // flush, or that took the focus, is counted as raised (shown_windows stacks
-// by it) and is moved inside the desk, unless the person pressed or moved
-// it since the last flush: it lies where the person put it.  The windows
+// by it).  One that opened is moved inside the desk, unless the person
+// pressed or moved it since the last flush; one that only took the focus
+// again lies where it was (the person may have put it there).  The windows
 // shown when a page connects keep their places: the desk scrolls to them.
 void note_raised()
 {
@@ -312,11 +313,8 @@ void note_raised()
             br.raised[h] = ++br.raisecount;
             fresh.push_back(h);
         }
-    if (focus && focus != br.focustop) {
+    if (focus && focus != br.focustop)
         br.raised[focus] = ++br.raisecount;
-        if (std::find(fresh.begin(), fresh.end(), focus) == fresh.end())
-            fresh.push_back(focus);
-    }
     br.focustop = focus;
     std::erase_if(br.raised,
                   [&](const auto& e) { return std::find(shown.begin(), shown.end(), e.first) == shown.end(); });
@@ -631,7 +629,9 @@ void counted_send(const std::string& msg)
 // answered and where its focus is.  Once all its input is answered the page
 // shows that focus and the program's text of every field in place of any key
 // it echoed.  Input counts as answered once every message it posted has been
-// handled and no key waits for the focus (both queues are empty).  While the
+// handled and no input before it waits for the focus: keys typed during a
+// command wait for its end, but the Enter that started it is answered (the
+// page may then show such keys at once).  While the
 // program is at work that input may have set going, the sync also names the
 // latest input that came while the program waited ("work"): what the page's
 // tests wait for before they look.
@@ -639,6 +639,8 @@ void flush_sync(void (*send)(const std::string&), bool any)
 {
     if (pal_queueempty())
         br.answered = br.inseq;
+    else if (const std::uint64_t first = pal_firstinputtag(); first > 1)
+        br.answered = std::max(br.answered, std::min(br.inseq, first - 1));
     const pal_hwnd focus = pal_getfocus();
     const std::uint64_t work = br.idle ? 0 : br.idleseq;
     if (!any && !br.whole && br.answered == br.answeredsent && focus == br.focussent && work == br.worksent)
@@ -744,11 +746,11 @@ bool web_bridge_apply(const page_msg& m)
     // order typed, and are taken only when everything before them has been
     // handled: nothing is held on the page, nothing decided there.
     if (m.kind == page_kind::input) {
-        pal_postinput([m] { deliver_input(m); });
+        pal_postinput([m] { deliver_input(m); }, m.seq);
         return true;
     }
     if (keeps_order(m) && pal_inputwaiting()) {
-        pal_postinput([m] { apply_input(m); });
+        pal_postinput([m] { apply_input(m); }, m.seq);
         return true;
     }
     return apply_input(m);

@@ -362,18 +362,20 @@ bool web_requests_apply(const page_msg& m)
             // A paste for the focus: at its turn among the keys, into the
             // window that has the focus then.
             const std::string text = m.text;
-            pal_postinput([text] {
-                const pal_hwnd to = pal_inputtarget();
-                if (!to)
-                    return;
-                if (pal_openclipboard(to)) {
-                    pal_emptyclipboard();
-                    pal_setclipboarddata(PAL_CF_TEXT, text);
-                    pal_closeclipboard();
-                }
-                clip_serial = pal_clipboardserial();
-                pal_postmessage(to, WM_PASTE, 0, 0);
-            });
+            pal_postinput(
+                [text] {
+                    const pal_hwnd to = pal_inputtarget();
+                    if (!to)
+                        return;
+                    if (pal_openclipboard(to)) {
+                        pal_emptyclipboard();
+                        pal_setclipboarddata(PAL_CF_TEXT, text);
+                        pal_closeclipboard();
+                    }
+                    clip_serial = pal_clipboardserial();
+                    pal_postmessage(to, WM_PASTE, 0, 0);
+                },
+                m.seq);
             return true;
         }
         if (m.cx == 0 && !pal_iswindow(m.w))

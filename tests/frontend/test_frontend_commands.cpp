@@ -173,6 +173,65 @@ TEST(FrontendCommands, ShellEscapeHidesTheEditWhileItsChildRuns)
     EXPECT_EQ(d.run(), 0);
 }
 
+// Shown again, the edit has the focus it had before: keys typed after the
+// shell escape go into the Command line (the page gives them to the
+// program's focus).
+TEST(FrontendCommands, ShellEscapeLeavesTheFocusWhereItWas)
+{
+    zdriver d;
+    d.step([&] {
+        pal_setfocus(cmdw_edit());
+        d.submit("!true");
+    });
+    d.step([&] {
+        EXPECT_EQ(pal_getfocus(), cmdw_edit());
+        pal_user_focuskey('D', true, false, false, 'D');
+        pal_user_focuskey('I', true, false, false, 'I');
+    });
+    d.step([&] {
+        EXPECT_EQ(pal_getwindowtext(cmdw_edit()), "DI");
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+}
+
+// A desk window minimised while it has the keys gives the top and the focus
+// to the next window below it that can be seen (a minimised one is passed
+// over); a window of its own, such as the Do-file Editor, gives them to the
+// frame, which gives them to the desk's top window.
+TEST(FrontendCommands, AMinimisedWindowGivesTheKeysToTheNextWindowSeen)
+{
+    zdriver d;
+    pal_hwnd results = 0, command = 0;
+    d.step([&] {
+        results = win_deskwindow(WCLASS_RESULTS);
+        command = win_deskwindow(WCLASS_COMMAND);
+        ASSERT_TRUE(results && command);
+        win_focus(results);
+        win_focus(command);
+        pal_setfocus(cmdw_edit());
+        pal_sendmessage(command, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(pal_isiconic(command));
+        EXPECT_EQ(pal_gettopwindow(win_state.desk), results);
+        EXPECT_TRUE(pal_getfocus() == results || pal_getparent(pal_getfocus()) == results);
+        pal_showwindow(command, SW_RESTORE);
+        win_focus(command);
+        pal_setfocus(cmdw_edit());
+        d.submit("doedit");
+    });
+    d.step([&] {
+        const pal_hwnd doedit = con_routing.doedit_window;
+        ASSERT_TRUE(doedit && pal_iswindow(doedit));
+        EXPECT_EQ(pal_getactivewindow(), doedit);
+        pal_sendmessage(doedit, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(pal_isiconic(doedit));
+        EXPECT_EQ(pal_getactivewindow(), win_state.frame);
+        EXPECT_EQ(pal_getfocus(), cmdw_edit());
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+}
+
 // With the page (or the driver) typing the keys, the shell escape's program
 // reads /dev/null: a program that asks for input ends instead of waiting
 // for a terminal nobody watches.

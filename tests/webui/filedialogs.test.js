@@ -142,3 +142,41 @@ sessionTest(test, 'Save As after No to the replace question asks again on Save o
   const typed = `. save "${path.join(work, 'twice.dta')}", replace`;
   await until(async () => (await resultsText(s)).includes(typed), `the echo ${typed}`);
 });
+
+// A file name with accented letters, as the file system holds it (UTF-8):
+// listed as itself by the open dialog, opened from there, and typed on the
+// Command line; a dataset saved under such a name gets that name on the disk.
+sessionTest(test, 'a file name with accented letters is listed, opened and typed as itself', async (s) => {
+  const { page } = s;
+  const work = path.join(s.dir, 'work');
+  await s.run('set obs 2');
+  await s.run('generate x = 5');
+  await s.run('save plain.dta');
+  fs.copyFileSync(path.join(work, 'plain.dta'), path.join(work, 'café.dta'));
+
+  await page.click('#menubar .top:has-text("File")');
+  await menuItem(page, 'Open...').click();
+  const dlg = page.locator('.msgbox.filedlg');
+  await dlg.waitFor();
+  await until(async () => (await entries(dlg)).includes('café.dta'),
+    `café.dta listed (the list: ${JSON.stringify(await entries(dlg))})`, 10000);
+  await dlg.locator('.fdentry[data-name="café.dta"]').click();
+  assert.equal(await dlg.locator('.fdname').inputValue(), 'café.dta');
+  await dlg.locator('.fdok').click();
+  await dlg.waitFor({ state: 'detached' });
+  const typed = `. use "${path.join(work, 'café.dta')}", clear`;
+  await until(async () => (await resultsText(s)).includes(typed), `the echo ${typed}`);
+  await s.run('display "opened " x[2]');
+  await s.row('opened 5');
+
+  // Typed on the Command line: used, and saved under another such name.
+  await s.run('clear');
+  await s.run('use "café.dta", clear');
+  await s.run('display "typed " x[1]');
+  await s.row('typed 5');
+  await s.run('save "naïve.dta"');
+  assert.ok(fs.existsSync(path.join(work, 'naïve.dta')), `naïve.dta on the disk (${fs.readdirSync(work).join(', ')})`);
+  await s.run('dir *.dta');
+  await until(async () => (await s.rows()).some((r) => r.includes('naïve.dta')),
+    `naïve.dta listed by dir (rows: ${JSON.stringify((await s.rows()).slice(-6))})`, 10000);
+});

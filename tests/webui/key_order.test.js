@@ -1,6 +1,7 @@
 // Keys keep their order at any speed: a table of key sequences (a shortcut,
-// a paste, Tab, Enter then a new line, `edit` then a value, and a command
-// that works a while before it opens the Data Editor) typed into each
+// a paste, Tab, Enter then a new line, `edit` then a value, a command
+// that works a while before it opens the Data Editor, the shell escape then
+// a line, and a window minimised between two values) typed into each
 // kind of place keys go (a dialog's field, a Data Editor cell, the Command
 // line, the Do-file Editor) with no delay between keys, each compared with
 // what the same keys give when typed at 80 ms a key, as a person types.
@@ -24,8 +25,10 @@ const LONG = 60000;
 const CLIP = '55';
 
 // The sequences: text is typed a character at a time, names in braces are
-// keys pressed.  a and b are two short values of the place (a line of the
-// Command line, digits elsewhere).
+// keys pressed, MINIMISE clicks the minimise button of the window the keys
+// go to.  a and b are two short values of the place (a line of the Command
+// line, digits elsewhere).
+const MINIMISE = { act: 'minimise' };
 const SEQUENCES = {
   shortcut: (a, b) => [a, '{Control+A}', b],
   paste: (a, b) => [a, '{Control+V}', b],
@@ -36,6 +39,12 @@ const SEQUENCES = {
   // messages pumped meanwhile) goes into the editor it opens: keys typed
   // during a command wait in the program until it ends, however long.
   slowedit: () => ['slowedit', '{Enter}', '5', '{Enter}'],
+  // The shell escape hides the Command line while its program runs; shown
+  // again, the line takes the keys typed meanwhile and after.
+  shell: (a, b) => ['shell echo hi', '{Enter}', b, '{Enter}'],
+  // Keys typed after the window was minimised go to the next window that
+  // can be seen, never into the minimised one.
+  minimise: (a, b) => [a, MINIMISE, b, '{Enter}'],
 };
 const SLOWEDIT = ['program slowedit', 'forvalues i = 1/30000 {', '}', 'edit', 'end', ''].join('\n');
 
@@ -101,6 +110,11 @@ const PLACES = {
     values: ['12', '34'],
     async ready(s) {
       const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
+      // (Minimised by the run before: restored.)
+      if ((await editor.count()) && (await editor.getAttribute('class')).split(' ').includes('min')) {
+        await editor.locator('.capbtn.restore').click();
+        await until(async () => !(await editor.getAttribute('class')).split(' ').includes('min'), 'the editor restored');
+      }
       if (!(await editor.count())) {
         await s.page.locator('.cmdline').click();
         await s.page.keyboard.press('Control+8');
@@ -117,7 +131,7 @@ const PLACES = {
     refocus: (s) => s.page.locator('.panel[data-cls="ZaDoedit"] textarea.ctl.edit').click(),
     async read(s) {
       const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
-      return { text: await editor.locator('textarea.ctl.edit').inputValue() };
+      return { text: await editor.locator('textarea.ctl.edit').inputValue(), line: await cmdlineText(s) };
     },
   },
   'dialog field': {
@@ -199,9 +213,21 @@ async function closeDialog(s) {
   await dlg.waitFor({ state: 'detached' });
 }
 
+// The window of the page's focus minimised by its caption's button.
+async function minimiseFocused(page) {
+  const cls = await page.evaluate(() => document.activeElement?.closest('.panel[data-cls]')?.dataset.cls);
+  assert.ok(cls, 'a window with the focus');
+  await page.locator(`.panel[data-cls="${cls}"] .capbtn.min`).click();
+}
+
 // Types a sequence with delay ms between keys (0: none at all).
 async function typeSequence(page, keys, delay) {
   for (const k of keys) {
+    if (k === MINIMISE) {
+      await minimiseFocused(page);
+      if (delay) await sleep(delay);
+      continue;
+    }
     const pressed = /^\{(.+)\}$/.exec(k);
     if (pressed) {
       await page.keyboard.press(pressed[1]);
@@ -265,16 +291,20 @@ const EXPECT = {
   'paste dialog field': (r) => r.fields[0] === '125534',
   'tab dialog field': (r) => r.fields.join() === '12,34',
   'paste Data Editor cell': (r) => r.cell === '125534',
+  'shell Command line': (r) => r.line === '' && r.rows.includes('. display 9') && r.rows.includes('9'),
+  // Nothing typed after the minimise reached the minimised window.
+  'minimise Do-file Editor': (r) => r.text === '12',
+  'minimise Data Editor cell': (r) => !r.cell.includes('34') && !r.rows.some((x) => /replace .*34/.test(x)),
   'enter Data Editor cell': (r) => r.rows.includes('- replace x = 12 in 1') && r.rows.includes('- replace x = 34 in 2'),
 };
 
 // The table: which sequence goes into which place.  `edit` then a value
 // starts on the Command line (its value goes into the Data Editor's cell).
 const TABLE = [
-  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit', 'slowedit']],
+  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit', 'slowedit', 'shell']],
   ['dialog field', ['shortcut', 'paste', 'tab', 'enter']],
-  ['Data Editor cell', ['shortcut', 'paste', 'tab', 'enter']],
-  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],
+  ['Data Editor cell', ['shortcut', 'paste', 'tab', 'enter', 'minimise']],
+  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter', 'minimise']],
 ];
 
 // Each case of table typed with no delay (during a command when busy), its
@@ -320,9 +350,9 @@ it('keys sent with no delay give what the same keys give at 80 ms a key', async 
 // they do on an idle one: a line typed on the Command line runs after the
 // command, a value typed after `edit` goes into the editor it opens.
 const DURING = [
-  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit']],
+  ['Command line', ['shortcut', 'paste', 'tab', 'enter', 'edit', 'shell']],
   ['dialog field', ['shortcut', 'paste', 'tab', 'enter']],
-  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter']],
+  ['Do-file Editor', ['shortcut', 'paste', 'tab', 'enter', 'minimise']],
 ];
 it('keys typed during a command give what they give typed slowly on an idle program', async (s) => {
   const failed = await compare(s, DURING, { busy: true });
@@ -332,10 +362,10 @@ it('keys typed during a command give what they give typed slowly on an idle prog
 // The same under a load of four busy loops, for the sequences that move the
 // focus.
 const LOADED = [
-  ['Command line', ['enter', 'edit', 'slowedit']],
+  ['Command line', ['enter', 'edit', 'slowedit', 'shell']],
   ['dialog field', ['tab', 'enter']],
-  ['Data Editor cell', ['tab', 'enter']],
-  ['Do-file Editor', ['enter']],
+  ['Data Editor cell', ['tab', 'enter', 'minimise']],
+  ['Do-file Editor', ['enter', 'minimise']],
 ];
 function busyLoops() {
   const kids = [];

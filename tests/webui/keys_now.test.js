@@ -149,6 +149,37 @@ sessionTest(test, 'the toolbar\'s Break stops a running command at once, also wh
   await until(async () => (await page.locator('.cmdline').inputValue()) === 'di', 'the keys typed meanwhile in the line');
 });
 
+// Text typed at once after a command's Enter, before the program has
+// answered the Enter, shows in the Command line while the command runs (the
+// keys wait in the program for its end, and then stay in the line): during
+// a sleep, and during a program's long loop, which a Break then stops.
+const TYPED_SHOWN_MS = 3000;
+sessionTest(test, 'text typed at once after a command\'s Enter shows while the command runs', async (s) => {
+  const { page } = s;
+  fs.writeFileSync(path.join(s.dir, 'work', 'longloop.ado'), LONGLOOP);
+  await s.run('run longloop.ado');
+  const input = page.locator('.cmdline');
+  const failed = [];
+  for (const [command, ends] of [['sleep 8000', 'time'], ['longloop', 'break']]) {
+    await s.run(`display "-- typed during ${command} --"`);
+    await input.click();
+    await page.keyboard.type(command);
+    await page.keyboard.press('Enter');
+    const t0 = Date.now();
+    await page.keyboard.type('abc def');
+    const ms = await until(async () => (await input.inputValue()) === 'abc def', `the text during ${command}`, 7000)
+      .then(() => Date.now() - t0, (e) => e.message);
+    console.log(`# typed at once during ${command}: shown after ${ms} ms`);
+    if (!(ms < TYPED_SHOWN_MS)) failed.push(`during ${command}: shown after ${ms} ms`);
+    if (ends === 'break') await ctrlBreak(page, 'Control+Pause');
+    await until(() => s.inputAnswered(), 'the program at rest', 60000);
+    const line = await input.inputValue();
+    if (line !== 'abc def') failed.push(`after ${command}: the line reads "${line}"`);
+    await input.fill('');
+  }
+  assert.deepEqual(failed, []);
+});
+
 // A page that has just opened gives the focus to the Command line (the
 // program's focus) by itself; keys typed then, with no click before them,
 // or after a click into the line.

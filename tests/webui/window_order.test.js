@@ -213,3 +213,40 @@ sessionTest(test, 'a small browser window: a window that opens lies inside the d
   await dialog.waitFor({ timeout: SHORT });
   await until(() => inside(dialog), `the dialog inside the desk (at ${JSON.stringify(await dialog.boundingBox())})`, SHORT);
 });
+
+// A window the person put partly past the desk's edge in a small browser
+// window stays there when it takes the focus again (the Viewer asked for
+// another document): only a window that opens is brought inside the desk.
+sessionTest(test, 'a small browser window: a window the person dragged stays where it was put when it takes the focus again', async (s) => {
+  const { page } = s;
+  await page.setViewportSize({ width: 640, height: 420 });
+  const desk = page.locator('#desk');
+  await until(async () => (await desk.boundingBox()).width <= 640, 'the desk narrowed', SHORT);
+  for (const t of ['t1', 't2']) fs.writeFileSync(path.join(s.dir, 'work', `${t}.hlp`), `Help ${t}\n`);
+  await runUnclicked(s, 'whelp t1');
+  const viewer = panelOf(page, 'ZantoLkParent');
+  await viewer.waitFor({ timeout: SHORT });
+  const b = await viewer.boundingBox();
+  const to = { x: Math.round(b.x + 200), y: Math.round(b.y + 120) };
+  await dragTo(page, viewer, to.x, to.y);
+  const placed = await viewer.evaluate((p) => [p.style.left, p.style.top]);
+  const before = await viewer.boundingBox();
+  // The Command line takes the focus from the Viewer (given without
+  // scrolling the desk, as keys typed on it are), and the next request gives
+  // it to the Viewer again.
+  const typeQuietly = async (line) => {
+    await page.locator('.cmdline').evaluate((n) => n.focus({ preventScroll: true }));
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+    await s.row(`. ${line}`);
+  };
+  await typeQuietly('display "between"');
+  await typeQuietly('whelp t2');
+  await until(() => onTop(viewer), 'the Viewer on top again', SHORT);
+  await until(() => s.inputAnswered(), 'the program at rest', SHORT);
+  await sleep(300);
+  const v = await viewer.boundingBox();
+  assert.deepEqual(await viewer.evaluate((p) => [p.style.left, p.style.top]), placed, 'the Viewer kept its place in the desk');
+  assert.ok(Math.abs(v.x - before.x) < 3 && Math.abs(v.y - before.y) < 3,
+    `the Viewer where it was put, ${JSON.stringify(before)}, is shown at ${JSON.stringify(v)}`);
+});

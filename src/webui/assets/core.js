@@ -30,7 +30,9 @@ export function send(obj) {
     else lastSeq = Math.max(lastSeq, obj.seq);
     // Only a run of keys echoed into one field lets the page echo the next.
     if (!obj.echo) echoBroken = true;
+    unanswered.push({ seq: obj.seq, shows: obj.shows, echoed: !!obj.echo });
     delete obj.echo;
+    delete obj.shows;
   }
   if (socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(obj));
 }
@@ -137,6 +139,10 @@ export const settled = () => answered >= lastSeq;
 // Whether input other than keys echoed into one field is unanswered, and that field.
 let echoBroken = false;
 let echoField = null;
+// The page's input not yet answered, in order: each with the field and text
+// a printable key typed into a field would show there (shows), and whether
+// it is shown.
+let unanswered = [];
 
 // The elements that stand for the program's windows: fn(handle) returns the
 // element the keys of that window go to, or null.
@@ -219,13 +225,34 @@ export function onSettled(fn) {
 on('sync', (m) => {
   answered = Math.max(answered, m.seq);
   programFocus = m.focus;
+  unanswered = unanswered.filter((e) => e.seq > answered);
   if (settled()) {
     echoBroken = false;
     echoField = null;
     for (const fn of settleHooks) fn();
     showFocus();
+  } else {
+    catchUp();
   }
 });
+
+// Keys typed while input before them was unanswered (the Enter of a command
+// that then runs, whose keys wait for its end) are shown once that input is
+// answered, when all input still unanswered is such keys for the field of
+// the program's focus: the program's text as it answered, then those keys.
+function catchUp() {
+  if (!unanswered.length || unanswered.every((e) => e.echoed)) return;
+  const t = focusElement(programFocus);
+  if (!unanswered.every((e) => e.shows && e.shows.t === t) || !echoable(t)) return;
+  for (const fn of settleHooks) fn();
+  for (const e of unanswered) {
+    t.setRangeText(e.shows.text, t.selectionStart, t.selectionEnd, 'end');
+    e.echoed = true;
+  }
+  noteShown(t);
+  echoField = t;
+  echoBroken = false;
+}
 
 // ---- Keys: every one to the program's focus --------------------------------------------
 // Every key goes to the program at once, in the order typed, as the key (its
@@ -307,9 +334,12 @@ function browserKey(ev) {
 // key shown so in t.  The program's text and selection replace it once all
 // is answered.
 function echoes(t) {
-  if (!isField(t) || t.readOnly || t.disabled || t.type === 'password') return false;
-  if (t !== focusElement(programFocus) || document.querySelector('#more:not(.hidden)')) return false;
+  if (!echoable(t) || t !== focusElement(programFocus)) return false;
   return settled() || (!echoBroken && echoField === t);
+}
+function echoable(t) {
+  if (!isField(t) || t.readOnly || t.disabled || t.type === 'password') return false;
+  return !document.querySelector('#more:not(.hidden)');
 }
 
 // Ctrl+Break (Pause with Ctrl, which some systems report as Cancel) goes to
@@ -348,11 +378,14 @@ document.addEventListener(
     if (ch) msg.ch = ch;
     const t = ev.target;
     sendSelection(t);
-    if (plain && ch >= 32 && ch !== 127 && echoes(t)) {
-      t.setRangeText(String.fromCodePoint(ch), t.selectionStart, t.selectionEnd, 'end');
-      noteShown(t);
-      echoField = t;
-      msg.echo = true;
+    if (plain && ch >= 32 && ch !== 127 && isField(t)) {
+      msg.shows = { t, text: String.fromCodePoint(ch) };
+      if (echoes(t)) {
+        t.setRangeText(msg.shows.text, t.selectionStart, t.selectionEnd, 'end');
+        noteShown(t);
+        echoField = t;
+        msg.echo = true;
+      }
     }
     send(msg);
   },

@@ -96,7 +96,10 @@ function dragger(handle, p, edge) {
       handle.removeEventListener('pointermove', move);
       handle.removeEventListener('pointerup', up);
       handle.removeEventListener('pointercancel', up);
-      if (p.pending) send({ t: 'rect', w: p.w.h, ...p.pending, sizing, ...(sizing ? { edge } : {}) });
+      if (p.pending) {
+        send({ t: 'rect', w: p.w.h, ...p.pending, sizing, ...(sizing ? { edge } : {}) });
+        p.placed = true;
+      }
       p.pending = null;
     };
     handle.addEventListener('pointermove', move);
@@ -191,8 +194,10 @@ on('windows', (m) => {
     // desk's view (the program has placed it inside the desk where it fits);
     // one that took it by a press on its panel is in sight where the person
     // put it, also when the drag that press began took it partly beyond.
+    // One the person dragged stays where it was put when it takes the focus
+    // again: the desk scrolls only when its caption's start is out of sight.
     const focused = w.h === top && top !== lastFocusTop && top !== pressedTop;
-    if (shownBefore && (fresh || focused)) reveal(p);
+    if (shownBefore && (fresh || focused)) reveal(p, !fresh && p.placed);
   }
   if (top !== lastFocusTop) pressedTop = 0;
   lastFocusTop = top;
@@ -218,13 +223,13 @@ let lastFocusTop = 0,
   shownBefore = false,
   pressedTop = 0; // the panel last pressed, until the focus comes to it or goes elsewhere
 // Scrolls the desk so that the panel shows: whole where it fits, else its
-// caption's start.
-function reveal(p) {
+// caption's start (only that with captionOnly).
+function reveal(p, captionOnly = false) {
   if (p.w.min) return;
   const x = p.w.x,
     y = p.w.y,
-    w = Math.min(p.w.cx, desk.clientWidth),
-    h = Math.min(p.w.cy, desk.clientHeight);
+    w = Math.min(captionOnly ? CAPTION : p.w.cx, desk.clientWidth),
+    h = Math.min(captionOnly ? CAPTION : p.w.cy, desk.clientHeight);
   if (x < desk.scrollLeft) desk.scrollLeft = x;
   else if (x + w > desk.scrollLeft + desk.clientWidth) desk.scrollLeft = x + w - desk.clientWidth;
   if (y < desk.scrollTop) desk.scrollTop = y;

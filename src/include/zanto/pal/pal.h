@@ -287,9 +287,14 @@ bool pal_queueempty();
 // delivery posts the messages it makes to the focus of that moment.  So each
 // key finds the focus the input before it left (a Tab moves it, the next
 // letter goes to the next field), however fast the input came.
-void pal_postinput(std::function<void()> deliver);
+// A tag (the view's number of the input, 0 for none) names it while it waits.
+void pal_postinput(std::function<void()> deliver, std::uint64_t tag = 0);
 // Whether input for the focus waits to be taken.
 bool pal_inputwaiting();
+// When no posted message waits, the tag of the first input still waiting for
+// the focus (everything before it has been handled); else 0, as when none
+// waits or it has no tag.
+std::uint64_t pal_firstinputtag();
 // Whether the program has caught up with what came for it: no posted message
 // waits, and no input for the focus either unless the last pump left it
 // queued for a running command's end (PM_NOINPUT).  Input that a wait for

@@ -29,3 +29,15 @@ private:
 std::string plat_utf8tolatin1(std::string_view text);
 // The system's bytes in UTF-8: each byte from 128 on as its two bytes.
 std::string plat_latin1toutf8(std::string_view text);
+
+// Names of the file system (paths, and the words of a command line handed to
+// another program) between the system's text and the file system's encoding,
+// UTF-8, a part between slashes at a time.  To the file system a part goes in
+// UTF-8, unless it is UTF-8 already (a name read from a do-file written in
+// UTF-8, or one the system read from the file system and could not hold in
+// its own text), which goes as it is; from the file system a part that is
+// UTF-8 of Latin-1 characters alone comes in the system's bytes, any other as
+// it is.  So every name the system reads comes back to the same file, and a
+// name typed with accented letters reaches the file so named.
+std::string plat_tosysname(std::string_view name);
+std::string plat_fromsysname(std::string_view name);
