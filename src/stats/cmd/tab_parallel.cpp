@@ -253,83 +253,98 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 own[j] = cv[j] != 0;
             mark = own;
         }
-        // The records by the loop kit: false when the piece must leave the
-        // decision to the one-thread pass.  The body inlined into the kit's
-        // loops, so that the sums and the pass's words stay in registers.
-        const bool whole = expr_each_record(
-            i0, len, [&](int j, const unsigned char* rec) __attribute__((always_inline))->bool {
-                // In the sample: an observation outside it is looked at all the
-                // same (a branch on a mark is taken at random) but adds nothing
-                // and meets no value.
-                bool on = true;
-                if constexpr (M == 1)
-                    on = mark[j] != 0;
-                else if constexpr (M == 2)
-                    on = range.passes(expr_cell(rtype, rec + roff));
-                const int i = i0 + j;
-                const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
-                double x1 = 0;
-                bool missing = ds_ismissing(x0);
-                if (NV == 2) {
-                    x1 = ds_loadnum(ps.types[1], rec + ps.offs[1]);
-                    missing = missing || ds_ismissing(x1);
+        // One record counted: false when the piece must leave the decision
+        // to the one-thread pass.  Inlined into the loops below, so that the
+        // sums and the pass's words stay in registers.
+        auto count = [&](int j, const unsigned char* rec) __attribute__((always_inline))->bool
+        {
+            // In the sample: an observation outside it is looked at all the
+            // same (a branch on a mark is taken at random) but adds nothing
+            // and meets no value.
+            bool on = true;
+            if constexpr (M == 1)
+                on = mark[j] != 0;
+            else if constexpr (M == 2)
+                on = range.passes(expr_cell(rtype, rec + roff));
+            const int i = i0 + j;
+            const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
+            double x1 = 0;
+            bool missing = ds_ismissing(x0);
+            if (NV == 2) {
+                x1 = ds_loadnum(ps.types[1], rec + ps.offs[1]);
+                missing = missing || ds_ismissing(x1);
+            }
+            if (missing && !ps.allow_missing)
+                return true;
+            double wi = 1;
+            if (W) {
+                if (WK == block_weights) {
+                    wi = w[j];
+                } else {
+                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
+                    // As the evaluator gives the variable: a value that is
+                    // not finite is missing.
+                    if (WK == number_column && !std::isfinite(wi))
+                        wi = DS_MISSING;
                 }
-                if (missing && !ps.allow_missing)
+                if (ds_ismissing(wi) || wi == 0)
                     return true;
-                double wi = 1;
-                if (W) {
-                    if (WK == block_weights) {
-                        wi = w[j];
-                    } else {
-                        wi = ds_loadnum(ps.wtype, rec + ps.woff);
-                        // As the evaluator gives the variable: a value that is
-                        // not finite is missing.
-                        if (WK == number_column && !std::isfinite(wi))
-                            wi = DS_MISSING;
-                    }
-                    if (ds_ismissing(wi) || wi == 0)
-                        return true;
-                    if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
-                        p.redo = true;
-                        return false;
-                    }
-                }
-                int k0;
-                if constexpr (T0 == DS_BYTE || T0 == DS_INT)
-                    k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i, on);
-                else
-                    k0 = v0.index(x0, i, on);
-                const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
-                if (k0 < 0 || k1 < 0) {
-                    if (!on)
-                        return true;
+                if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
                     p.redo = true;
                     return false;
                 }
-                if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
+            }
+            int k0;
+            if constexpr (T0 == DS_BYTE || T0 == DS_INT)
+                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i, on);
+            else
+                k0 = v0.index(x0, i, on);
+            const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
+            if (k0 < 0 || k1 < 0) {
+                if (!on)
                     return true;
-                const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
-                if (WK == whole_column) {
-                    const auto wn = static_cast<std::int64_t>(wi) * on;
-                    isum[c] += wn;
-                    itotal += wn;
-                    p.n[c] += on;
-                } else {
-                    // A finite weight times 0 adds an exact 0.
-                    wi *= double(on);
-                    p.sum[c] += wi;
-                    if (W) {
-                        p.n[c] += on;
-                        p.total += wi;
-                        // Frequency weights were found whole above.
-                        if (!ps.fweight)
-                            p.whole = p.whole && wi == std::floor(wi);
-                    }
-                }
+                p.redo = true;
+                return false;
+            }
+            if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
                 return true;
-            });
-        if (!whole)
-            return;
+            const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
+            if (WK == whole_column) {
+                const auto wn = static_cast<std::int64_t>(wi) * on;
+                isum[c] += wn;
+                itotal += wn;
+                p.n[c] += on;
+            } else {
+                // A finite weight times 0 adds an exact 0.
+                wi *= double(on);
+                p.sum[c] += wi;
+                if (W) {
+                    p.n[c] += on;
+                    p.total += wi;
+                    // Frequency weights were found whole above.
+                    if (!ps.fweight)
+                        p.whole = p.whole && wi == std::floor(wi);
+                }
+            }
+            return true;
+        };
+        if constexpr (M == 2) {
+            // The condition read inline: the loop kit of such loops, with
+            // its prefetch.
+            if (!expr_each_record(i0, len, count))
+                return;
+        } else {
+            const bool in_order = ds_records_in_order(i0, len);
+            const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
+            for (int j = 0; j < len; ++j) {
+                if (!in_order)
+                    rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
+                else if (j > 0)
+                    rec += ps.lrecl;
+                if (!count(j, rec))
+                    return;
+            }
+        }
         at += std::size_t(len);
     }
     if (WK == whole_column) {
