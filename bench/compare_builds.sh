@@ -18,6 +18,9 @@
 #                 `taskset -c CPUS`; empty: on every processor
 #   ROWS=regex    only the rows whose name matches (grep -E)
 #   JOBS=3        compile jobs for the earlier commit's build
+#   WIDE=1        the dataset of nine variables (x z y t double, g int, h w
+#                 b d byte: a 38-byte record); default the six of x z y g h w
+#                 (28 bytes).  The rows marked wide run only on it.
 # Needs git, cmake, ninja, python3-numpy and python3-pandas.  Times come from
 # the program's own `set rmsg on` clock (hundredths of a second): short
 # commands run K times in one loop and the loop's time is divided by K.
@@ -33,6 +36,7 @@ REPS=${REPS:-5}
 CPUS=${CPUS:-}
 ROWS=${ROWS:-.}
 JOBS=${JOBS:-3}
+WIDE=${WIDE:-0}
 sha=$(git -C "$here" rev-parse --short=8 "$commit^{commit}")
 
 # ---- the earlier commit's build ------------------------------------------------
@@ -58,7 +62,8 @@ HALF=$((N / 2))
 echo "compare_builds: new $new"
 echo "                old $old ($sha)"
 echo "machine: $(nproc --all) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "N = $N observations, $REPS pairs per row"
+if [ "$WIDE" = 1 ]; then shape="9 variables, 38-byte records"; else shape="6 variables, 28-byte records"; fi
+echo "N = $N observations ($shape), $REPS pairs per row"
 
 # ---- the dataset every row starts from ----------------------------------------
 cat > mk.do <<DO
@@ -74,6 +79,8 @@ generate byte w = 1 + int(uniform()*3)
 generate byte b = y > 1.5
 generate double t = -ln(uniform()) / exp(0.5*x)
 generate byte d = uniform() < 0.7
+save all.dta, replace
+$([ "$WIDE" = 1 ] || echo "drop b t d")
 save data.dta, replace
 keep in 1/$HALF
 save half.dta, replace
@@ -82,15 +89,17 @@ zrun mk.do "$new" >/dev/null
 NS=$((N / 10))
 cat > mks.do <<DO
 set memory $MEM
-use data in 1/$NS
+use all in 1/$NS
 save small.dta, replace
 DO
 zrun mks.do "$new" >/dev/null
+rm -f all.dta
 
 # rows.txt: name|K|data|setup|command: the data the row starts from (the
-# dataset, its first tenth, its first half, none, or the records of a fresh
-# `set obs` about to be widened), the setup run before the clock starts,
-# and the command (lines parted by " ;; ") that runs K times in one loop.
+# dataset, the dataset of nine variables only (wide), its first tenth, its
+# first half, none, or the records of a fresh `set obs` about to be
+# widened), the setup run before the clock starts, and the command (lines
+# parted by " ;; ") that runs K times in one loop.
 cat > rows.txt <<'ROWS'
 generate double|5|data|generate double a = 0|drop a ;; generate double a = 2*x + 1
 replace|5|data||replace y = y*2
@@ -100,11 +109,17 @@ sort three keys|1|data||sort g h x
 summarize|20|data||summarize x
 summarize, meanonly|20|data||summarize x, meanonly
 summarize if|20|data||summarize x if x < 0.5
+summarize if other|20|data||summarize x if z > 0
+summarize two if other|10|data||summarize x y if z > 0
+summarize three if other|10|wide||summarize x y t if z > 0
 count if|10|data||count if x < x[_n-1]
+count if constant|10|data||count if x < 0.5
 tabulate one-way|10|data||tabulate g
 tabulate one-way if|10|data||tabulate g if x < 0.5
 tabulate one-way fw|10|data||tabulate g [fw=w]
 tabulate two-way|5|data||tabulate g h
+tabulate two-way if|5|data||tabulate g h if x < 0.5
+tabulate two-way if z|5|data||tabulate g h if z > 0
 tabulate two-way fw if|5|data||tabulate g h [fw=w] if x < 0.5
 by-group generate|3|data|sort g ;; generate double m = 0|drop m ;; by g: generate double m = sum(x)
 forvalues 1M|1|none|local s 0|forvalues i = 1/1000000 { ;; local s = `s' + `i' ;; }
@@ -121,7 +136,7 @@ ROWS
 mkdo() {  # mkdo name K data setup command > file
     echo "set memory $MEM"
     case $3 in
-    data) echo "use data" ;;
+    data | wide) echo "use data" ;;
     small) echo "use small" ;;
     half) echo "use half" ;;
     widen) printf 'set obs %s\ngenerate double x = _n/1000\ngenerate int g = mod(_n, 100)\n' "$N" ;;
@@ -165,11 +180,25 @@ def sumif():
     s = x[x < 0.5]
     return s.mean(), s.var(ddof=1), s.min(), s.max()
 out("summarize if", "numpy", best(sumif))
+def sumother(*cols):
+    m = z > 0
+    for c in cols:
+        s = c[m]
+        s.mean(), s.var(ddof=1), s.min(), s.max()
+t = rng.exponential(size=n)
+out("summarize if other", "numpy", best(lambda: sumother(x)))
+out("summarize two if other", "numpy", best(lambda: sumother(x, y)))
+out("summarize three if other", "numpy", best(lambda: sumother(x, y, t)))
 out("count if", "numpy", best(lambda: np.count_nonzero(x[1:] < x[:-1])))
+out("count if constant", "numpy", best(lambda: np.count_nonzero(x < 0.5)))
 out("tabulate one-way", "numpy bincount", best(lambda: np.bincount(g)))
 out("tabulate one-way if", "numpy bincount", best(lambda: np.bincount(g[x < 0.5])))
 out("tabulate one-way fw", "numpy bincount", best(lambda: np.bincount(g, weights=w)))
 out("tabulate two-way", "numpy bincount", best(lambda: np.bincount(g.astype(np.int32) * 10 + h)))
+def tab2if(m):
+    return np.bincount(g[m].astype(np.int32) * 10 + h[m])
+out("tabulate two-way if", "numpy bincount", best(lambda: tab2if(x < 0.5)))
+out("tabulate two-way if z", "numpy bincount", best(lambda: tab2if(z > 0)))
 def tab2():
     m = x < 0.5
     return np.bincount(g[m].astype(np.int32) * 10 + h[m], weights=w[m])
@@ -228,6 +257,7 @@ echo "use|cat|$(pair_anchor use)" >> anchors.txt
 printf '\n%-26s %10s %10s %8s  %-16s %10s %8s\n' "row" "old s" "new s" "new/old" "anchor" "anchor s" "new/anc"
 while IFS='|' read -r name k data setup cmd; do
     printf '%s\n' "$name" | grep -Eq -- "$ROWS" || continue
+    [ "$data" != wide ] || [ "$WIDE" = 1 ] || continue
     mkdo "$name" "$k" "$data" "$setup" "$cmd" > row.do
     : > times.txt
     r=1

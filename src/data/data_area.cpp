@@ -13,6 +13,7 @@
 #include "zanto/data/chars.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/data/dataset.h"
+#include "zanto/data/record_copy.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
 #include "zanto/output/print.h"
@@ -85,26 +86,6 @@ int obs_packindex(int used)
     return 0;
 }
 
-// Copies len bytes (a few words) between places that do not overlap, without
-// a call per record: eight at a time, the last eight overlapping the word
-// before when len is not a multiple of eight; a long record with the
-// library's copy.
-inline void copy_bytes(unsigned char* dst, const unsigned char* src, std::size_t len)
-{
-    if (len > 64) {
-        std::memcpy(dst, src, len);
-        return;
-    }
-    if (len < 8) {
-        for (std::size_t w = 0; w < len; ++w)
-            dst[w] = src[w];
-        return;
-    }
-    for (std::size_t w = 0; w + 8 < len; w += 8)
-        std::memcpy(dst + w, src + w, 8);
-    std::memcpy(dst + len - 8, src + len - 8, 8);
-}
-
 // Below this many records a round of the widening move is not worth the
 // threads: the rest moves one record at a time.
 constexpr std::int64_t move_round = 4096;
@@ -170,9 +151,15 @@ void move_wider(unsigned char* oldbase, unsigned char* newbase, std::int64_t nob
         const span u = r < ups.size() ? ups[r] : span{}, d = r < downs.size() ? downs[r] : span{};
         const std::size_t nu = std::size_t(u.hi - u.lo), nd = std::size_t(d.hi - d.lo);
         plat_parallel(nu + nd, std::size_t(1) << 16, [=](std::size_t b, std::size_t e) {
-            for (std::size_t j = b; j < e; ++j) {
-                const std::int64_t k = j < nu ? u.lo + std::int64_t(j) : d.lo + std::int64_t(j - nu);
-                copy_bytes(dst(k), src(k), len);
+            // The records of the up round, then those of the down round.
+            if (b < nu) {
+                const std::int64_t k = u.lo + std::int64_t(b);
+                ds_copyrecords(dst(k), nw, src(k), ow, std::min(e, nu) - b, len);
+            }
+            if (e > nu) {
+                const std::size_t f = std::max(b, nu);
+                const std::int64_t k = d.lo + std::int64_t(f - nu);
+                ds_copyrecords(dst(k), nw, src(k), ow, e - f, len);
             }
         });
     }
@@ -208,12 +195,10 @@ bool move_narrower(unsigned char* oldbase, unsigned char* newbase, std::int64_t 
     auto move = [=](std::int64_t lo, std::int64_t hi) {
         const std::size_t grain = std::size_t(1) << 16;
         plat_parallel(std::size_t(hi - lo), grain, [=](std::size_t first, std::size_t end) {
-            for (std::size_t j = first; j < end; ++j)
-                copy_bytes(b + j * len, oldbase + (std::size_t(lo) + j) * ow, len);
+            ds_copyrecords(b + first * len, len, oldbase + (std::size_t(lo) + first) * ow, ow, end - first, len);
         });
         plat_parallel(std::size_t(hi - lo), grain, [=](std::size_t first, std::size_t end) {
-            for (std::size_t j = first; j < end; ++j)
-                copy_bytes(newbase + (std::size_t(lo) + j) * nw, b + j * len, len);
+            ds_copyrecords(newbase + (std::size_t(lo) + first) * nw, nw, b + first * len, len, end - first, len);
         });
     };
     for (std::int64_t hi = k1; hi > 0;) {
@@ -292,12 +277,11 @@ void relayout_pass(const std::uint32_t* idx, std::size_t n, std::uint32_t lowest
         for (std::size_t k = b; k < e; ++k) {
             if (k + 32 < e)
                 __builtin_prefetch(base + std::size_t(idx[k + 32]) * lrecl + o);
-            copy_bytes(buf + k * l, base + std::size_t(idx[k]) * lrecl + o, l);
+            ds_copyrecords(buf + k * l, l, base + std::size_t(idx[k]) * lrecl + o, lrecl, 1, l);
         }
     });
     plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
-        for (std::size_t k = b; k < e; ++k)
-            copy_bytes(base + (lowest + k) * lrecl + o, buf + k * l, l);
+        ds_copyrecords(base + (lowest + b) * lrecl + o, lrecl, buf + b * l, l, e - b, l);
     });
 }
 

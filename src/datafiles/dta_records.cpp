@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zanto/data/dataset.h"
+#include "zanto/data/record_copy.h"
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
 #include "zanto/platform/break.h"
@@ -39,51 +40,6 @@ void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_
     for (std::size_t j = 0; j < k; ++j)
         for (const auto& [off, w] : cells)
             fio_byteswap(p + j * stride + off, w);
-}
-
-// Copies k records of `width` bytes (W words of 8 bytes, the last of them
-// the record's last 8 bytes, overlapping the one before when width is not a
-// multiple of 8) from one after another at src to slots `lrecl` bytes apart
-// at dst.  Each record is loaded whole before any of it is stored, so no
-// byte past the record's end is written.
-template <int W>
-void copy_words(unsigned char* dst, const unsigned char* src, std::size_t k, std::size_t width, std::size_t lrecl)
-{
-    for (std::size_t j = 0; j < k; ++j) {
-        const unsigned char* s = src + j * width;
-        unsigned char* d = dst + j * lrecl;
-        std::uint64_t w[W];
-        for (int m = 0; m < W - 1; ++m)
-            std::memcpy(&w[m], s + 8 * m, 8);
-        std::memcpy(&w[W - 1], s + width - 8, 8);
-        for (int m = 0; m < W - 1; ++m)
-            std::memcpy(d + 8 * m, &w[m], 8);
-        std::memcpy(d + width - 8, &w[W - 1], 8);
-    }
-}
-
-// Copies k records of `width` bytes laid one after another at src to slots
-// `lrecl` bytes apart at dst (the two do not overlap).  Records of 8 to 64
-// bytes move as words held in registers: a call of memcpy for each would
-// cost more than the copy itself.
-void copy_records(unsigned char* dst, const unsigned char* src, std::size_t k, std::size_t width, std::size_t lrecl)
-{
-    switch ((width + 7) / 8) {
-    case 1:
-        if (width == 8)
-            return copy_words<1>(dst, src, k, width, lrecl);
-        break;
-    case 2: return copy_words<2>(dst, src, k, width, lrecl);
-    case 3: return copy_words<3>(dst, src, k, width, lrecl);
-    case 4: return copy_words<4>(dst, src, k, width, lrecl);
-    case 5: return copy_words<5>(dst, src, k, width, lrecl);
-    case 6: return copy_words<6>(dst, src, k, width, lrecl);
-    case 7: return copy_words<7>(dst, src, k, width, lrecl);
-    case 8: return copy_words<8>(dst, src, k, width, lrecl);
-    default: break;
-    }
-    for (std::size_t j = 0; j < k; ++j)
-        std::memcpy(dst + j * lrecl, src + j * width, width);
 }
 
 // The records of observations first..first+k-1 (1-based) from bytes laid
@@ -170,7 +126,7 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
                 swap_cells(slots, k, width, cells);
             } else if (inorder) {
                 swap_cells(dst, k, width, cells);
-                copy_records(slots, dst, k, width, lrecl);
+                ds_copyrecords(slots, lrecl, dst, width, k, width);
             } else {
                 swap_cells(dst, k, width, cells);
                 put_records(dst, int(i) + 1, k, width);

@@ -103,9 +103,6 @@ int operand_at(const int16_t* code, int at, int end, bool ext, expr_column_test:
     return 0;
 }
 
-// How far ahead the records are asked for.
-constexpr int prefetch_rows = 128;
-
 // Where an operand is read for a run of observations.
 struct column {
     const unsigned char* col = nullptr;  // the variable's cells in the data area
@@ -150,19 +147,28 @@ void each_answer(const expr_column_test& t, Cmp cmp, std::int64_t first, int n, 
     }
     const bool ext = t.ext;
     const double k0 = t.side[0].value, k1 = t.side[1].value;
-    if (straight) {
-        const int t0 = c[0].type, t1 = c[1].type;
-        // The records a block further on are asked for while these are read
-        // (as the block evaluator reads a variable): the loop does too little
-        // with each to hide the wait for memory otherwise.
-        const unsigned char* q = p[0] ? p[0] : p[1];
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(q) + std::uintptr_t(prefetch_rows) * lrecl;
-        for (int j = 0; j < n; ++j) {
-            if (q)
-                __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
-            const double a = p[0] ? expr_cmpval(ds_loadnum(t0, p[0] + std::size_t(j) * lrecl), ext) : k0;
-            const double b = p[1] ? expr_cmpval(ds_loadnum(t1, p[1] + std::size_t(j) * lrecl), ext) : k1;
-            take(j, cmp(a, b));
+    if (straight && (p[0] || p[1])) {
+        // The loop kit over the records of the first variable operand; a
+        // second one is read at its own stride (its records lie in order
+        // too, as far from these as its shift is from the first's).
+        const int s0 = p[0] ? 0 : 1;
+        const std::size_t off = std::size_t(std::uint32_t(ds_vartab.mapi[t.side[s0].var - 1]));
+        const int t0 = c[s0].type, t1 = c[1].type;
+        const unsigned char* q = p[0] ? p[1] : nullptr;
+        const std::int64_t f = first + t.side[s0].shift;
+        if (s0 == 1) {
+            expr_each_record(f, n, [&](int j, const unsigned char* rec) {
+                take(j, cmp(k0, expr_cmpval(ds_loadnum(t1, rec + off), ext)));
+            });
+        } else if (q) {
+            expr_each_record(f, n, [&](int j, const unsigned char* rec) {
+                take(j, cmp(expr_cmpval(ds_loadnum(t0, rec + off), ext),
+                            expr_cmpval(ds_loadnum(t1, q + std::size_t(j) * lrecl), ext)));
+            });
+        } else {
+            expr_each_record(f, n, [&](int j, const unsigned char* rec) {
+                take(j, cmp(expr_cmpval(ds_loadnum(t0, rec + off), ext), k1));
+            });
         }
         return;
     }
@@ -188,6 +194,13 @@ void each_answer(const expr_column_test& t, std::int64_t first, int n, Take&& ta
 }
 
 }  // namespace
+
+bool expr_column_inline(const expr_column_reading& r)
+{
+    if (expr_column_way != 0)
+        return expr_column_way == 1;
+    return r.variables == 1 && r.passes == 1 && r.first_variable == r.tested && r.lrecl <= expr_cache_line;
+}
 
 bool expr_column_test_of(const expr_code* rec, expr_column_test* t)
 {

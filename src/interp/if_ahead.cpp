@@ -157,10 +157,21 @@ void prs_ifahead::fill_to(int obs)
     const int e = std::min(last_, std::max(obs, b + ahead_stretch - 1)) + 1;
     unsigned char* out = marks_.get() + filled_;
     expr_code* rec = &prs_ifcode();
+    // A comparison of variables and constants is marked once by the loop
+    // that reads it from the records (the marks every pass and variable of
+    // the command read), without its program run a block at a time.
+    expr_column_test test;
+    const bool column = threads_ && expr_column_test_of(rec, &test);
+    auto mark = [&](int pb, int pe) {
+        if (column)
+            expr_column_marks(test, pb, pe - pb, out + (pb - b));
+        else
+            block_marks(rec, threads_, pb, pe, out + (pb - b));
+    };
     if (threads_ && worth_threads(b, e - 1))
-        expr_run_pieces(b, e, [&](int pb, int pe) { block_marks(rec, true, pb, pe, out + (pb - b)); });
+        expr_run_pieces(b, e, mark);
     else
-        block_marks(rec, threads_, b, e, out);
+        mark(b, e);
     filled_ = e - first_;
 }
 

@@ -178,52 +178,43 @@ int stat_values_marked(const stat_column& col, int first, int last, const unsign
     return brk_runs(first, last,
                     [&](int i, int end) { stat_marked_run(col, i, end - i + 1, marks + (i - first), body); });
 }
-// The same for the observations first..last that pass the comparison t,
-// read from the records a chunk at a time just before the chunk's values
-// (the records then in the cache): one pass over the data, no marks kept.
-// A double column tested against a constant on a variable read at the
-// observation (r) is gathered and tested in one loop: each record read once,
-// asked for a stretch ahead (the loop does too little with each to hide the
-// wait for memory otherwise).
-template <typename Body>
-void stat_ranged_run(const unsigned char* p, const unsigned char* pc, int ctype, std::size_t stride,
-                     const expr_column_range& r, int n, Body& body)
+// The same for the observations first..last whose variable r.var passes
+// the interval r (a variable against a constant), the condition read inline
+// (expr_column_inline): each record read once by the loop kit, its value
+// gathered and its test made as it is read.
+template <int Type, typename Body>
+void stat_ranged_run(std::size_t voff, std::size_t coff, int ctype, const expr_column_range& range, int at, int n,
+                     Body& body)
 {
-    constexpr int ahead = 128;
+    // The interval in a local: the stores to the buffer would otherwise
+    // make it read again at every record.
+    const expr_column_range r = range;
     double buf[stat_gather_chunk];
     int k = 0;
-    for (int j = 0; j < n; ++j) {
-        __builtin_prefetch(p + std::size_t(j + ahead) * stride);
-        double v, c;
-        std::memcpy(&v, p + std::size_t(j) * stride, sizeof v);
-        if (ctype == DS_DOUBLE)
-            std::memcpy(&c, pc + std::size_t(j) * stride, sizeof c);
-        else
-            c = ds_loadnum(ctype, pc + std::size_t(j) * stride);
-        buf[k] = v;
-        k += r.passes(c);
-    }
+    expr_each_record(at, n, [&](int, const unsigned char* rec) {
+        buf[k] = ds_loadnum(Type, rec + voff);
+        k += r.passes(expr_cell(ctype, rec + coff));
+    });
     ++stat_gathered_chunks;
     stat_run(body, k, [&](int j) { return buf[j]; });
 }
 template <typename Body>
-int stat_values_tested(const stat_column& col, int first, int last, const expr_column_test& t, Body&& body)
+int stat_values_ranged(const stat_column& col, int first, int last, const expr_column_range& r, Body&& body)
 {
-    expr_column_range r;
-    const bool ranged = col.type == DS_DOUBLE && expr_column_range_of(t, &r);
-    // The tested variable's column (the values' own when the form is another).
-    const stat_column tested = ranged ? stat_column(r.var) : col;
+    ++expr_column_inline_runs;
+    const std::size_t voff = std::size_t(col.base - ds_obsarea.xtraptr);
+    const std::size_t coff = std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1]));
+    const int ctype = ds_vartab.typ[r.var - 1];
     return brk_runs(first, last, [&](int i, int end) {
-        unsigned char m[stat_gather_chunk];
         for (int at = i; at <= end; at += stat_gather_chunk) {
             const int n = std::min(stat_gather_chunk, end - at + 1);
-            if (ranged && ds_records_in_order(at, n)) {
-                const std::size_t rec = std::size_t(col.index[at - 1]) * col.lrecl;
-                stat_ranged_run(col.base + rec, tested.base + rec, tested.type, col.lrecl, r, n, body);
-                continue;
+            switch (col.type) {
+            case DS_DOUBLE: stat_ranged_run<DS_DOUBLE>(voff, coff, ctype, r, at, n, body); break;
+            case DS_FLOAT: stat_ranged_run<DS_FLOAT>(voff, coff, ctype, r, at, n, body); break;
+            case DS_LONG: stat_ranged_run<DS_LONG>(voff, coff, ctype, r, at, n, body); break;
+            case DS_INT: stat_ranged_run<DS_INT>(voff, coff, ctype, r, at, n, body); break;
+            default: stat_ranged_run<DS_BYTE>(voff, coff, ctype, r, at, n, body); break;
             }
-            expr_column_marks(t, at, n, m);
-            stat_marked_run(col, at, n, m, body);
         }
     });
 }
@@ -269,9 +260,11 @@ struct stat_present {
 // weight stops the command wherever it stands.  Where the test or the
 // weight runs one observation at a time and `keep` is given, the used
 // observations are recorded there; a pass handed a `keep` that holds them
-// reads those instead.  0, the Break code or the error of the weight test.
+// reads those instead.  passes: how many passes the command makes over
+// the same observations (it decides how the test is read).  0, the Break
+// code or the error of the weight test.
 template <typename Acc>
-int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr)
+int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr, int passes = 1)
 {
     const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
@@ -299,14 +292,24 @@ int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr)
     if (!weighted && !hasif)
         return done(stat_values(col, first, last, present));
     if (!weighted && prs_ifahead::current()) {
-        // The `if` test answered by the command's scope: a comparison of
-        // variables and constants read from the records as the values are,
-        // else the marks evaluated ahead; the same observations in the same
-        // order, without a call per observation.
+        // The `if` test answered by the command's scope: a variable
+        // compared with a constant is read from the records inline where
+        // the one rule says so (expr_column_inline), else the marks the
+        // scope made once for every pass and variable are read; the same
+        // observations in the same order, without a call per observation.
         prs_ifahead* ahead = prs_ifahead::current();
         expr_column_test t;
-        if (ahead->mode() > 0 && expr_column_test_of(&prs_ifcode(), &t))
-            return done(stat_values_tested(col, first, last, t, present));
+        expr_column_range r;
+        if (ahead->mode() > 0 && expr_column_test_of(&prs_ifcode(), &t) && expr_column_range_of(t, &r)) {
+            expr_column_reading how;
+            how.tested = r.var;
+            how.variables = std::max(prs_cmd.vl_count, 1);
+            how.first_variable = v;
+            how.passes = passes;
+            how.lrecl = col.lrecl;
+            if (expr_column_inline(how))
+                return done(stat_values_ranged(col, first, last, r, present));
+        }
         if (const unsigned char* m = ahead->marks(first, last))
             return done(stat_values_marked(col, first, last, m, present));
     }

@@ -182,7 +182,7 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
     // The second pass reads the observations the first one used.
     stat_sample sample;
     sum_pass1 a;
-    if (int rc = stat_pass(v, a, &sample))
+    if (int rc = stat_pass(v, a, &sample, meanonly ? 1 : 2))
         return rc;
     const bool weighted = stat_weighted();
     const int kind = weighted ? prs_cmd.wgt_typeeff : 0;
@@ -222,7 +222,7 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
     double var = DS_MISSING;
     if (!stat_missing(mean)) {
         sum_pass2 b{mean, {}};
-        if (int rc = stat_pass(v, b, &sample))
+        if (int rc = stat_pass(v, b, &sample, 2))
             return rc;
         const double ss = b.SS.value();
         if (N > 1) {

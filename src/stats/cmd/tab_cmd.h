@@ -191,8 +191,9 @@ struct tab_paralleltrace {
     bool decided = false;
     // How the pieces took the `if` condition: by blocks of its program, as
     // the marks the command's scope evaluated ahead, or read from the
-    // records in the counting loop itself.
-    bool ifblocks = false, ifmarks = false, ifcolumns = false;
+    // records (ifcolumns), marked a block at a time or, a variable against
+    // a constant, inline in the counting loop itself (ifinline).
+    bool ifblocks = false, ifmarks = false, ifcolumns = false, ifinline = false;
     int weightcolumn = 0;
 };
 extern tab_paralleltrace tab_lastpieces;

@@ -19,9 +19,10 @@
 //
 // An `if` condition that compares two variables or a variable and a
 // constant (zanto/expr/column_test.h) is read from the records the pass
-// counts: a variable against a constant in the counting loop itself, as
-// each record is counted, any other such comparison a block at a time just
-// before the block is counted; another that may run by blocks on
+// counts: inline in the counting loop itself, as each record is counted,
+// where the one rule of expr_column_inline says so (a variable against a
+// constant), else marked a block at a time just before the block is
+// counted, the records then in the cache; another that may run by blocks on
 // worker threads is evaluated by blocks in the pieces; one that runs by
 // blocks only on the calling thread is read as the marks the command's
 // scope evaluated ahead over the whole range; a condition that must run one
@@ -252,28 +253,19 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 own[j] = cv[j] != 0;
             mark = own;
         }
-        const bool in_order = ds_records_in_order(i0, len);
-        const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
-        for (int j = 0; j < len; ++j) {
-            if (!in_order)
-                rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
-            else if (j > 0)
-                rec += ps.lrecl;
+        // One record counted: false when the piece must leave the decision
+        // to the one-thread pass.  Inlined into the loops below, so that the
+        // sums and the pass's words stay in registers.
+        auto count = [&](int j, const unsigned char* rec) __attribute__((always_inline))->bool
+        {
             // In the sample: an observation outside it is looked at all the
             // same (a branch on a mark is taken at random) but adds nothing
             // and meets no value.
             bool on = true;
             if constexpr (M == 1)
                 on = mark[j] != 0;
-            else if constexpr (M == 2) {
-                // A double read here: ds_loadnum is not inlined into this loop.
-                double xr;
-                if (rtype == DS_DOUBLE)
-                    std::memcpy(&xr, rec + roff, sizeof xr);
-                else
-                    xr = ds_loadnum(rtype, rec + roff);
-                on = range.passes(xr);
-            }
+            else if constexpr (M == 2)
+                on = range.passes(expr_cell(rtype, rec + roff));
             const int i = i0 + j;
             const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
             double x1 = 0;
@@ -283,7 +275,7 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 missing = missing || ds_ismissing(x1);
             }
             if (missing && !ps.allow_missing)
-                continue;
+                return true;
             double wi = 1;
             if (W) {
                 if (WK == block_weights) {
@@ -296,10 +288,10 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                         wi = DS_MISSING;
                 }
                 if (ds_ismissing(wi) || wi == 0)
-                    continue;
+                    return true;
                 if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
                     p.redo = true;
-                    return;
+                    return false;
                 }
             }
             int k0;
@@ -310,12 +302,12 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
             const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
             if (k0 < 0 || k1 < 0) {
                 if (!on)
-                    continue;
+                    return true;
                 p.redo = true;
-                return;
+                return false;
             }
             if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
-                continue;
+                return true;
             const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
             if (WK == whole_column) {
                 const auto wn = static_cast<std::int64_t>(wi) * on;
@@ -333,6 +325,24 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                     if (!ps.fweight)
                         p.whole = p.whole && wi == std::floor(wi);
                 }
+            }
+            return true;
+        };
+        if constexpr (M == 2) {
+            // The condition read inline: the loop kit of such loops, with
+            // its prefetch.
+            if (!expr_each_record(i0, len, count))
+                return;
+        } else {
+            const bool in_order = ds_records_in_order(i0, len);
+            const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
+            for (int j = 0; j < len; ++j) {
+                if (!in_order)
+                    rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
+                else if (j > 0)
+                    rec += ps.lrecl;
+                if (!count(j, rec))
+                    return;
             }
         }
         at += std::size_t(len);
@@ -463,9 +473,20 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
             // of variables and constants is read from the records.
             if (expr_column_test_of(&prs_ifcode(), &test)) {
                 ps.test = &test;
-                if (expr_column_range_of(test, &ps.range)) {
-                    ps.rtype = var_type(ps.range.var);
-                    ps.roff = std::size_t(std::uint32_t(ds_vartab.mapi[ps.range.var - 1]));
+                // Inline in the counting loop or marked a block at a time:
+                // the one rule, with the variables the loop reads.
+                expr_column_range r;
+                expr_column_reading how;
+                how.variables = nv + (wvar != 0) + (subpop != 0);
+                how.first_variable = vals[0]->var();
+                how.lrecl = ps.lrecl;
+                if (expr_column_range_of(test, &r)) {
+                    how.tested = r.var;
+                    if (expr_column_inline(how)) {
+                        ps.range = r;
+                        ps.rtype = var_type(r.var);
+                        ps.roff = std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1]));
+                    }
                 }
             } else
                 ps.cond = &prs_ifcode();
@@ -478,6 +499,8 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     }
     tab_lastpieces.ifblocks = ps.cond != nullptr;
     tab_lastpieces.ifcolumns = ps.test != nullptr;
+    tab_lastpieces.ifinline = ps.rtype != 0;
+    expr_column_inline_runs += ps.rtype != 0;
     tab_lastpieces.ifmarks = ps.marks != nullptr;
     tab_lastpieces.weightcolumn = wvar;
 

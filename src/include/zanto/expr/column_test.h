@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "zanto/data/dataset.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/mathfn.h"
 
@@ -83,6 +86,99 @@ struct expr_column_range {
 };
 // Whether test t is of that form; then *r holds it.
 bool expr_column_range_of(const expr_column_test& t, expr_column_range* r);
+
+// ---- the loop kit of every loop that reads a condition from the records ----
+//
+// How far ahead, in records, such a loop asks for the records it reads
+// next: these loops do too little with each record to hide the wait for
+// memory otherwise.
+inline constexpr int expr_prefetch_rows = 128;
+
+// The stored value of a numeric cell of storage type `type` at p; a double
+// read straight (ds_loadnum is not inlined into every loop).
+[[gnu::always_inline]] inline double expr_cell(int type, const unsigned char* p)
+{
+    if (type == DS_DOUBLE) {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    return ds_loadnum(type, p);
+}
+
+// body(j, rec) for j = 0..n-1 in order, rec the record of observation
+// first + j: a plain stride from the first record where the records lie in
+// order in the data area (no sort has moved them), through the index
+// elsewhere; the record expr_prefetch_rows further on asked for as each is
+// read.  A body that returns bool stops the loop with false; the loop then
+// gives false, else true.
+template <class Body>
+[[gnu::always_inline]] inline bool expr_each_record(std::int64_t first, int n, Body&& body)
+{
+    const unsigned char* base = ds_obsarea.xtraptr;
+    const std::uint32_t* index = ds_obsarea.index + (first - 1);
+    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    constexpr bool stops = std::is_same_v<decltype(body(0, base)), bool>;
+    if (n > 0 && ds_records_in_order(first, n)) {
+        const unsigned char* p = base + std::size_t(index[0]) * lrecl;
+        // As an address: the records asked for may lie past the data area.
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(expr_prefetch_rows) * lrecl;
+        for (int j = 0; j < n; ++j) {
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
+            if constexpr (stops) {
+                if (!body(j, p + std::size_t(j) * lrecl))
+                    return false;
+            } else {
+                body(j, p + std::size_t(j) * lrecl);
+            }
+        }
+        return true;
+    }
+    for (int j = 0; j < n; ++j) {
+        if (j + expr_prefetch_rows < n)
+            __builtin_prefetch(base + std::size_t(index[j + expr_prefetch_rows]) * lrecl);
+        if constexpr (stops) {
+            if (!body(j, base + std::size_t(index[j]) * lrecl))
+                return false;
+        } else {
+            body(j, base + std::size_t(index[j]) * lrecl);
+        }
+    }
+    return true;
+}
+
+// ---- inline or marked: the one rule ----------------------------------------
+//
+// A loop over the records that reads the values of some variables and
+// takes a condition of one variable against a constant either reads it
+// inline (each record's test made as its values are read: every record
+// read once) or has it marked once (a loop of its own over a block, or over
+// the range, writes the marks, which the loops over the values then read
+// with the records in the cache).  Inline pays only when nothing is read
+// twice and the loop waits on no more than its own variables: it is taken
+// for one variable read in one pass, tested itself, on a record no wider
+// than a cache line.  Marked once wherever the loop reads several variables
+// (each would wait on its own record's words behind the test), makes
+// several passes (each would test again), tests another variable than it
+// reads (two loads a record behind a branch), or reads records wider than a
+// cache line (one line each: the simple marking loop has more of them in
+// flight).
+inline constexpr std::size_t expr_cache_line = 64;
+struct expr_column_reading {
+    int tested = 0;          // the variable the condition tests
+    int variables = 1;       // the variables the loop reads (weights included)
+    int first_variable = 0;  // the one it reads, when one
+    int passes = 1;          // passes over the same observations
+    std::size_t lrecl = 0;   // the width of a record
+};
+// Whether the condition is read inline (else marked once).
+bool expr_column_inline(const expr_column_reading& r);
+// Tests compare the two ways: 0 the rule, 1 inline wherever the loop can
+// read it so, 2 marked once always.
+inline int expr_column_way = 0;
+// The passes that read a condition inline (a count for the tests; the
+// calling thread's).
+inline long expr_column_inline_runs = 0;
 
 // Whether program rec is such a comparison; then *t describes it under the
 // present subscript bounds and version.
