@@ -63,6 +63,17 @@ function arm(page, rows) {
   }, rows);
 }
 
+// Clicks the toolbar's Break with the mouse at its place, found (and waited
+// for, enabled) before armed() starts the clock: the driver's own checks of
+// the button are not timed, as no such checks come before Ctrl+Break.
+async function clickBreak(page, armed) {
+  const button = page.locator('.ctl.toolbar .tool[data-id="89"]');
+  await until(() => button.isEnabled(), 'the Break button enabled');
+  const b = await button.boundingBox();
+  await armed();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
 (async () => {
   const s = new Session();
   await s.start();
@@ -84,8 +95,7 @@ function arm(page, rows) {
       await s.type('longloop');
       await sleep(300);
       await s.page.keyboard.type('di');
-      await arm(s.page, true);
-      await s.page.locator('.ctl.toolbar .tool[data-id="89"]').click();
+      await clickBreak(s.page, () => arm(s.page, true));
       note('the toolbar\'s Break with keys waiting', await s.page.evaluate(() => window.zantoTimed));
       await until(() => s.inputAnswered(), 'the program at rest');
       await s.page.locator('.cmdline').fill('');
@@ -117,8 +127,7 @@ function arm(page, rows) {
         await s.type('longloop');
         await sleep(300);
         await s.page.keyboard.type('di');
-        await arm(s.page, true);
-        await s.page.locator('.ctl.toolbar .tool[data-id="89"]').click();
+        await clickBreak(s.page, () => arm(s.page, true));
         note('the toolbar\'s Break with keys waiting, four busy loops', await s.page.evaluate(() => window.zantoTimed));
         await until(() => s.inputAnswered(), 'the program at rest');
         await s.page.locator('.cmdline').fill('');

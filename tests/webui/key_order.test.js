@@ -438,9 +438,11 @@ it('toolbar and menu choices, Alt with a letter and Space keep their order', asy
   const failed = await compare(s, CHOICES);
   assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES)} cases differ`);
 });
+// (The Data Editor, open, keeps the Command line from starting a command.)
+const CHOICES_DURING = CHOICES.filter(([place]) => place !== 'Data Editor cell');
 it('toolbar and menu choices, Alt with a letter and Space made during a command keep their order', async (s) => {
-  const failed = await compare(s, CHOICES, { busy: true });
-  assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES)} cases differ`);
+  const failed = await compare(s, CHOICES_DURING, { busy: true });
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES_DURING)} cases differ`);
 });
 it('toolbar and menu choices, Alt with a letter and Space on a loaded machine keep their order', async (s) => {
   const failed = await compare(s, CHOICES, { load: busyLoops });
