@@ -11,11 +11,13 @@
 //     the line shows the letter;
 //  4. a key typed on the Command line at once and 300 ms after the Enter of
 //     the same loop (at once: before the program has answered the Enter):
-//     from the key's event to the frame in which the line shows it.
+//     from the key's event to the frame in which the line shows it;
+//  5. the toolbar's Break as in 2, on a machine loaded by four busy loops,
+//     [loaded] times (100 unless given): its slowest is the figure to watch.
 //
-// Prints the median and the quartiles of each, in milliseconds.
+// Prints the median and the quartiles of each, in milliseconds, and the slowest.
 //
-//   NODE_PATH=build-test/webui-node/node_modules node bench/webui_keys_now.js [path/to/zanto] [runs]
+//   NODE_PATH=build-test/webui-node/node_modules node bench/webui_keys_now.js [path/to/zanto] [runs] [loaded]
 // (playwright-core as ./dev test installs it; Debian's chromium-headless-shell.)
 'use strict';
 
@@ -25,6 +27,8 @@ const path = require('node:path');
 const root = path.join(__dirname, '..');
 process.env.ZANTO_BINARY = path.resolve(process.argv[2] || path.join(root, 'build', 'zanto'));
 const RUNS = Number(process.argv[3] || 10);
+const LOADED = Number(process.argv[4] || 100);
+const { spawn } = require('node:child_process');
 const { Session, until, sleep } = require(path.join(root, 'tests', 'webui', 'support.js'));
 
 const quartiles = (xs) => {
@@ -60,6 +64,17 @@ function arm(page, rows) {
   }, rows);
 }
 
+// Clicks the toolbar's Break with the mouse at its place, found (and waited
+// for, enabled) before armed() starts the clock: the driver's own checks of
+// the button are not timed, as no such checks come before Ctrl+Break.
+async function clickBreak(page, armed) {
+  const button = page.locator('.ctl.toolbar .tool[data-id="89"]');
+  await until(() => button.isEnabled(), 'the Break button enabled');
+  const b = await button.boundingBox();
+  await armed();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
 (async () => {
   const s = new Session();
   await s.start();
@@ -81,8 +96,7 @@ function arm(page, rows) {
       await s.type('longloop');
       await sleep(300);
       await s.page.keyboard.type('di');
-      await arm(s.page, true);
-      await s.page.locator('.ctl.toolbar .tool[data-id="89"]').click();
+      await clickBreak(s.page, () => arm(s.page, true));
       note('the toolbar\'s Break with keys waiting', await s.page.evaluate(() => window.zantoTimed));
       await until(() => s.inputAnswered(), 'the program at rest');
       await s.page.locator('.cmdline').fill('');
@@ -106,6 +120,23 @@ function arm(page, rows) {
       note('the first key of a new page', await page.evaluate(() => window.zantoTimed));
       await page.locator('.cmdline').fill('');
       s.page = page;
+    }
+    // The toolbar's Break under load: four loops as busy as they can be.
+    const kids = [];
+    for (let i = 0; i < 4; ++i) kids.push(spawn(process.execPath, ['-e', 'for (;;);'], { stdio: 'ignore' }));
+    try {
+      for (let i = 0; i < LOADED; ++i) {
+        await s.run(`display "-- ${i} loaded --"`);
+        await s.type('longloop');
+        await sleep(300);
+        await s.page.keyboard.type('di');
+        await clickBreak(s.page, () => arm(s.page, true));
+        note('the toolbar\'s Break with keys waiting, four busy loops', await s.page.evaluate(() => window.zantoTimed));
+        await until(() => s.inputAnswered(), 'the program at rest');
+        await s.page.locator('.cmdline').fill('');
+      }
+    } finally {
+      kids.forEach((k) => k.kill('SIGKILL'));
     }
     for (const [what, xs] of Object.entries(results)) console.log(`${what}: ${quartiles(xs)}`);
   } finally {

@@ -302,7 +302,11 @@ pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert)
     return w->sysmenu;
 }
 
-void pal_menus_reset() { pal_st.menus.clear(); }
+void pal_menus_reset()
+{
+    pal_st.menus.clear();
+    pal_menuclosed();
+}
 
 bool pal_now_menu(pal_hwnd hwnd, int command)
 {
@@ -336,6 +340,132 @@ bool pal_now_menu(pal_hwnd hwnd, int command)
         pal_sendmessage(hwnd, WM_SYSCOMMAND, id, 0);
     else
         pal_sendmessage(hwnd, WM_COMMAND, pal_makewparam(id, 0), 0);
+    return true;
+}
+
+// ---- The menu bar's open popups -----------------------------------------------------------------------
+
+namespace {
+
+// The position of the item whose underlined letter is ch (case ignored), or -1.
+int mnemonic_item(pal_hmenu menu, unsigned ch)
+{
+    const auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const int n = pal_getmenuitemcount(menu);
+    for (int i = 0; i < n; ++i) {
+        const std::string t = pal_getmenustring(menu, static_cast<unsigned>(i), MF_BYPOSITION);
+        for (std::size_t k = 0; k + 1 < t.size() && t[k] != '\t'; ++k) {
+            if (t[k] != '&')
+                continue;
+            if (t[k + 1] == '&') {
+                ++k;
+                continue;
+            }
+            if (lower(static_cast<unsigned char>(t[k + 1])) == lower(ch))
+                return i;
+            break;
+        }
+    }
+    return -1;
+}
+
+// Opens the popup at pos of menu parent (top: parent is the bar), asking the
+// window for its states as a press on it does.
+void open_popup(pal_hwnd owner, pal_hmenu parent, int pos, bool top)
+{
+    const pal_hmenu sub = pal_getsubmenu(parent, pos);
+    if (!sub)
+        return;
+    pal_menuopened(owner, sub);
+    if (top)
+        pal_sendmessage(owner, WM_INITMENU, parent, 0);
+    if (pal_iswindow(owner))
+        pal_sendmessage(owner, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+}
+
+}  // namespace
+
+void pal_menuopened(pal_hwnd owner, pal_hmenu sub)
+{
+    std::vector<pal_hmenu>& open = pal_st.menuopen;
+    if (owner != pal_st.menuowner)
+        open.clear();
+    pal_st.menuowner = owner;
+    // Its place: after the open popup that holds it (none: the bar's).
+    std::size_t keep = 0;
+    for (std::size_t i = open.size(); i-- > 0;) {
+        const int n = pal_getmenuitemcount(open[i]);
+        bool holds = false;
+        for (int k = 0; k < n && !holds; ++k)
+            holds = pal_getsubmenu(open[i], k) == sub;
+        if (holds) {
+            keep = i + 1;
+            break;
+        }
+    }
+    open.resize(keep);
+    open.push_back(sub);
+}
+
+void pal_menuclosed()
+{
+    pal_st.menuowner = 0;
+    pal_st.menuopen.clear();
+}
+
+pal_hwnd pal_menuowner()
+{
+    if (pal_st.menuopen.empty() || !pal_iswindow(pal_st.menuowner))
+        return 0;
+    return pal_st.menuowner;
+}
+
+std::vector<pal_hmenu> pal_openmenus() { return pal_menuowner() ? pal_st.menuopen : std::vector<pal_hmenu>{}; }
+
+bool pal_menumnemonic(pal_hwnd owner, unsigned ch)
+{
+    const pal_hmenu bar = pal_getmenu(owner);
+    if (!bar || !pal_iswindowenabled(owner))
+        return false;
+    const int i = mnemonic_item(bar, ch);
+    if (i < 0 || !pal_getsubmenu(bar, i))
+        return false;
+    open_popup(owner, bar, i, true);
+    return true;
+}
+
+bool pal_menukey(unsigned vk, bool alt, unsigned ch)
+{
+    const pal_hwnd owner = pal_menuowner();
+    if (!owner)
+        return false;
+    if (vk == VK_ESCAPE) {
+        pal_menuclosed();
+        return true;
+    }
+    if (ch == 0 && alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')))
+        ch = vk;
+    const pal_hmenu cur = pal_st.menuopen.back();
+    if (ch == 0 || !pal_ismenu(cur))
+        return true;
+    const int i = mnemonic_item(cur, ch);
+    if (i < 0) {
+        // Alt and a letter of the bar open that menu instead.
+        if (alt)
+            pal_menumnemonic(owner, ch);
+        return true;
+    }
+    const int st = pal_getmenustate(cur, static_cast<unsigned>(i), MF_BYPOSITION);
+    if (pal_getsubmenu(cur, i)) {
+        if (!(st & (MF_GRAYED | MF_DISABLED)))
+            open_popup(owner, cur, i, false);
+        return true;
+    }
+    if (st < 0 || (st & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
+        return true;
+    const int id = pal_getmenuitemid(cur, i);
+    pal_menuclosed();
+    pal_user_menu(owner, id);
     return true;
 }
 

@@ -120,6 +120,10 @@ struct pal_state_t {
 
     std::map<pal_hmenu, pal_menu> menus;
     pal_hmenu next_menu = 0x200;
+    // The menu bar's popups open (pal_menuopened), outermost first, and the
+    // window whose bar holds them.
+    pal_hwnd menuowner = 0;
+    std::vector<pal_hmenu> menuopen;
     std::map<std::string, std::vector<pal_accel>> acceltables;
     std::vector<std::string> accelhandles;  // handle - 1 indexes the name
 

@@ -22,8 +22,9 @@ void pal_user_type(pal_hwnd hwnd, const std::string& text)
 
 namespace {
 
-// A key as the window system reports it: Alt makes it a system key (no
-// character goes with it); else the modifiers down, the key down, its
+// A key as the window system reports it: Alt makes it a system key (a
+// letter or digit with it makes its character as a system character, which
+// opens the menu it underlines); else the modifiers down, the key down, its
 // character ch (0: none), the key and the modifiers up.
 void post_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
 {
@@ -32,6 +33,8 @@ void post_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsig
         if (shift)
             pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
         pal_postmessage(hwnd, WM_SYSKEYDOWN, vk, 1);
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+            pal_postmessage(hwnd, WM_SYSCHAR, vk >= 'A' && !shift ? vk + 32 : vk, 1);
         pal_postmessage(hwnd, WM_SYSKEYUP, vk, 1);
         if (shift)
             pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
@@ -75,6 +78,9 @@ void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool al
 void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
 {
     pal_postinput([=] {
+        // An open menu takes the keys.
+        if (pal_menukey(vk, alt, ch))
+            return;
         if (const pal_hwnd h = pal_inputtarget())
             pal_user_keychar(h, vk, shift, ctrl, alt, ch);
     });

@@ -1128,6 +1128,15 @@ pal_lresult pal_defwindowproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lp
         if (wp == VK_F4 && !w->parent)
             pal_postmessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter open the menu of the window's bar it underlines;
+        // a child window passes them on to its parent, towards the window
+        // with the bar.
+        if (w->menu)
+            pal_menumnemonic(hwnd, static_cast<unsigned>(wp));
+        else if (w->parent && (w->style & WS_CHILD))
+            return pal_sendmessage(w->parent, msg, wp, lp);
+        return 0;
     default: return 0;
     }
 }

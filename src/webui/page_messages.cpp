@@ -184,10 +184,11 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
         out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.left = r.flag("left");
     } else if (t == "menu") {
         out.kind = page_kind::menu;
-        static const char* const acts[] = {"open", "choose"};
-        if (!pick(r, "a", acts, 2, out.action))
+        static const char* const acts[] = {"open", "choose", "close"};
+        if (!pick(r, "a", acts, 3, out.action))
             return false;
-        out.id = r.num("id", 1, 0xffffffffL);
+        if (out.action != menu_close)
+            out.id = r.num("id", 1, 0xffffffffL);
     } else if (t == "answer") {
         // w is the request's id.
         out.kind = page_kind::answer;

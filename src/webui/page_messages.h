@@ -25,7 +25,7 @@ enum class page_kind {
     press,   // the left button pressed on window w's panel: action 1 on its caption, 0 in its body
     ctl,     // a control's input: action (ctl_action), pos (an item), delta (up-down)
     pmouse,  // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
-    menu,    // a menu: action open (id the popup's handle) or choose (id the command)
+    menu,    // a menu: action open (id the popup's handle), choose (id the command) or close
     answer,  // an open request answered: id, code (the button or command), pos (a colour), text
     paste,   // text pasted into window w (0: the focus): text, or over (its size, when too large to send)
     input,  // a key or text for the program's focus: vk (0: text only), ch (the character it makes, 0: none), shift, ctrl, alt, text
@@ -33,7 +33,7 @@ enum class page_kind {
 };
 enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };
 enum pmouse_action { pm_down, pm_up, pm_dblclick, pm_move, pm_leave, pm_mdown, pm_mup, pm_rdown, pm_rup };
-enum menu_action { menu_open, menu_choose };
+enum menu_action { menu_open, menu_choose, menu_close };
 enum filedlg_action { filedlg_folder, filedlg_filter, filedlg_ok, filedlg_cancel, filedlg_decline };
 struct page_msg {
     page_kind kind = page_kind::key;

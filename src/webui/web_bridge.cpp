@@ -691,13 +691,31 @@ void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 
 namespace {
 
+// Whether a menu of the main window's bar is open.  One open on another
+// window's bar (the Do-file Editor's, which the page opens itself) is not
+// shown by the page and would take keys unseen: it closes.
+bool frame_menu_open()
+{
+    const pal_hwnd owner = pal_menuowner();
+    if (owner && owner != win_state.frame)
+        pal_menuclosed();
+    return owner && owner == win_state.frame;
+}
+
 // A key or text for the program's focus, delivered as the focus of now is
 // found (pal_postinput): the window that has the focus gets its messages in
 // the program's own order.  An edit's state sent back carries the number of
 // the page's last input it has taken, so that the page knows its answer.
 void deliver_input(const page_msg& m)
 {
-    const pal_hwnd to = pal_inputtarget();
+    // An open menu of the bar takes the keys (a letter picks the item it
+    // underlines), and text typed meanwhile.
+    if (frame_menu_open()) {
+        if (m.text.empty())
+            pal_menukey(static_cast<unsigned>(m.vk), m.alt, m.ch > 0 && m.ch < 0x80 ? static_cast<unsigned>(m.ch) : 0);
+        return;
+    }
+    const pal_hwnd to = web_inputtarget();
     if (!to)
         return;
     if (to == cmdw_edit())
@@ -716,10 +734,25 @@ void deliver_input(const page_msg& m)
 
 bool apply_input(const page_msg& m);
 
+// The interrupt: Ctrl+Break, and a click of the main toolbar's Break (the
+// button the page marks as acting at once).  Both take one path: neither
+// waits behind other input.
+bool is_break(const page_msg& m)
+{
+    if (m.kind == page_kind::key)
+        return m.vk == VK_CANCEL && m.ctrl;
+    return m.kind == page_kind::tool && m.id == CMD_BREAK && m.w != 0 && m.w == win_state.toolbar &&
+           pal_iswindow(m.w) && pal_getparent(m.w) == win_state.frame;
+}
+
 // Input that must not overtake the person's keys still waiting for the
-// focus: a click typed after a value goes after it.
+// focus: a click typed after a value goes after it, and so does a toolbar
+// button or a menu choice (a line typed and entered before the Do-file
+// Editor's button runs before the editor opens).  Only the Break goes at once.
 bool keeps_order(const page_msg& m)
 {
+    if (is_break(m))
+        return false;
     switch (m.kind) {
     case page_kind::key:
     case page_kind::chr:
@@ -727,7 +760,9 @@ bool keeps_order(const page_msg& m)
     case page_kind::mouse:
     case page_kind::ctl:
     case page_kind::press:
-    case page_kind::syscmd: return !(m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl);
+    case page_kind::tool:
+    case page_kind::menu:
+    case page_kind::syscmd: return true;
     // (A paste for the focus joins the input queue itself, as it comes.)
     case page_kind::paste: return m.w != 0;
     case page_kind::pmouse: return m.action != pm_move && m.action != pm_leave;
@@ -746,7 +781,13 @@ bool web_bridge_apply(const page_msg& m)
     // order typed, and are taken only when everything before them has been
     // handled: nothing is held on the page, nothing decided there.
     if (m.kind == page_kind::input) {
-        pal_postinput([m] { deliver_input(m); }, m.seq);
+        // A key for an open menu of the bar, with nothing before it waiting,
+        // is the menu's at once, also while a command runs: Escape closes
+        // the menu, a letter picks its item.
+        if (frame_menu_open() && !pal_inputwaiting())
+            deliver_input(m);
+        else
+            pal_postinput([m] { deliver_input(m); }, m.seq);
         return true;
     }
     if (keeps_order(m) && pal_inputwaiting()) {
@@ -788,11 +829,17 @@ bool apply_input(const page_msg& m)
     // the first flush that finds that input handled and a line executing,
     // and is dropped when the program waits at its prompt first (a Break at
     // the prompt stops nothing).
-    if (m.kind == page_kind::key && m.vk == VK_CANCEL && m.ctrl) {
-        if (interp_state.busy && pal_caughtup())
-            con_onsignal(PLAT_SIG_BREAK);
-        else
+    // The toolbar's Break takes the same path; only when Break is held off
+    // does it go as the button's click, whose refusal the program shows in a box.
+    if (is_break(m)) {
+        if (interp_state.busy && pal_caughtup()) {
+            if (m.kind == page_kind::tool && !break_ok)
+                pal_user_toolbar(m.w, CMD_BREAK);
+            else
+                con_onsignal(PLAT_SIG_BREAK);
+        } else {
             br.breakwaits = true;
+        }
         return true;
     }
     const pal_hwnd w = m.w;

@@ -83,7 +83,7 @@ bool web_doedit_menu(const page_msg& m)
         return true;
     if (m.action == menu_open) {
         web_menu_open(w, static_cast<pal_hmenu>(m.id));
-    } else {
+    } else if (m.action == menu_choose) {
         pal_user_menu(w, static_cast<int>(m.id));
     }
     return true;

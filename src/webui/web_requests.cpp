@@ -152,17 +152,11 @@ bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int 
     return false;
 }
 
-// The popups of the bar the page has opened, outermost first, with the
-// state they were initialised in.  A popup opened just before a typed line
-// started shows the prompt's states; when the program becomes busy or modal
-// (or idle again) while it is open, its states are set again, as they would
-// be had it been opened then.
-struct opened_popup {
-    pal_hmenu sub = 0;
-    int pos = 0;
-    bool top = false;
-};
-std::vector<opened_popup> popups;
+// The popups of the bar open (pal_openmenus: opened on the page or with
+// Alt and a letter), outermost first, with the state they were initialised
+// in.  A popup opened just before a typed line started shows the prompt's
+// states; when the program becomes busy or modal (or idle again) while it is
+// open, its states are set again, as they would be had it been opened then.
 
 // Asks window w for the states of a popup of its menu bar at position pos
 // of the menu holding it, as opening it there does.
@@ -180,10 +174,14 @@ void init_popups()
     const pal_hwnd f = win_state.frame;
     if (!f || !pal_iswindow(f))
         return;
-    for (const opened_popup& p : popups) {
-        if (!pal_ismenu(p.sub))
-            continue;
-        init_popup(f, p.sub, p.pos, p.top);
+    if (pal_menuowner() != f)
+        return;
+    const pal_hmenu bar = pal_getmenu(f);
+    for (const pal_hmenu sub : pal_openmenus()) {
+        pal_hmenu parent = 0;
+        int pos = 0;
+        if (bar && pal_ismenu(sub) && find_popup(bar, sub, parent, pos, 0))
+            init_popup(f, sub, pos, parent == bar);
     }
     popups_busy = interp_state.busy;
     popups_modal = win_modalstate;
@@ -202,6 +200,16 @@ void paste_refused(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
 }
 
 }  // namespace
+
+pal_hwnd web_inputtarget()
+{
+    if (const pal_hwnd to = pal_inputtarget())
+        return to;
+    // No window has the focus and none is active: typing goes to the
+    // Command line, shown and given the focus, rather than nowhere.
+    cmdw_show();
+    return cmdw_edit();
+}
 
 void web_requests_install() { pal_setview(&the_view); }
 void web_requests_uninstall()
@@ -249,11 +257,20 @@ bool web_menu_open(pal_hwnd w, pal_hmenu sub, const std::function<void(int pos, 
 
 std::string web_menubar_message()
 {
-    if (!popups.empty() && (interp_state.busy != popups_busy || win_modalstate != popups_modal))
-        init_popups();
     const pal_hwnd f = win_state.frame;
+    // A popup open on another window's bar (none but the frame's is shown)
+    // would take keys unseen: it closes.
+    if (pal_menuowner() && pal_menuowner() != f)
+        pal_menuclosed();
+    const bool open = pal_menuowner() != 0;
+    if (open && (interp_state.busy != popups_busy || win_modalstate != popups_modal))
+        init_popups();
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
-    return web_dump(json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}});
+    // The popups open, outermost first: the page shows them.
+    json opened = json::array();
+    for (const pal_hmenu sub : pal_openmenus())
+        opened.push_back(sub);
+    return web_dump(json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}, {"open", opened}});
 }
 
 std::string web_requests_message()
@@ -331,28 +348,27 @@ bool web_requests_apply(const page_msg& m)
         return true;
     }
     case page_kind::menu: {
+        if (m.action == menu_close) {
+            pal_menuclosed();
+            return true;
+        }
         const pal_hwnd f = win_state.frame;
         if (!f || !pal_iswindow(f) || m.w != f || !pal_iswindowenabled(f))
             return true;
         if (m.action == menu_open) {
             // A popup of the bar opened: its states come from the window
             // code, and again when the program's state changes while it is
-            // open.
+            // open; keys typed while it is open go to it.
             const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
-            const bool found = web_menu_open(f, sub, [sub](int pos, bool top) {
-                if (top)
-                    popups.clear();
-                popups.push_back({sub, pos, top});
-                if (popups.size() > 16)
-                    popups.erase(popups.begin());
-            });
+            const bool found = web_menu_open(f, sub, [f, sub](int, bool) { pal_menuopened(f, sub); });
             if (!found)
                 return false;
             popups_busy = interp_state.busy;
             popups_modal = win_modalstate;
         } else {
-            popups.clear();
-            pal_user_menu(f, static_cast<int>(m.id));
+            pal_menuclosed();
+            if (m.action == menu_choose)
+                pal_user_menu(f, static_cast<int>(m.id));
         }
         return true;
     }
@@ -364,7 +380,7 @@ bool web_requests_apply(const page_msg& m)
             const std::string text = m.text;
             pal_postinput(
                 [text] {
-                    const pal_hwnd to = pal_inputtarget();
+                    const pal_hwnd to = web_inputtarget();
                     if (!to)
                         return;
                     if (pal_openclipboard(to)) {

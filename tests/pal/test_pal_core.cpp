@@ -1,6 +1,7 @@
 // The window tree, the queue, timers, the pump, properties and subclassing.
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -477,6 +478,75 @@ TEST_F(PalTest, MenusStatesAndUserChoice)
     pal_destroywindow(t);
     EXPECT_FALSE(pal_ismenu(bar));
     EXPECT_FALSE(pal_ismenu(edit));
+}
+
+// Alt and a letter open the bar's menu it underlines; while it is open the
+// keys are the menu's: a letter picks the item it underlines (a submenu
+// opens, a command is chosen and the menu closes), a letter nothing
+// underlines and any other key reach no window, Escape closes the menu.
+TEST_F(PalTest, AltLetterOpensTheBarsMenuAndALetterPicksItsItem)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd e = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 10);
+    const pal_hmenu bar = pal_createmenu();
+    const pal_hmenu file = pal_createpopupmenu();
+    const pal_hmenu log = pal_createpopupmenu();
+    pal_appendmenu(log, MF_STRING, 21, "&Begin...");
+    pal_appendmenu(file, MF_STRING, 20, "&Open...\tCtrl+O");
+    pal_appendmenu(file, MF_STRING | MF_GRAYED, 22, "&Print...");
+    pal_appendmenu(file, MF_POPUP, log, "&Log");
+    pal_appendmenu(bar, MF_POPUP, file, "&File");
+    ASSERT_TRUE(pal_setmenu(t, bar));
+    pal_setfocus(e);
+    // The edit passes nothing on: the window with the bar gets the system key.
+    const auto keys = [&](std::initializer_list<std::array<unsigned, 3>> ks) {
+        for (const auto& [vk, alt, ch] : ks)
+            pal_user_focuskey(vk, false, false, alt != 0, ch);
+        drain();
+    };
+    seen_log.clear();
+    pal_user_key(t, 'X', false, false, true);
+    drain();
+    EXPECT_EQ(pal_menuowner(), 0u);  // no menu underlines X
+    pal_user_key(t, 'F', false, false, true);
+    drain();
+    EXPECT_EQ(pal_menuowner(), t);
+    EXPECT_EQ(pal_openmenus(), std::vector<pal_hmenu>{file});
+    EXPECT_EQ(messages_of(t, {WM_INITMENU, WM_INITMENUPOPUP}), (std::vector<unsigned>{WM_INITMENU, WM_INITMENUPOPUP}));
+    // A letter no item underlines, a grey item's and another key: nothing
+    // reaches the edit, the menu stays open.
+    keys({{{'Q', 0, 'q'}}, {{'P', 0, 'p'}}, {{VK_LEFT, 0, 0}}});
+    EXPECT_EQ(pal_getwindowtext(e), "");
+    EXPECT_EQ(pal_openmenus(), std::vector<pal_hmenu>{file});
+    EXPECT_TRUE(messages_of(t, {WM_COMMAND}).empty());
+    // A submenu's letter opens it; its item's letter chooses the command.
+    keys({{{'L', 0, 'l'}}});
+    EXPECT_EQ(pal_openmenus(), (std::vector<pal_hmenu>{file, log}));
+    keys({{{'B', 0, 'b'}}});
+    EXPECT_EQ(pal_menuowner(), 0u);
+    ASSERT_EQ(messages_of(t, {WM_COMMAND}).size(), 1u);
+    EXPECT_EQ(pal_loword(seen_log.back().wp), 21u);
+    // Keys reach the focus again.
+    keys({{{'A', 0, 'a'}}});
+    EXPECT_EQ(pal_getwindowtext(e), "a");
+    // Escape closes the menu and does nothing else.
+    pal_user_key(t, 'F', false, false, true);
+    drain();
+    EXPECT_EQ(pal_menuowner(), t);
+    seen_log.clear();
+    keys({{{VK_ESCAPE, 0, 27}}});
+    EXPECT_EQ(pal_menuowner(), 0u);
+    EXPECT_TRUE(messages_of(t, {WM_COMMAND}).empty());
+    EXPECT_EQ(pal_getwindowtext(e), "a");
+    // A view's popups: opened with the mouse they take the keys too; closed, not.
+    pal_menuopened(t, file);
+    keys({{{'O', 0, 'o'}}});
+    EXPECT_EQ(pal_menuowner(), 0u);
+    EXPECT_EQ(messages_of(t, {WM_COMMAND}).size(), 1u);
+    pal_menuopened(t, file);
+    pal_menuclosed();
+    keys({{{'O', 0, 'o'}}});
+    EXPECT_EQ(pal_getwindowtext(e), "ao");
 }
 
 TEST_F(PalTest, ClipboardFormatsStayApart)

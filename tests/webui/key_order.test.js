@@ -15,7 +15,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { sharedSession, until, sleep } = require('./support.js');
+const { sharedSession, until, sleep, watchInput } = require('./support.js');
 
 const it = sharedSession(test, before, after);
 const SLOW = 80;
@@ -45,6 +45,17 @@ const SEQUENCES = {
   // Keys typed after the window was minimised go to the next window that
   // can be seen, never into the minimised one.
   minimise: (a, b) => [a, MINIMISE, b, '{Enter}'],
+  // A line entered, then a window opened by the toolbar's button or by the
+  // Window menu: the line runs first, the editor opens empty.
+  toolbar: () => ['display 7*6', '{Enter}', '{tool:85}'],
+  menu: () => ['display 7*6', '{Enter}', '{menu:Window>Do-file Editor}'],
+  // Alt and a letter open the menu it underlines wherever the focus is; a
+  // letter no item underlines does nothing, Escape closes the menu.
+  altmenu: (a, b) => [a, '{Alt+e}', 'q', '{Escape}', b],
+  // A letter picks the item it underlines: Window > Command.
+  altpick: (a, b) => [a, '{Alt+w}', 'c', b],
+  // Space goes where the focus is when it is taken: after Shift+Tab, the field.
+  space: (a, b) => ['{Shift+Tab}', ' ', b],
 };
 const SLOWEDIT = ['program slowedit', 'forvalues i = 1/30000 {', '}', 'edit', 'end', ''].join('\n');
 
@@ -55,6 +66,10 @@ const DIALOG = [
   'EDIT e2 10 40 150 ., default("xy")',
   'END',
   'PROGRAM command', 'BEGIN', 'put "display " main.e1', 'END', ''].join('\n');
+
+// The same with a check box under the fields.
+const CHECKDIALOG = DIALOG.replace('POSITION 40 30 300 100', 'POSITION 40 30 300 130')
+  .replace('END\nPROGRAM', 'CHECKBOX c1 10 70 150 ., label("Check")\nEND\nPROGRAM');
 
 // Each run begins with a mark of its own in the Results pane; what the run
 // prints is read below it.
@@ -87,6 +102,8 @@ const PLACES = {
   'Command line': {
     values: ['display 1', 'display 9'],
     async ready(s) {
+      // (A Do-file Editor left open by another place's run goes first.)
+      if (await s.page.locator('.panel[data-cls="ZaDoedit"]').count()) await closeDoEditor(s);
       fs.writeFileSync(path.join(s.dir, 'work', 'slowedit.ado'), SLOWEDIT);
       await s.run('drop _all');
       await s.run('set obs 2');
@@ -97,6 +114,12 @@ const PLACES = {
     refocus: (s) => s.page.locator('.cmdline').click(),
     async read(s) {
       const out = { rows: await rowsAfterMark(s), line: await cmdlineText(s) };
+      // The Do-file Editor a button or a menu opened: its text, then closed.
+      const doedit = s.page.locator('.panel[data-cls="ZaDoedit"]');
+      if (await doedit.count()) {
+        out.doedit = await doedit.locator('textarea.ctl.edit').inputValue();
+        await closeDoEditor(s);
+      }
       // The editor that `edit` opened: the cell box, then closed keeping the changes.
       const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
       if (await editor.count()) {
@@ -160,6 +183,34 @@ const PLACES = {
       return { fields, rows: await rowsAfterMark(s), line: await cmdlineText(s) };
     },
   },
+  'dialog check box': {
+    values: ['12', '34'],
+    async ready(s) {
+      await closeDialog(s);
+      await mark(s);
+      fs.writeFileSync(path.join(s.dir, 'work', `keys${marks}.dlg`), CHECKDIALOG);
+      await s.run(`_dialog show keys${marks}`);
+      const dlg = s.page.locator('.panel.dlgfile');
+      await until(async () => JSON.stringify(await fieldValues(dlg)) === '["","xy"]', 'the dialog\'s two fields');
+      await this.refocus(s);
+    },
+    // The check box, clicked twice: the focus there, the box as it was.
+    async refocus(s) {
+      const box = s.page.locator('.panel.dlgfile .ctl.check');
+      const checked = await box.locator('input').evaluate((n) => n.checked);
+      await box.click();
+      await until(async () => (await box.locator('input').evaluate((n) => n.checked)) !== checked, 'the box checked');
+      await box.click();
+      await until(async () => (await box.locator('input').evaluate((n) => n.checked)) === checked &&
+        box.evaluate((n) => n.contains(document.activeElement)), 'the check box focused');
+    },
+    async read(s) {
+      const dlg = s.page.locator('.panel.dlgfile');
+      const fields = (await dlg.count()) ? await fieldValues(dlg) : null;
+      const check = (await dlg.count()) ? await dlg.locator('.ctl.check input').evaluate((n) => n.checked) : null;
+      return { fields, check, rows: await rowsAfterMark(s), line: await cmdlineText(s) };
+    },
+  },
   'Data Editor cell': {
     values: ['12', '34'],
     async ready(s) {
@@ -188,6 +239,15 @@ const PLACES = {
     },
   },
 };
+
+async function closeDoEditor(s) {
+  const editor = s.page.locator('.panel[data-cls="ZaDoedit"]');
+  await editor.locator('.caption .capbtn.close').first().click();
+  const dontSave = s.page.locator('.panel.dialog .ctl.button', { hasText: /^Don.t Save$/ });
+  await until(async () => (await editor.count()) === 0 || (await dontSave.count()) > 0, 'the editor closing');
+  if (await dontSave.count()) await dontSave.first().click();
+  await editor.waitFor({ state: 'detached' });
+}
 
 async function closeDataEditor(s) {
   const editor = s.page.locator('.panel[data-cls="ZantoEd"]');
@@ -220,7 +280,9 @@ async function minimiseFocused(page) {
   await page.locator(`.panel[data-cls="${cls}"] .capbtn.min`).click();
 }
 
-// Types a sequence with delay ms between keys (0: none at all).
+// Types a sequence with delay ms between keys (0: none at all).  {tool:id}
+// clicks the main toolbar's button, {menu:Top>Item} chooses a menu's item
+// with the mouse.
 async function typeSequence(page, keys, delay) {
   for (const k of keys) {
     if (k === MINIMISE) {
@@ -229,7 +291,16 @@ async function typeSequence(page, keys, delay) {
       continue;
     }
     const pressed = /^\{(.+)\}$/.exec(k);
-    if (pressed) {
+    const tool = /^\{tool:(\d+)\}$/.exec(k);
+    const menu = /^\{menu:(.+)>(.+)\}$/.exec(k);
+    if (tool) {
+      await page.locator(`.ctl.toolbar .tool[data-id="${tool[1]}"]`).first().click();
+      if (delay) await sleep(delay);
+    } else if (menu) {
+      await page.locator('#menubar .top', { hasText: menu[1] }).click();
+      await page.locator('.menupopup.bar .item', { hasText: menu[2] }).click();
+      if (delay) await sleep(delay);
+    } else if (pressed) {
       await page.keyboard.press(pressed[1]);
       if (delay) await sleep(delay);
     } else {
@@ -290,6 +361,13 @@ const EXPECT = {
   'enter Do-file Editor': (r) => r.text === '12\n34\n',
   'paste dialog field': (r) => r.fields[0] === '125534',
   'tab dialog field': (r) => r.fields.join() === '12,34',
+  'toolbar Command line': (r) => r.rows.includes('. display 7*6') && r.rows.includes('42') && r.doedit === '',
+  'menu Command line': (r) => r.rows.includes('. display 7*6') && r.rows.includes('42') && r.doedit === '',
+  'altmenu Command line': (r) => r.line === 'display 1display 9',
+  'altmenu dialog field': (r) => String(r.fields) === '1234,xy',
+  'altmenu Data Editor cell': (r) => r.cell === '1234',
+  'altpick dialog field': (r) => String(r.fields) === '12,xy' && r.line === '34',
+  'space dialog check box': (r) => /^, 34|^,xy 34|^, ?34xy/.test(String(r.fields)) && r.check === false,
   'paste Data Editor cell': (r) => r.cell === '125534',
   'shell Command line': (r) => r.line === '' && r.rows.includes('. display 9') && r.rows.includes('9'),
   // Nothing typed after the minimise reached the minimised window.
@@ -375,4 +453,93 @@ function busyLoops() {
 it('keys sent with no delay on a loaded machine give what they give typed slowly', async (s) => {
   const failed = await compare(s, LOADED, { load: busyLoops });
   assert.deepEqual(failed, [], `${failed.length} of ${cases(LOADED)} cases differ`);
+});
+
+// Toolbar buttons and menu choices go in behind the keys typed before them,
+// and what Alt with a letter and Space do is the program's to decide, where
+// its focus is when it takes them: idle, during a command, on a loaded machine.
+const CHOICES = [
+  ['Command line', ['toolbar', 'menu', 'altmenu']],
+  ['dialog field', ['altmenu', 'altpick']],
+  ['dialog check box', ['space']],
+  ['Data Editor cell', ['altmenu']],
+];
+it('toolbar and menu choices, Alt with a letter and Space keep their order', async (s) => {
+  const failed = await compare(s, CHOICES);
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES)} cases differ`);
+});
+// (The Data Editor, open, keeps the Command line from starting a command.)
+const CHOICES_DURING = CHOICES.filter(([place]) => place !== 'Data Editor cell');
+it('toolbar and menu choices, Alt with a letter and Space made during a command keep their order', async (s) => {
+  const failed = await compare(s, CHOICES_DURING, { busy: true });
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES_DURING)} cases differ`);
+});
+it('toolbar and menu choices, Alt with a letter and Space on a loaded machine keep their order', async (s) => {
+  const failed = await compare(s, CHOICES, { load: busyLoops });
+  assert.deepEqual(failed, [], `${failed.length} of ${cases(CHOICES)} cases differ`);
+});
+
+// A page whose socket opens only when the test lets it (window.zantoOpen()):
+// until then the page's WebSocket is connecting, as on a slow start.
+const HOLD_SOCKET = `(() => {
+  const Real = window.WebSocket;
+  let open;
+  const gate = new Promise((r) => (open = r));
+  window.zantoOpen = () => open();
+  class Held extends EventTarget {
+    constructor(url, protocols) {
+      super();
+      this.binaryType = 'blob';
+      this.real = null;
+      gate.then(() => {
+        const real = new Real(url, protocols);
+        real.binaryType = this.binaryType;
+        this.real = real;
+        for (const type of ['open', 'message', 'close', 'error']) {
+          real.addEventListener(type, (ev) => {
+            const copy = type === 'message' ? new MessageEvent('message', { data: ev.data })
+              : type === 'close' ? new CloseEvent('close', { code: ev.code, reason: ev.reason, wasClean: ev.wasClean })
+                : new Event(type);
+            this.dispatchEvent(copy);
+          });
+        }
+      });
+    }
+    get readyState() { return this.real ? this.real.readyState : 0; }
+    send(data) { this.real.send(data); }
+    close(...a) { if (this.real) this.real.close(...a); }
+  }
+  Object.assign(Held, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
+  window.WebSocket = Held;
+})();`;
+
+// Keys typed before the page's socket has opened are kept and go, in order,
+// when it opens: a line typed and entered then runs.  Idle and on a loaded
+// machine; each time a new page, which replaces the one before.
+it('keys typed before the page\'s socket opens go to the program when it opens', async (s) => {
+  let n = 0;
+  for (const load of [null, busyLoops]) {
+    // The keys go to the Command line.
+    await closeDialog(s);
+    await s.page.locator('.cmdline').click();
+    await until(() => s.inputAnswered(), 'the program at rest');
+    const page = await s.context.newPage();
+    watchInput(page);
+    await page.addInitScript(HOLD_SOCKET);
+    await page.goto(s.url);
+    const stop = load ? load() : () => {};
+    const value = 7000 + ++n;
+    try {
+      await page.keyboard.type(`display 7000+${n}`);
+      await page.keyboard.press('Enter');
+      await page.evaluate(() => window.zantoOpen());
+      await s.row(String(value), page);
+      await s.row(`. display 7000+${n}`, page);
+    } finally {
+      stop();
+    }
+    await s.page.close();
+    s.page = page;
+    await until(() => s.inputAnswered(), 'the program at rest');
+  }
 });

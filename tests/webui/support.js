@@ -356,4 +356,4 @@ function decodePng(buf) {
   return { width, height, at: (x, y) => [px[(y * width + x) * 3], px[(y * width + x) * 3 + 1], px[(y * width + x) * 3 + 2]] };
 }
 
-module.exports = { Session, sessionTest, sharedSession, until, sleep, flood, floodKinds, decodePng, WAIT };
+module.exports = { Session, sessionTest, sharedSession, until, sleep, flood, floodKinds, decodePng, watchInput, WAIT };

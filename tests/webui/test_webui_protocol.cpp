@@ -227,6 +227,8 @@ TEST(WebPageMessages, DecoderTable)
         {R"({"t":"menu","w":5,"a":"open","id":517})", true, page_kind::menu},
         {R"({"t":"menu","w":5,"a":"choose","id":160})", true, page_kind::menu},
         {R"({"t":"menu","w":5,"a":"choose"})", false, page_kind::key},
+        {R"({"t":"menu","w":5,"a":"close"})", true, page_kind::menu},
+        {R"({"t":"menu","w":5,"a":"shut"})", false, page_kind::key},
         {R"({"t":"answer","w":3,"code":2})", true, page_kind::answer},
         {R"({"t":"answer","w":3,"code":1,"rgb":16711680})", true, page_kind::answer},
         {R"({"t":"answer","w":3,"code":1,"rgb":16777216})", false, page_kind::key},

@@ -23,9 +23,14 @@ export function onBinary(fn) {
 
 // Sends a message to the program.  Input is numbered (seq), so that the
 // program's answers can say which input they follow.  Input goes at once, in
-// the order it happens: nothing is held on the page.
+// the order it happens: nothing is held on the page but what comes before
+// the socket has opened, which goes, in order, as soon as it opens.  Input
+// that finds the socket closed cannot go: the page says so.
+const unsent = [];
+let opened = false; // the socket's opening handled here (the page's size sent)
 export function send(obj) {
-  if (numbered(obj)) {
+  const input = numbered(obj);
+  if (input) {
     if (obj.seq === undefined) obj.seq = nextSeq();
     else lastSeq = Math.max(lastSeq, obj.seq);
     // Only a run of keys echoed into one field lets the page echo the next.
@@ -34,7 +39,14 @@ export function send(obj) {
     delete obj.echo;
     delete obj.shows;
   }
-  if (socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(obj));
+  const state = socket.readyState;
+  if (state === WebSocket.OPEN && opened) socket.send(JSON.stringify(obj));
+  else if (state === WebSocket.OPEN || state === WebSocket.CONNECTING) unsent.push(JSON.stringify(obj));
+  else if (input && !ended) notSent();
+}
+function notSent() {
+  showNotice('The connection to Zanto was closed before the last input reached it. Reload the page to show it again.');
+  goInactive();
 }
 // The size of a message as it would be sent, in bytes.
 export function messageBytes(obj) {
@@ -50,8 +62,11 @@ export function showNotice(text) {
 // has registered its handlers: what came meanwhile is handled first, in order.
 export function connect() {
   take((type, ev) => {
-    if (type === 'open') sendScreen();
-    else if (type === 'message') receive(ev);
+    if (type === 'open') {
+      opened = true;
+      sendScreen();
+      for (const m of unsent.splice(0)) socket.send(m);
+    } else if (type === 'message') receive(ev);
     else closed(ev);
   });
 }
@@ -161,8 +176,10 @@ function focusElement(h) {
   }
   return null;
 }
-// A box, a file dialog or a menu of the page's own has the keys meanwhile.
-const pageOwnsKeys = () => !!document.querySelector('#requests:not(.hidden) > *, .menupopup');
+// A box, a file dialog or a popup menu of the page's own has the keys
+// meanwhile (keys typed while a menu of the bar is open go to the program,
+// whose open menu takes them).
+const pageOwnsKeys = () => !!document.querySelector('#requests:not(.hidden) > *, .menupopup:not(.bar)');
 
 function showFocus() {
   if (inactive || pageOwnsKeys()) return;
@@ -263,11 +280,12 @@ function catchUp() {
 // came.  Editing keys are the program's edit controls' own; the page shows
 // their text and selection as the program sends them.  Nothing waits on the
 // page, on a timer or otherwise, and nothing is typed again.
-// The page keeps: the keys of its own boxes, menus and file dialogs; a paste
-// (the browser's paste event carries the clipboard's text, which goes to the
-// focus in its turn); the browser's copy of what a field shows, besides the
-// program's own copy; Space on a button or check box and a drop-down list's
-// choosing keys, whose clicks and choices go as such; an input method's text.
+// The page keeps: the keys of its own boxes, popup menus and file dialogs; a
+// paste (the browser's paste event carries the clipboard's text, which goes
+// to the focus in its turn); the browser's copy of what a field shows,
+// besides the program's own copy; a drop-down list's choosing keys, whose
+// choices go as such; an input method's text.  Alt with a letter and Space
+// go to the program like every other key: it decides what they do.
 const MODIFIERS = new Set([
   'Shift',
   'Control',
@@ -319,16 +337,25 @@ const copyKey = (ev) => ev.ctrlKey && !ev.altKey && !ev.shiftKey && (isLetter(ev
 const cutKey = (ev) =>
   !ev.altKey &&
   ((ev.ctrlKey && !ev.shiftKey && isLetter(ev, 'x')) || (ev.shiftKey && !ev.ctrlKey && ev.key === 'Delete'));
-// Keys whose work the browser does for the program's control: Space clicks a
-// button or check box; a drop-down list chooses with its keys.
+// Keys whose work the browser does for the program's control: a drop-down
+// list chooses with its keys.  (Space goes to the program like any key: the
+// control that has the program's focus when it is taken clicks, whatever
+// the page's focus shows meanwhile.)
 function browserKey(ev) {
   const t = ev.target;
-  const plain = !ev.ctrlKey && !ev.altKey;
-  const clickable =
-    t instanceof HTMLButtonElement || (t instanceof HTMLInputElement && (t.type === 'checkbox' || t.type === 'radio'));
-  if (plain && ev.key === ' ' && clickable) return true;
   return t instanceof HTMLSelectElement && ![9, 13, 27].includes(ev.keyCode) && !isAccelerator(ev);
 }
+// The browser clicks a button or check box on Space's release: the program
+// has had the key already.
+const clickable = (t) =>
+  t instanceof HTMLButtonElement || (t instanceof HTMLInputElement && (t.type === 'checkbox' || t.type === 'radio'));
+document.addEventListener(
+  'keyup',
+  (ev) => {
+    if (ev.isTrusted && ev.key === ' ' && clickable(ev.target) && !pageOwnsKeys()) ev.preventDefault();
+  },
+  true,
+);
 // Whether a printable key may be shown at once in field t: t stands for the
 // program's focus, no --more-- waits, and every input still unanswered is a
 // key shown so in t.  The program's text and selection replace it once all

@@ -3,18 +3,25 @@
 // first (WM_INITMENUPOPUP), so greying, labels and check marks come from the
 // window code; a choice goes back as the item's command.
 
-import { on, send, el, menuLabel, desk, inactive } from './core.js';
+import { on, send, el, menuLabel, desk, onSettled } from './core.js';
 import { deskOffset } from './desk.js';
 
 const bar = document.getElementById('menubar');
 let frame = 0;
 let items = [];
 let open = null; // {index, sub, node} of the bar's open popup
+// The popups of the bar the program holds open, outermost first: it opens
+// them for Alt and a letter and for a letter in an open menu, and closes them
+// for Escape or a choice (keys go to the program, which decides).
+let programOpen = [];
 
-function closeAll() {
+// Closes the bar's popups; tell: the program is told (the page closed them).
+function closeAll(tell = false) {
+  const was = open;
   for (const n of document.querySelectorAll('.menupopup.bar')) n.remove();
   for (const b of bar.querySelectorAll('.top.open')) b.classList.remove('open');
   open = null;
+  if (tell && was) send({ t: 'menu', w: frame, a: 'close' });
 }
 
 // A popup's items; choose(id) is called with the chosen command.
@@ -50,6 +57,7 @@ function popup(list, x, y, choose, cls, onSub) {
       });
     }
     row.dataset.id = it.id || '';
+    if (it.sub) row.dataset.sub = it.sub;
     box.append(row);
   }
   box.style.left = `${x}px`;
@@ -69,11 +77,12 @@ function findSub(sub, list = items) {
   return null;
 }
 
-function openTop(i, button) {
+// Opens popup i of the bar; tell: the program is told (the page opened it).
+function openTop(i, button, tell = true) {
   closeAll();
   const it = items[i];
   if (!it || !it.items) return;
-  send({ t: 'menu', w: frame, a: 'open', id: it.sub });
+  if (tell) send({ t: 'menu', w: frame, a: 'open', id: it.sub });
   button.classList.add('open');
   const r = button.getBoundingClientRect();
   const node = popup(
@@ -95,6 +104,7 @@ function openTop(i, button) {
 on('menubar', (m) => {
   frame = m.w;
   items = m.items;
+  programOpen = m.open || [];
   const tops = items.map((it, i) => {
     const b = el('button', 'top');
     b.append(menuLabel(it.t));
@@ -102,7 +112,7 @@ on('menubar', (m) => {
     b.addEventListener('mousedown', (ev) => {
       ev.preventDefault();
       ev.stopPropagation();
-      if (open && open.index === i) closeAll();
+      if (open && open.index === i) closeAll(true);
       else openTop(i, b);
     });
     b.addEventListener('mouseenter', () => {
@@ -136,49 +146,36 @@ on('menubar', (m) => {
   }
 });
 document.addEventListener('mousedown', (ev) => {
-  if (open && !ev.target.closest('.menupopup')) closeAll();
+  if (open && !ev.target.closest('.menupopup')) closeAll(true);
 });
-// Escape closes the bar's open menu, and does nothing else.
-window.addEventListener(
-  'keydown',
-  (ev) => {
-    if (!open || ev.key !== 'Escape') return;
-    ev.preventDefault();
-    ev.stopImmediatePropagation();
-    closeAll();
-  },
-  true,
-);
 
-// Alt and a menu's underlined letter open that menu of the bar from the
-// frame's own windows (the Command line, the Results pane, the desk's other
-// windows pass system keys on to the frame), as a press on it does; not
-// from a dialog or a window of its own, nor while a box of the page or a
-// modal box has the keys.
-function mnemonic(text) {
-  const m = /&([^&])/.exec(text.split('\t')[0].replace(/&&/g, ''));
-  return m ? m[1].toLowerCase() : '';
+// Once the program has answered all the page's input, the bar shows the
+// popups it holds open: those opened with Alt and a letter (from any window:
+// the desk's windows and dialog controls pass system keys on to the main
+// window), a submenu a letter opened, none after Escape or a choice.
+function showProgramOpen() {
+  if (!programOpen.length) {
+    if (open) closeAll();
+    return;
+  }
+  const i = items.findIndex((it) => it.sub === programOpen[0]);
+  if (i < 0 || !bar.children[i]) return;
+  if (!open || open.sub !== programOpen[0]) openTop(i, bar.children[i], false);
+  // Each submenu open in the program, shown as the mouse shows it.
+  let box = open.node;
+  for (const sub of programOpen.slice(1)) {
+    let child = box.querySelector(`:scope > .menupopup[data-sub="${sub}"]`);
+    if (!child) {
+      const row = box.querySelector(`:scope > .item[data-sub="${sub}"]`);
+      if (!row) return;
+      row.dispatchEvent(new MouseEvent('mouseenter'));
+      child = box.querySelector(`:scope > .menupopup[data-sub="${sub}"]`);
+      if (!child) return;
+    }
+    box = child;
+  }
 }
-window.addEventListener(
-  'keydown',
-  (ev) => {
-    if (!ev.altKey || ev.ctrlKey || ev.metaKey || inactive || !items.length) return;
-    // The letter of the key pressed, whatever Alt makes of it.
-    const code = /^(?:Key|Digit)(.)$/.exec(ev.code || '');
-    const c = code ? code[1].toLowerCase() : ev.key.length === 1 ? ev.key.toLowerCase() : '';
-    if (!c || document.body.classList.contains('framedisabled')) return;
-    if (document.querySelector('#requests:not(.hidden) > *, .menupopup.track')) return;
-    const a = document.activeElement;
-    const p = a && a.closest ? a.closest('.panel') : null;
-    if (p && (p.classList.contains('toplevel') || p.classList.contains('dialog'))) return;
-    const i = items.findIndex((it) => it.items && mnemonic(it.t) === c);
-    if (i < 0 || !bar.children[i]) return;
-    ev.preventDefault();
-    ev.stopImmediatePropagation();
-    openTop(i, bar.children[i]);
-  },
-  true,
-);
+onSettled(showProgramOpen);
 
 // A popup menu the program tracks: shown at its position (right-aligned when
 // asked), answered with the chosen command or 0.

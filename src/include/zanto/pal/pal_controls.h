@@ -261,6 +261,28 @@ bool pal_setmenu(pal_hwnd hwnd, pal_hmenu menu);
 pal_hmenu pal_getmenu(pal_hwnd hwnd);
 // The window's system menu (made on first use); revert restores the standard one.
 pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert);
+// The menu bar's open popups.  Alt and the letter a menu of the bar
+// underlines open that menu: the window that has the bar gets WM_SYSCHAR
+// (the windows of the desk and dialog controls pass their system keys on to
+// the main window) and opens it, asking for its states as a press on it does
+// (WM_INITMENU, WM_INITMENUPOPUP).  While a popup is open every key goes to
+// the menu (pal_menukey): a letter picks the item the open popup underlines
+// (a submenu opens, a command is chosen and the menu closes), Escape closes
+// the menu, any other key does nothing.  A view that opens popups of the bar
+// with the mouse records them here too, and their closing.
+void pal_menuopened(pal_hwnd owner, pal_hmenu sub);
+void pal_menuclosed();
+// The window whose bar has a popup open (0: none), and its open popups,
+// outermost first.
+pal_hwnd pal_menuowner();
+std::vector<pal_hmenu> pal_openmenus();
+// Opens the popup of owner's bar whose underlined letter is ch (case
+// ignored): false when none is.
+bool pal_menumnemonic(pal_hwnd owner, unsigned ch);
+// A key for the focus while a popup of the bar is open: true when the menu
+// takes it (then it reaches no window).  ch is the character the key makes
+// (0: none; a letter with Alt counts as that letter).
+bool pal_menukey(unsigned vk, bool alt, unsigned ch);
 
 // ---- Accelerator tables ------------------------------------------------------------------------------------
 inline constexpr unsigned char FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10;
