@@ -824,18 +824,8 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         return 0;
     case WM_SYSKEYDOWN:
-        // Alt+F4 closes the editor; the other system keys go to the main
-        // window (Alt and a letter open its menus).
-        if (wp == VK_F4) {
-            pal_postmessage(h, WM_CLOSE);
-            return 0;
-        }
-        [[fallthrough]];
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        if (win_state.frame && win_state.frame != h)
-            return pal_sendmessage(win_state.frame, msg, wp, lp);
-        return 0;
+    case WM_SYSCHAR: return win_framesyskey(h, msg, wp, lp);
     case WM_SYSCOMMAND:
         if ((wp & 0xFFF0u) == SC_FONT) {
             font_dialog();

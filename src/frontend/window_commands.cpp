@@ -455,6 +455,17 @@ void win_focusnext(pal_hwnd h)
     win_focus(win_state.frame);
 }
 
+pal_lresult win_framesyskey(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg == WM_SYSKEYDOWN && wp == VK_F4) {
+        pal_postmessage(h, WM_CLOSE);
+        return 0;
+    }
+    if (win_state.frame && win_state.frame != h)
+        return pal_sendmessage(win_state.frame, msg, wp, lp);
+    return 0;
+}
+
 void win_movewindow(pal_hwnd h, int x, int y, int w, int hh)
 {
     if (!h || !pal_iswindow(h))

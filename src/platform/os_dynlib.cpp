@@ -12,7 +12,7 @@ void* plat_dlopen(const char* path, std::string* err)
         return nullptr;
     }
     dlerror();
-    void* h = dlopen(plat_tosysname(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(plat_sysname(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr && err != nullptr) {
         const char* e = dlerror();
         *err = e ? e : "cannot load library";

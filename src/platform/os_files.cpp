@@ -54,7 +54,7 @@ int plat_open(const char* path, int mode)
     // A temporary of the system's own is opened inside its private folder
     // held open.  An open that waits (a FIFO without its other end) ends
     // when a signal brings a Break; other interruptions are retried.
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     do {
         fd = ::openat(at.dirfd, at.name, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
@@ -236,7 +236,7 @@ plat_kind plat_stat(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
         return PLAT_NONE;
@@ -256,7 +256,7 @@ plat_kind plat_lkind(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return PLAT_NONE;
@@ -272,7 +272,7 @@ bool stat_at(const char* path, struct stat& st)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::fstatat(at.dirfd, at.name, &st, 0) == 0;
 }
@@ -324,7 +324,7 @@ bool access_at(const char* path, int how)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::faccessat(at.dirfd, at.name, how, 0) == 0;
 }
@@ -338,7 +338,7 @@ int plat_unlink(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
 }
@@ -436,10 +436,10 @@ bool plat_planted(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     struct stat st;
-    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(sys, st);
+    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(sys.c_str(), st);
 }
 
 bool plat_pathid(const char* path, plat_fileid& id)
@@ -482,7 +482,7 @@ int plat_rename(const char* from, const char* to)
 {
     if (from == nullptr || to == nullptr)
         return -1;
-    const std::string sysfrom = plat_tosysname(from), systo = plat_tosysname(to);
+    const plat_sysname sysfrom(from), systo(to);
     const plat_atpath a = plat_heldat(sysfrom.c_str()), b = plat_heldat(systo.c_str());
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
@@ -491,7 +491,7 @@ int plat_mkdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
 }
@@ -501,7 +501,7 @@ int plat_makewritable(const char* path)
     struct stat st;
     if (!stat_at(path, st))
         return -1;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::fchmodat(at.dirfd, at.name, (st.st_mode & 07777) | S_IWUSR, 0) == 0 ? 0 : -1;
 }
@@ -512,7 +512,7 @@ int plat_rmdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::unlinkat(at.dirfd, at.name, AT_REMOVEDIR) == 0 ? 0 : -1;
 }
@@ -526,7 +526,7 @@ bool plat_getcwd(std::string& out)
     return true;
 }
 
-int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_tosysname(path).c_str()) == 0 ? 0 : -1; }
+int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_sysname(path).c_str()) == 0 ? 0 : -1; }
 
 // An environment value in the system's text (a folder's name, as a rule).
 // Each value given is kept for the session: a caller may hold it.

@@ -134,6 +134,21 @@ bool private_fd(int fd)
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 077) == 0;
 }
 
+// Holds the folder under name in the folder open as dirfd when it is this
+// user's alone: opened without following a link, checked on its descriptor.
+plat_held open_private(int dirfd, const char* name)
+{
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (!private_fd(fd)) {
+        ::close(fd);
+        errno = EPERM;
+        return nullptr;
+    }
+    return plat_held(new plat_heldir{fd});
+}
+
 // No other user can write in the folder open as fd: it is this user's or
 // the administrator's, and neither group nor others may write to it.
 bool owned_fd(int fd)
@@ -431,7 +446,7 @@ plat_held plat_holddir(const char* name, plat_holdcheck check)
 {
     if (name == nullptr || (*name == '\0' && check != PLAT_HOLD_ANY))
         return nullptr;
-    const std::string sys = plat_tosysname(name);
+    const plat_sysname sys(name);
     const char* path = sys.c_str();
     if (check == PLAT_HOLD_PRIVATE && ::mkdir(path, 0700) != 0 && errno != EEXIST)
         return nullptr;
@@ -470,16 +485,10 @@ plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
                 continue;
             return nullptr;
         }
-        const int fd = ::openat(h->fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        if (!private_fd(fd)) {
-            ::close(fd);
-            errno = EPERM;
-            return nullptr;
-        }
-        name = n;
-        return plat_held(new plat_heldir{fd});
+        plat_held held = open_private(h->fd, n.c_str());
+        if (held)
+            name = n;
+        return held;
     }
     errno = EEXIST;
     return nullptr;
@@ -487,17 +496,7 @@ plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
 
 plat_held plat_heldsub(plat_heldir* h, const char* name)
 {
-    if (!name_ok(h, name))
-        return nullptr;
-    const int fd = ::openat(h->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (!private_fd(fd)) {
-        ::close(fd);
-        errno = EPERM;
-        return nullptr;
-    }
-    return plat_held(new plat_heldir{fd});
+    return name_ok(h, name) ? open_private(h->fd, name) : nullptr;
 }
 
 plat_kind plat_heldkind(plat_heldir* h, const char* name)

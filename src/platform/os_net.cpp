@@ -142,7 +142,7 @@ bool plat_lexists(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return false;
-    const std::string sys = plat_tosysname(path);
+    const plat_sysname sys(path);
     const plat_atpath at = plat_heldat(sys.c_str());
     return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }

@@ -108,7 +108,7 @@ int plat_cleanup_add(const char* name)
     if (name == nullptr)
         return -1;
     // Removed from the signal handler: kept as the file system names it.
-    const std::string sys = plat_tosysname(name);
+    const plat_sysname sys(name);
     const char* path = sys.c_str();
     if (std::strlen(path) >= CLEANUP_PATH)
         return -1;

@@ -201,19 +201,9 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             keydown(v, static_cast<unsigned>(wp));
         return 0;
     case WM_SYSKEYDOWN:
-        if (wp == VK_F4) {
-            pal_postmessage(h, WM_CLOSE);
-            return 0;
-        }
-        [[fallthrough]];
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-    case WM_CHAR:
-        if (msg == WM_CHAR)
-            return 0;
-        if (win_state.frame)
-            return pal_sendmessage(win_state.frame, msg, wp, lp);
-        return 0;
+    case WM_SYSCHAR: return win_framesyskey(h, msg, wp, lp);
+    case WM_CHAR: return 0;
     case WM_COMMAND:
         if (!viewer_busy)
             view_command(static_cast<int>(pal_loword(wp)), v);

@@ -85,8 +85,9 @@ protected:
         prs_cmd.exp_varlimit = ds_nvar();
     }
 
-    // Runs "tabulate <args>" (or "oneway <args>") as the dispatcher would.
-    int run(const std::string& args, bool oneway = false)
+    // Runs a command's handler (with its argument) on the line args as the
+    // dispatcher would.
+    int run_handler(int (*handler)(int), int arg, const std::string& args)
     {
         line_ = args;
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
@@ -97,13 +98,15 @@ protected:
         mat_state.curns = MAT_NS_EST;
         out_class = OUT_RESULT;
         tok_begin(line_.c_str());
-        const int rc = cmd_tabulate(oneway ? 1 : 0);
+        const int rc = handler(arg);
         // A failed command takes back the variables it added.
         if (rc != 0)
             ds_obsarea.nvar = ds_obsarea.nvar_committed;
         prs_cmd.exp_varlimit = ds_nvar();
         return rc;
     }
+    // Runs "tabulate <args>" (or "oneway <args>") as the dispatcher would.
+    int run(const std::string& args, bool oneway = false) { return run_handler(cmd_tabulate, oneway ? 1 : 0, args); }
     int oneway(const std::string& args) { return run(args, true); }
 
     // r(name), or "." when absent.

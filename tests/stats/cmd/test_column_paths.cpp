@@ -107,23 +107,12 @@ protected:
         ASSERT_EQ(ds_records_in_order(1, kObs), !shuffled);
     }
 
-    // Runs a command handler on its line as the dispatcher would.
+    // Runs a command handler on its line as the dispatcher would, with the
+    // r() results of the one before it cleared.
     int run_cmd(int (*handler)(int), const std::string& args)
     {
-        line_ = args;
-        ds_obsarea.nvar_committed = ds_obsarea.nvar;
-        prs_spec_reset_noby();
-        prs_cmd.vl_count = 0;
-        prs_cmd.vl_nops = 0;
-        expr_resetpools();
-        mat_state.curns = MAT_NS_EST;
-        out_class = OUT_RESULT;
         res_rclass_begin();
-        tok_begin(line_.c_str());
-        const int rc = handler(0);
-        ds_obsarea.nvar = ds_obsarea.nvar_committed;
-        prs_cmd.exp_varlimit = ds_nvar();
-        return rc;
+        return run_handler(handler, 0, args);
     }
 
     // One command by one way: -1 the one-observation loop (nothing read
@@ -150,8 +139,6 @@ protected:
         a.inline_runs = expr_column_inline_runs - runs;
         return a;
     }
-
-    std::string line_;
 };
 
 bool same(const answer& a, const answer& b)

@@ -438,6 +438,10 @@ int cmd_doedit(int);
 // Window utilities.
 void win_focus(pal_hwnd h);      // top and focus, when it is still a window
 void win_focusnext(pal_hwnd h);  // the next visible desk window below the topmost one
+// A system key (WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR) of a window with a
+// frame of its own (the Viewer, the Data Editor): Alt+F4 closes it, any
+// other goes to the main window, where Alt and a letter open its menus.
+pal_lresult win_framesyskey(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp);
 // Moves a window; x = y = -1 keeps its position, w = h = -1 its size.
 void win_movewindow(pal_hwnd h, int x, int y, int w, int hh);
 bool win_hasnondigit(const char* text);  // "" gives false

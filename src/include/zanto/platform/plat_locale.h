@@ -41,3 +41,28 @@ std::string plat_latin1toutf8(std::string_view text);
 // name typed with accented letters reaches the file so named.
 std::string plat_tosysname(std::string_view name);
 std::string plat_fromsysname(std::string_view name);
+
+// A name in the file system's encoding for the one call that takes it. A
+// name of ASCII alone (nearly every name) is used as it stands, with nothing
+// allocated, so the calls that clean up after a failed allocation (erasing
+// a temporary, closing a folder) cannot fail for want of memory; any other
+// is converted by plat_tosysname.
+class plat_sysname {
+public:
+    explicit plat_sysname(const char* name) : text_(name)
+    {
+        for (const char* p = name; p != nullptr && *p; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) {
+                converted_ = plat_tosysname(name);
+                text_ = converted_.c_str();
+                break;
+            }
+    }
+    plat_sysname(const plat_sysname&) = delete;
+    plat_sysname& operator=(const plat_sysname&) = delete;
+    const char* c_str() const { return text_; }
+
+private:
+    const char* text_;
+    std::string converted_;
+};
