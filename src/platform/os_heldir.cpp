@@ -650,6 +650,14 @@ void plat_heldunlockremove(plat_heldir* h, int fd, const char* name)
     ::close(fd);
 }
 
+void plat_heldunlock(int fd)
+{
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
 bool plat_heldlockself(plat_heldir* h, unsigned wait_ms)
 {
     unsigned waited = 0;

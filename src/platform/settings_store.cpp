@@ -221,7 +221,7 @@ bool store_merge(const store_map& changes)
             break;
         done = r == PLAT_PUT_OK;
     }
-    plat_heldunlockremove(held.get(), lock, store_lockname);
+    plat_heldunlock(lock);
     return done;
 }
 

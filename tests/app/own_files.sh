@@ -452,7 +452,7 @@ storeunread)
         else
             [ "$(cksum <"$cfg/settings")" = "$sum" ] || bad "large: the store was replaced: $(head -3 "$cfg/settings")"
         fi
-        [ -z "$(ls -A "$cfg" | grep -v '^settings$')" ] || bad "$variant: the store's folder got $(ls -A "$cfg")"
+        [ -z "$(ls -A "$cfg" | grep -v -x -e settings -e settings.lock)" ] || bad "$variant: the store's folder got $(ls -A "$cfg")"
     done
     ;;
 permnotes)
@@ -521,7 +521,10 @@ display "timeout1 " c(timeout1)'
     grep -q "^set_w${tab}timeout1${tab}2001\$" "$work/cfg/settings" &&
         grep -q "^set_w${tab}level${tab}90\$" "$work/cfg/settings" ||
         bad "the store lacks the values: $(cat "$work/cfg/settings")"
-    [ "$(ls -A "$work/cfg")" = settings ] || bad "the store's folder keeps $(ls -A "$work/cfg")"
+    # The lock's file stays for the next copy, owner-only.
+    [ "$(ls -A "$work/cfg" | tr '\n' ' ')" = "settings settings.lock " ] ||
+        bad "the store's folder keeps $(ls -A "$work/cfg")"
+    [ "$(stat -c %a "$work/cfg/settings.lock")" = 600 ] || bad "the lock's file is not owner-only"
     ;;
 urlfile)
     # A shared sticky folder; each variant puts something at F first (the

@@ -105,6 +105,10 @@ int plat_heldrmprivate(plat_heldir* h, const char* name);
 // release removes the file, so that none stays in the folder.
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms = 3000);
 void plat_heldunlockremove(plat_heldir* h, int fd, const char* name);
+// Releases such a lock and leaves its file: a lock taken again and again
+// (the settings store's) keeps one file, so that a copy waiting for it
+// waits on the file the next holder takes, not on one removed meanwhile.
+void plat_heldunlock(int fd);
 // An exclusive lock on the held folder itself, waited for at most wait_ms.
 bool plat_heldlockself(plat_heldir* h, unsigned wait_ms);
 void plat_heldunlockself(plat_heldir* h);
