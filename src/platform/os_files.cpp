@@ -25,6 +25,23 @@
 // Every name goes to the file system in its own encoding and comes back in
 // the system's (plat_tosysname, plat_fromsysname).
 
+namespace {
+// A name in the file system's encoding and where to find it: a name in the
+// private temporary folder inside that folder held open, any other as it
+// stands (name points into the converted text, which lives as long).
+struct sys_at {
+    plat_sysname sys;
+    int dirfd;
+    const char* name;
+    explicit sys_at(const char* path) : sys(path)
+    {
+        const plat_atpath at = plat_heldat(sys.c_str());
+        dirfd = at.dirfd;
+        name = at.name;
+    }
+};
+}  // namespace
+
 int plat_open(const char* path, int mode)
 {
     if (path == nullptr || *path == '\0') {
@@ -54,8 +71,7 @@ int plat_open(const char* path, int mode)
     // A temporary of the system's own is opened inside its private folder
     // held open.  An open that waits (a FIFO without its other end) ends
     // when a signal brings a Break; other interruptions are retried.
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     do {
         fd = ::openat(at.dirfd, at.name, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR && !break_rc);
@@ -236,8 +252,7 @@ plat_kind plat_stat(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -256,8 +271,7 @@ plat_kind plat_lkind(const char* path)
     struct stat st;
     if (path == nullptr || *path == '\0')
         return PLAT_NONE;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     if (::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return PLAT_NONE;
     return kind_of(st);
@@ -272,8 +286,7 @@ bool stat_at(const char* path, struct stat& st)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     return ::fstatat(at.dirfd, at.name, &st, 0) == 0;
 }
 }  // namespace
@@ -324,8 +337,7 @@ bool access_at(const char* path, int how)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     return ::faccessat(at.dirfd, at.name, how, 0) == 0;
 }
 }  // namespace
@@ -338,8 +350,7 @@ int plat_unlink(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     return ::unlinkat(at.dirfd, at.name, 0) == 0 ? 0 : -1;
 }
 
@@ -436,10 +447,9 @@ bool plat_planted(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     struct stat st;
-    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(sys.c_str(), st);
+    return ::fstatat(at.dirfd, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && planted(at.sys.c_str(), st);
 }
 
 bool plat_pathid(const char* path, plat_fileid& id)
@@ -482,8 +492,7 @@ int plat_rename(const char* from, const char* to)
 {
     if (from == nullptr || to == nullptr)
         return -1;
-    const plat_sysname sysfrom(from), systo(to);
-    const plat_atpath a = plat_heldat(sysfrom.c_str()), b = plat_heldat(systo.c_str());
+    const sys_at a(from), b(to);
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
@@ -491,18 +500,18 @@ int plat_mkdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
 }
 
 int plat_makewritable(const char* path)
 {
-    struct stat st;
-    if (!stat_at(path, st))
+    if (path == nullptr || *path == '\0')
         return -1;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
+    struct stat st;
+    if (::fstatat(at.dirfd, at.name, &st, 0) != 0)
+        return -1;
     return ::fchmodat(at.dirfd, at.name, (st.st_mode & 07777) | S_IWUSR, 0) == 0 ? 0 : -1;
 }
 
@@ -512,8 +521,7 @@ int plat_rmdir(const char* path)
 {
     if (path == nullptr)
         return -1;
-    const plat_sysname sys(path);
-    const plat_atpath at = plat_heldat(sys.c_str());
+    const sys_at at(path);
     return ::unlinkat(at.dirfd, at.name, AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
