@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -817,20 +818,23 @@ TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues)
     EXPECT_STREQ(win_regget("set_w", "long", "dflt", small, sizeof small), "dflt");
     EXPECT_STREQ(win_regget("set_w", "long", "a default longer than the buffer", small, sizeof small), "a default");
 
-    // No temporary file is left beside the store.
-    int files = 0;
+    // No temporary file is left beside the store: the folder holds the store
+    // and the lock's file, which stays between holders.
+    std::set<std::string> names;
     plat_dir* d = plat_opendir(dir.c_str());
     ASSERT_NE(d, nullptr);
     std::string name;
     plat_kind kind;
     while (plat_readdir(d, name, kind))
         if (name != "." && name != "..")
-            ++files;
+            names.insert(name);
     plat_closedir(d);
-    EXPECT_EQ(files, 1);
-    struct stat st;
-    ASSERT_EQ(::stat((dir + "/settings").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u);  // the store may hold a password: owner only
+    EXPECT_EQ(names, (std::set<std::string>{"settings", "settings.lock"}));
+    for (const char* file : {"/settings", "/settings.lock"}) {
+        struct stat st;
+        ASSERT_EQ(::stat((dir + file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 077, 0u) << file;  // the store may hold a password: owner only
+    }
 }
 
 // Every read sees the file as it is now: what another instance wrote (a new
