@@ -199,7 +199,7 @@ bool expr_column_inline(const expr_column_reading& r)
 {
     if (expr_column_way != 0)
         return expr_column_way == 1;
-    return r.variables == 1 && r.passes == 1 && r.first_variable == r.tested && r.lrecl <= expr_cache_line;
+    return r.variables == 1 && r.lrecl <= expr_cache_line && (r.passes == 1 || r.first_variable == r.tested);
 }
 
 bool expr_column_test_of(const expr_code* rec, expr_column_test* t)

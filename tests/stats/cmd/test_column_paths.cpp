@@ -156,9 +156,9 @@ bool same(const answer& a, const answer& b)
 
 }  // namespace
 
-// The one rule: inline only for one variable read in one pass, tested
-// itself, on a record no wider than a cache line; the forced ways override it.
-TEST(ColumnRule, InlineOnlyForOneVariableOnePassTestedItselfOnANarrowRecord)
+// The one rule: inline only for one variable read on a record no wider
+// than a cache line, in one pass or tested itself; the forced ways override it.
+TEST(ColumnRule, InlineOnlyForOneVariableOnANarrowRecordInOnePassOrTestedItself)
 {
     struct rcase {
         int tested, variables, first, passes;
@@ -168,8 +168,10 @@ TEST(ColumnRule, InlineOnlyForOneVariableOnePassTestedItselfOnANarrowRecord)
     const rcase cases[] = {
         {3, 1, 3, 1, 16, true},  {3, 1, 3, 1, 64, true}, {3, 1, 3, 1, 65, false},  // wider than a line
         {3, 2, 3, 1, 16, false},                                                   // several variables
-        {3, 1, 3, 2, 16, false},                                                   // several passes
-        {4, 1, 3, 1, 16, false},                                                   // another variable tested
+        {3, 1, 3, 2, 16, true},  {3, 1, 3, 2, 65, false},                          // several passes, tested itself
+        {4, 1, 3, 1, 16, true},  {4, 1, 3, 1, 65, false},                          // another variable tested
+        {4, 1, 3, 2, 16, false},                              // another one tested in several passes
+        {4, 2, 3, 1, 16, false},                              // another one tested, several variables
     };
     for (const rcase& c : cases)
         for (int way : {0, 1, 2}) {
@@ -204,14 +206,15 @@ TEST_F(ColumnPaths, InlineAndMarkedGiveTheSameSumsCellsAndCounts)
                     struct ccase {
                         bool tab;
                         std::string line;
-                        bool one;  // one variable read in one pass, tested itself
+                        bool one;  // one variable read, in one pass or tested itself
                     };
                     const ccase cmds[] = {
-                        {false, self + " if " + c, false},  // two passes
+                        {false, self + " if " + c, true},  // two passes
                         {false, self + " if " + c + ", meanonly", true},
                         {false, other + " if " + c, false},
+                        {false, other + " if " + c + ", meanonly", true},
                         {false, self + " " + other + " if " + c + ", meanonly", false},
-                        {true, "g if " + c, false},
+                        {true, "g if " + c, true},
                         {true, "g h if " + c + " [fw=w]", false},
                         {true, self + " if " + c, true},
                     };
@@ -240,5 +243,5 @@ TEST_F(ColumnPaths, InlineAndMarkedGiveTheSameSumsCellsAndCounts)
                     }
                 }
         }
-    EXPECT_EQ(checked, 4 * 5 * 8 * 7 * 3);
+    EXPECT_EQ(checked, 4 * 5 * 8 * 8 * 3);
 }

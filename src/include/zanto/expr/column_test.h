@@ -154,15 +154,16 @@ template <class Body>
 // inline (each record's test made as its values are read: every record
 // read once) or has it marked once (a loop of its own over a block, or over
 // the range, writes the marks, which the loops over the values then read
-// with the records in the cache).  Inline pays only when nothing is read
-// twice and the loop waits on no more than its own variables: it is taken
-// for one variable read in one pass, tested itself, on a record no wider
-// than a cache line.  Marked once wherever the loop reads several variables
-// (each would wait on its own record's words behind the test), makes
-// several passes (each would test again), tests another variable than it
-// reads (two loads a record behind a branch), or reads records wider than a
-// cache line (one line each: the simple marking loop has more of them in
-// flight).
+// with the records in the cache).  Inline pays when the loop reads one
+// variable from records no wider than a cache line: each record is one
+// line, fetched once.  It is taken there for one pass, whichever variable
+// is tested, and for several passes when the variable read is the one
+// tested (its test costs a comparison of a value already loaded).  Marked
+// once wherever the loop reads several variables (each would wait on its
+// own record's words behind the test), makes several passes over a test of
+// another variable (each would load and test it again), or reads records
+// wider than a cache line (one line each: the simple marking loop has more
+// of them in flight).
 inline constexpr std::size_t expr_cache_line = 64;
 struct expr_column_reading {
     int tested = 0;          // the variable the condition tests
