@@ -270,7 +270,7 @@ void* nobj_put(const char* name, int type, int len, const void* data, std::size_
     return p;
 }
 
-void* nobj_find(const char* name, int type, int* len)
+[[gnu::hot]] void* nobj_find(const char* name, int type, int* len)
 {
     nobj_node* n = settled(search(name, type));
     if (!n)
@@ -287,7 +287,7 @@ void* nobj_find(const char* name, int type, int* len)
     return n->payload();
 }
 
-void* nobj_lookup(const char* name, int type)
+[[gnu::hot]] void* nobj_lookup(const char* name, int type)
 {
     nobj_node* n = settled(search(name, type));
     return n ? n->payload() : nullptr;
