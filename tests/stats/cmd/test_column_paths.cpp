@@ -166,12 +166,12 @@ TEST(ColumnRule, InlineOnlyForOneVariableOnANarrowRecordInOnePassOrTestedItself)
         bool inline_read;
     };
     const rcase cases[] = {
-        {3, 1, 3, 1, 16, true},  {3, 1, 3, 1, 64, true}, {3, 1, 3, 1, 65, false},  // wider than a line
-        {3, 2, 3, 1, 16, false},                                                   // several variables
-        {3, 1, 3, 2, 16, true},  {3, 1, 3, 2, 65, false},                          // several passes, tested itself
-        {4, 1, 3, 1, 16, true},  {4, 1, 3, 1, 65, false},                          // another variable tested
-        {4, 1, 3, 2, 16, false},                              // another one tested in several passes
-        {4, 2, 3, 1, 16, false},                              // another one tested, several variables
+        {3, 1, 3, 1, 16, true},  {3, 1, 3, 1, 64, true},  {3, 1, 3, 1, 65, false},  // wider than a line
+        {3, 2, 3, 1, 16, false},                                                    // several variables
+        {3, 1, 3, 2, 16, true},  {3, 1, 3, 2, 65, false},                           // several passes, tested itself
+        {4, 1, 3, 1, 16, true},  {4, 1, 3, 1, 65, false},                           // another variable tested
+        {4, 1, 3, 2, 16, false},  // another one tested in several passes
+        {4, 2, 3, 1, 16, false},  // another one tested, several variables
     };
     for (const rcase& c : cases)
         for (int way : {0, 1, 2}) {
