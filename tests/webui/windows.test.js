@@ -21,6 +21,20 @@ async function inView(page, loc) {
   return b && b.y >= 0 && b.y + b.height <= v.height + 0.5 && Math.min(b.x + b.width, v.width) - Math.max(b.x, 0) >= 100;
 }
 
+// A field's box once it no longer moves (the program lays the windows out
+// again when the page's size changes, and a busy machine may take a while):
+// the same in two looks 300 ms apart.
+async function steadyBox(loc, what) {
+  let last = null;
+  return until(async () => {
+    const b = await loc.boundingBox();
+    const same = b && last && ['x', 'y', 'width', 'height'].every((k) => Math.abs(b[k] - last[k]) < 0.5);
+    last = b;
+    if (!same) await sleep(300);
+    return same ? b : null;
+  }, `${what} laid out`);
+}
+
 sessionTest(test, 'a small browser window: the desk scrolls to the Command line and to the Results window\'s edge', async (s) => {
   const { page } = s;
   await page.setViewportSize({ width: 640, height: 420 });
@@ -30,17 +44,17 @@ sessionTest(test, 'a small browser window: the desk scrolls to the Command line 
   await until(async () => !(await inView(page, cmdline)), 'the Command line beyond the small desk', 10000);
   // The wheel over a caption scrolls the desk: down to the Command line,
   // right to the Results window's right edge.
-  const cap = await page.locator('.panel[data-cls="ZaReview"] .caption').boundingBox();
+  const cap = await steadyBox(page.locator('.panel[data-cls="ZaReview"] .caption'), 'the Review window');
   await page.mouse.move(cap.x + 40, cap.y + 8);
   await page.mouse.wheel(0, 2000);
-  await until(() => inView(page, cmdline), 'the Command line scrolled into view', 5000);
-  const cb = await page.locator('.panel[data-cls="ZaCommand"] .caption').boundingBox();
+  await until(() => inView(page, cmdline), 'the Command line scrolled into view');
+  const cb = await steadyBox(page.locator('.panel[data-cls="ZaCommand"] .caption'), 'the Command window');
   await page.mouse.move(cb.x + 40, cb.y + 8);
   await page.mouse.wheel(2000, 0);
   await until(async () => {
     const b = await results.boundingBox();
     return b.x + b.width <= page.viewportSize().width + 0.5;
-  }, 'the Results window\'s right edge scrolled into view', 5000);
+  }, 'the Results window\'s right edge scrolled into view');
   // The Command line takes a command there.
   await s.run('display 6*7');
   await s.row('42');
