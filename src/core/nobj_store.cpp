@@ -270,7 +270,7 @@ void* nobj_put(const char* name, int type, int len, const void* data, std::size_
     return p;
 }
 
-[[gnu::hot]] void* nobj_find(const char* name, int type, int* len)
+void* nobj_find(const char* name, int type, int* len)
 {
     nobj_node* n = settled(search(name, type));
     if (!n)
@@ -287,7 +287,7 @@ void* nobj_put(const char* name, int type, int len, const void* data, std::size_
     return n->payload();
 }
 
-[[gnu::hot]] void* nobj_lookup(const char* name, int type)
+void* nobj_lookup(const char* name, int type)
 {
     nobj_node* n = settled(search(name, type));
     return n ? n->payload() : nullptr;

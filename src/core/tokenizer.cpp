@@ -147,7 +147,7 @@ void tok_begin(const char* text)
     tok_st.replayed = 0;
 }
 
-[[gnu::hot]] char* tok_next(const char* delims)
+char* tok_next(const char* delims)
 {
     tok_state& t = tok_st;
     if (t.pending) {

@@ -14,7 +14,7 @@
 mac_scratch_t mac_scratch;
 
 // Before the variable tables are sized the lengths follow the maxvar setting.
-[[gnu::hot]] std::size_t mac_macrolen()
+std::size_t mac_macrolen()
 {
     return ds_vartab.macrolen > 0 ? static_cast<std::size_t>(ds_vartab.macrolen)
                                   : 33 * static_cast<std::size_t>(settings.maxvar) + 200;

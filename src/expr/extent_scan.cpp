@@ -189,7 +189,7 @@ constexpr size_t plain_maxtext = 256;  // longer texts go to extent()
 // when Terminated, the text up to its NUL (n unused), which spares the
 // caller a pass to find its length.
 template <bool Terminated>
-[[gnu::hot]] bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, shape_text* sh)
+bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, shape_text* sh)
 {
     if (!Terminated && n > plain_maxtext)
         return false;

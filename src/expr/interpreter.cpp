@@ -45,7 +45,7 @@ inline void litcopy(char* dst, int off, size_t maxlen)
 
 }  // namespace
 
-[[gnu::hot]] void expr_run(expr_code* rec, int64_t obs, char* buf)
+void expr_run(expr_code* rec, int64_t obs, char* buf)
 {
     const expr_bounds_t& bd = expr_bounds;
     if (obs == bd.sumfirst) {

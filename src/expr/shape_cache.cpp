@@ -204,7 +204,7 @@ void shape_keep(const expr_code* rec, std::string_view key, const shape_recorder
 // Fills rec from a compiled shape: the same words, the constants added to the
 // pool in the order the compiler adds them.  False (rec untouched) when the
 // shape is not known or a number must take the compiler's own path.
-[[gnu::hot]] bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
+bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
 {
     if (!expr_state.shapes)
         return false;

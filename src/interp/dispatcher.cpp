@@ -177,7 +177,7 @@ const cmd_tableinfo* cmd_lookup(const char* word)
     return nullptr;
 }
 
-[[gnu::hot]] int prog_dispatch()
+int prog_dispatch()
 {
     interp_state_t& st = interp_state;
     if (st.prog_exiting) {

@@ -138,12 +138,7 @@ bool blank_or_comment(const char* line)
 
 }  // namespace
 
-// The routines every line of a loop passes through (fetching, expanding,
-// tokenizing, parsing, defining a macro, the expression's shape and its run)
-// are marked hot: the compiler puts them together, so that a loop's lines
-// do not evict each other from the instruction cache, as they did where the
-// layout happened to put eight of them on one cache set.
-[[gnu::hot]] int prog_nextline(bool allow_program)
+int prog_nextline(bool allow_program)
 {
     interp_state_t& st = interp_state;
     const bool busy = st.busy;
@@ -209,7 +204,7 @@ bool flow_loop_ahead()
     }
 }
 
-[[gnu::hot]] int prog_execline()
+int prog_execline()
 {
     interp_state_t& st = interp_state;
     const bool busy = st.busy;

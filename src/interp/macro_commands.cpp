@@ -124,7 +124,7 @@ int define_expression(std::string& text, char* num, std::size_t* numlen)
 
 }  // namespace
 
-[[gnu::hot]] int mac_define(int kind)
+int mac_define(int kind)
 {
     mac_scratch_mark mark;  // gives the buffer back on every path
     char* work = mac_scratch_line();

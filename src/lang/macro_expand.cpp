@@ -667,7 +667,7 @@ void mac_timestr(char* buf, int flag)
         std::snprintf(buf, 16, "%2d %s%5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
 }
 
-[[gnu::hot]] int mac_expand_line(char* line, std::size_t cap)
+int mac_expand_line(char* line, std::size_t cap)
 {
     if (interp_state.flow_skipping || cap == 0)
         return 0;

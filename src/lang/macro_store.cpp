@@ -74,7 +74,7 @@ constexpr std::size_t renew_keeps_from = 128;
 
 }  // namespace
 
-[[gnu::hot]] std::size_t mac_fmtnumlen(double value, char* out)
+std::size_t mac_fmtnumlen(double value, char* out)
 {
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
@@ -184,7 +184,7 @@ char* mac_getn(const char* name, char* dest, std::size_t size)
 
 int mac_set(const char* name, const char* text) { return mac_setlen(name, text, text ? std::strlen(text) : 0); }
 
-[[gnu::hot]] int mac_setlen(const char* name, const char* text, std::size_t n)
+int mac_setlen(const char* name, const char* text, std::size_t n)
 {
     if (!name_fits(name))
         return err_msg(198);
@@ -218,7 +218,7 @@ int mac_set(const char* name, const char* text) { return mac_setlen(name, text, 
 
 int mac_reset(const char* name, const char* text) { return mac_resetlen(name, text, std::strlen(text)); }
 
-[[gnu::hot]] int mac_resetlen(const char* name, const char* text, std::size_t n)
+int mac_resetlen(const char* name, const char* text, std::size_t n)
 {
     if (!name_fits(name))
         return err_msg(198);

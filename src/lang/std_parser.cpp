@@ -140,7 +140,7 @@ void prs_spec_save(prs_specsave& s)
     s.by_state = c.by_state;
 }
 
-[[gnu::hot]] void prs_spec_restore(const prs_specsave& s)
+void prs_spec_restore(const prs_specsave& s)
 {
     prs_cmdline& c = prs_cmd;
     c.exp_varlimit = s.exp_varlimit;
@@ -417,7 +417,7 @@ int prs_standard(const prs_spec& spec)
     return prs_standard();
 }
 
-[[gnu::hot]] int prs_standard_scan()
+int prs_standard_scan()
 {
     prs_cmdline& c = prs_cmd;
     const unsigned char saved_class = out_class;
