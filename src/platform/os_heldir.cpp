@@ -646,8 +646,7 @@ void plat_heldunlockremove(plat_heldir* h, int fd, const char* name)
     if (name_ok(h, name) && ::fstat(fd, &held) == 0 && ::fstatat(h->fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         ::unlinkat(h->fd, name, 0);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    plat_heldunlock(fd);
 }
 
 void plat_heldunlock(int fd)

@@ -101,9 +101,9 @@ int plat_heldrmprivate(plat_heldir* h, const char* name);
 // ---- Locks ------------------------------------------------------------------
 // An exclusive lock on the file name in the folder (made owner-only when
 // missing; a link, anything but a regular file and another user's file
-// under the name are refused at once), waited for at most wait_ms; its
-// release removes the file, so that none stays in the folder.
+// under the name are refused at once), waited for at most wait_ms.
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms = 3000);
+// Releases such a lock and removes its file, so that none stays in the folder.
 void plat_heldunlockremove(plat_heldir* h, int fd, const char* name);
 // Releases such a lock and leaves its file: a lock taken again and again
 // (the settings store's) keeps one file, so that a copy waiting for it
