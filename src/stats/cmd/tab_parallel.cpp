@@ -183,9 +183,7 @@ struct pass {
     std::size_t roff = 0;
     int sptype = 0;  // 0: no subpopulation
     std::size_t spoff = 0;
-    const unsigned char* base = nullptr;
     std::size_t lrecl = 0;
-    const std::uint32_t* index = nullptr;
 };
 
 // The stored whole number of a byte or int cell.
@@ -226,11 +224,22 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
     if (WK == whole_column)
         isum.assign(p.sum.size(), 0);
     local_values& v0 = p.vals[0];
-    // The interval in locals: the stores to the cells below might alias
-    // the pass's record, which would be read again at every observation.
+    local_values& v1 = p.vals[NV - 1];
+    // The pass's words and the piece's sums in locals: a store to a cell
+    // might alias them, and each would then be read again at every record.
+    // The sums go back to the piece at the end; a piece left to the
+    // one-thread pass is thrown away whole.
     const expr_column_range range = ps.range;
     const int rtype = ps.rtype;
     const std::size_t roff = ps.roff;
+    const std::size_t off0 = ps.offs[0], off1 = ps.offs[1], woff = ps.woff, spoff = ps.spoff, stride = ps.stride;
+    const int type1 = ps.types[1], wtype = ps.wtype, sptype = ps.sptype;
+    const bool allow_missing = ps.allow_missing, fweight = ps.fweight;
+    double* const cell_sum = p.sum.data();
+    std::int64_t* const cell_n = p.n.data();
+    std::int64_t* const cell_isum = isum.data();
+    double total = 0;
+    bool whole = true;
     double w[EXPR_BLOCK];
     for (std::size_t at = b; at < e;) {
         const int i0 = ps.first + int(at);
@@ -267,21 +276,21 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
             else if constexpr (M == 2)
                 on = range.passes(expr_cell(rtype, rec + roff));
             const int i = i0 + j;
-            const double x0 = ds_loadnum(T0, rec + ps.offs[0]);
+            const double x0 = ds_loadnum(T0, rec + off0);
             double x1 = 0;
             bool missing = ds_ismissing(x0);
             if (NV == 2) {
-                x1 = ds_loadnum(ps.types[1], rec + ps.offs[1]);
+                x1 = ds_loadnum(type1, rec + off1);
                 missing = missing || ds_ismissing(x1);
             }
-            if (missing && !ps.allow_missing)
+            if (missing && !allow_missing)
                 return true;
             double wi = 1;
             if (W) {
                 if (WK == block_weights) {
                     wi = w[j];
                 } else {
-                    wi = ds_loadnum(ps.wtype, rec + ps.woff);
+                    wi = ds_loadnum(wtype, rec + woff);
                     // As the evaluator gives the variable: a value that is
                     // not finite is missing.
                     if (WK == number_column && !std::isfinite(wi))
@@ -289,69 +298,57 @@ void count_piece(const pass& ps, piece& p, std::size_t b, std::size_t e)
                 }
                 if (ds_ismissing(wi) || wi == 0)
                     return true;
-                if (on && (wi < 0 || (WK != whole_column && ps.fweight && wi != std::floor(wi)))) {
+                if (on && (wi < 0 || (WK != whole_column && fweight && wi != std::floor(wi)))) {
                     p.redo = true;
                     return false;
                 }
             }
             int k0;
             if constexpr (T0 == DS_BYTE || T0 == DS_INT)
-                k0 = v0.index_raw(rawcell<T0>(rec + ps.offs[0]), x0, i, on);
+                k0 = v0.index_raw(rawcell<T0>(rec + off0), x0, i, on);
             else
                 k0 = v0.index(x0, i, on);
-            const int k1 = NV == 2 ? p.vals[1].index(x1, i, on) : 0;
+            const int k1 = NV == 2 ? v1.index(x1, i, on) : 0;
             if (k0 < 0 || k1 < 0) {
                 if (!on)
                     return true;
                 p.redo = true;
                 return false;
             }
-            if (ps.sptype && ds_loadnum(ps.sptype, rec + ps.spoff) == 0)
+            if (sptype && ds_loadnum(sptype, rec + spoff) == 0)
                 return true;
-            const std::size_t c = std::size_t(k0) * ps.stride + std::size_t(k1);
+            const std::size_t c = std::size_t(k0) * stride + std::size_t(k1);
             if (WK == whole_column) {
                 const auto wn = static_cast<std::int64_t>(wi) * on;
-                isum[c] += wn;
+                cell_isum[c] += wn;
                 itotal += wn;
-                p.n[c] += on;
+                cell_n[c] += on;
             } else {
                 // A finite weight times 0 adds an exact 0.
                 wi *= double(on);
-                p.sum[c] += wi;
+                cell_sum[c] += wi;
                 if (W) {
-                    p.n[c] += on;
-                    p.total += wi;
+                    cell_n[c] += on;
+                    total += wi;
                     // Frequency weights were found whole above.
-                    if (!ps.fweight)
-                        p.whole = p.whole && wi == std::floor(wi);
+                    if (!fweight)
+                        whole = whole && wi == std::floor(wi);
                 }
             }
             return true;
         };
-        if constexpr (M == 2) {
-            // The condition read inline: the loop kit of such loops, with
-            // its prefetch.
-            if (!expr_each_record(i0, len, count))
-                return;
-        } else {
-            const bool in_order = ds_records_in_order(i0, len);
-            const unsigned char* rec = ps.base + std::size_t(ps.index[i0 - 1]) * ps.lrecl;
-            for (int j = 0; j < len; ++j) {
-                if (!in_order)
-                    rec = ps.base + std::size_t(ps.index[i0 - 1 + j]) * ps.lrecl;
-                else if (j > 0)
-                    rec += ps.lrecl;
-                if (!count(j, rec))
-                    return;
-            }
-        }
+        // The loop kit over the block's records, with its prefetch.
+        if (!expr_each_record(i0, len, count))
+            return;
         at += std::size_t(len);
     }
     if (WK == whole_column) {
         for (std::size_t c = 0; c < isum.size(); ++c)
             p.sum[c] = static_cast<double>(isum[c]);
-        p.total = static_cast<double>(itotal);
+        total = static_cast<double>(itotal);
     }
+    p.total = total;
+    p.whole = whole;
 }
 
 template <int T0, int NV, int M>
@@ -452,9 +449,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         ps.sptype = var_type(subpop);
         ps.spoff = std::size_t(std::uint32_t(ds_vartab.mapi[subpop - 1]));
     }
-    ps.base = ds_obsarea.xtraptr;
     ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
-    ps.index = ds_obsarea.index;
 
     // The command's `if` scope (without one, the pass's own) says how the
     // condition runs: one that may run by blocks on worker threads is
