@@ -116,10 +116,11 @@ protected:
     }
 
     // One command by one way: -1 the one-observation loop (nothing read
-    // from the records), 0 the rule's, 1 inline, 2 marked once.
-    answer run_way(bool tab, const std::string& line, int way)
+    // from the records), 0 the rule's, 1 inline, 2 marked once; tabulate
+    // counts in pieces of grain observations on two threads.
+    answer run_way(bool tab, const std::string& line, int way, int grain = 200)
     {
-        way_guard g(std::max(way, 0), 2, 200);
+        way_guard g(std::max(way, 0), 2, grain);
         prs_ifahead::enabled = way >= 0;
         answer a;
         const long runs = expr_column_inline_runs;
@@ -244,4 +245,26 @@ TEST_F(ColumnPaths, InlineAndMarkedGiveTheSameSumsCellsAndCounts)
                 }
         }
     EXPECT_EQ(checked, 4 * 5 * 8 * 8 * 3);
+}
+
+// Without a condition, the pieces read their records through the same loop
+// as with one: the cells of the one-thread pass, with and without weights,
+// from records in their made order and shuffled.
+TEST_F(ColumnPaths, PiecesWithoutAConditionGiveTheOneThreadCells)
+{
+    const char* const lines[] = {"g", "g h", "g [fw=w]", "g h [fw=w]", "xb", "xd xi [fw=w]", "xf [aw=w]"};
+    for (bool wide : {false, true})
+        for (bool shuffled : {false, true}) {
+            build(wide, shuffled);
+            for (const char* line : lines) {
+                const std::string what =
+                    std::string(line) + (wide ? ", wide" : ", narrow") + (shuffled ? ", shuffled" : ", in order");
+                const answer want = run_way(true, line, 0, 1 << 30);
+                ASSERT_EQ(want.rc, 0) << what;
+                EXPECT_FALSE(want.tab_decided) << what;
+                const answer got = run_way(true, line, 0);
+                EXPECT_TRUE(got.tab_decided) << what;
+                EXPECT_TRUE(same(want, got)) << what;
+            }
+        }
 }
