@@ -3,6 +3,7 @@
 // operators only, in one pass over a table that also cuts the text's shape.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -177,6 +178,7 @@ constexpr auto plain_class = [] {
 
 inline unsigned char plain_of(char c) { return plain_class[static_cast<unsigned char>(c)]; }
 inline bool plain_number(unsigned char cls) { return cls == PLAIN_DIGIT || cls == PLAIN_PERIOD; }
+inline bool plain_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 constexpr size_t plain_maxtext = 256;  // longer texts go to extent()
 
@@ -187,91 +189,109 @@ constexpr size_t plain_maxtext = 256;  // longer texts go to extent()
 // before the end or fail (its top-level stopping rules are tested here in
 // the same order); extent() then runs as usual.  The text is text[0, n), or,
 // when Terminated, the text up to its NUL (n unused), which spares the
-// caller a pass to find its length.
+// caller a copy.
+//
+// The scan reads a NUL-terminated text of known length (the caller's own, or
+// a copy of a counted one), so a run of digits stops at the terminator
+// without a bound of its own, and whether the shape can be cut is known
+// before the first character.  The characters that can stop extent() are
+// only the operators (an operator before a blank continues the expression),
+// so the one thing carried from character to character is whether the last
+// one was an operator.
 template <bool Terminated>
 bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, shape_text* sh)
 {
-    if (!Terminated && n > plain_maxtext)
-        return false;
-    const size_t limit = Terminated ? plain_maxtext : n;
+    char own[plain_maxtext + 1];
+    const char* s = text;
+    if constexpr (Terminated) {
+        n = strnlen(text, plain_maxtext + 1);
+        if (n > plain_maxtext)
+            return false;  // longer than the one-pass scan takes
+    } else {
+        if (n > plain_maxtext)
+            return false;
+        std::memcpy(own, text, n);
+        own[n] = '\0';
+        s = own;
+    }
     char copy[plain_maxtext];
-    // The shape is cut in the same pass when the text is short enough (the
-    // copy is never longer than the text); its settings prefix is written by
-    // shape_prefix.  A terminated text learns its length only at its end, so
-    // the shape of a longer one is cut up to the limit and then dropped.
+    // The shape of a text short enough is cut in the same pass (the copy is
+    // never longer than the text); its settings prefix is written by
+    // shape_prefix.
     char* key = nullptr;
     if (sh) {
         sh->nruns = 0;
         sh->keylen = 0;
-        if (Terminated || n <= static_cast<size_t>(shape_maxtext))
+        if (n <= static_cast<size_t>(shape_maxtext))
             key = sh->key + shape_prefixlen;
     }
     size_t k = 0;
-    int parens = 0;
-    char prev = '+';
-    bool skipped = false;
     size_t i = 0;
-    for (;; i++) {
-        if (i >= limit) {
-            if (Terminated && text[i] != '\0')
-                return false;  // longer than the one-pass scan takes
-            break;
-        }
-        const char c = text[i];
+    int parens = 0;
+    bool prevop = true;  // extent() starts as after a "+"
+    bool skipped = false;
+    for (;;) {
+        const char c = s[i];
         const unsigned char cls = plain_of(c);
-        if (cls == PLAIN_END) {
-            if (!Terminated)
-                return false;
-            break;
-        }
-        if (Terminated && i >= static_cast<size_t>(shape_maxtext))
-            key = nullptr;  // too long for a shape
         if (cls == PLAIN_BLANK) {
             skipped = true;
+            i++;
             continue;
+        }
+        if (cls == PLAIN_END) {
+            if (i != n)
+                return false;  // a NUL inside a counted text
+            break;
         }
         if (cls == PLAIN_NO)
             return false;
-        if (parens == 0 && (skipped || c == '=')) {
-            const bool prevop = isopchar(prev, false);
-            if (c == '=' && (i + 1 >= limit || text[i + 1] != '=') && !prevop)
+        if (cls == PLAIN_CHAR) {
+            // "=" (not "==") after an operand ends the expression.
+            if (c == '=' && parens == 0 && s[i + 1] != '=' && !prevop)
                 return false;
-            if (skipped && !prevop && !isopchar(c, false))
-                return false;
-        }
-        if (cls == PLAIN_OPEN) {
-            parens++;
-        } else if (cls == PLAIN_CLOSE) {
-            if (parens == 0)
-                return false;
-            parens--;
-        }
-        skipped = false;
-        if (!plain_number(cls)) {
             copy[k++] = c;
-            prev = c;
             if (key)
                 *key++ = c;
+            prevop = true;
+            skipped = false;
+            i++;
+            continue;
+        }
+        // An operand after blanks, with no operator between, ends it.
+        if (skipped && parens == 0 && !prevop)
+            return false;
+        skipped = false;
+        prevop = false;
+        if (cls == PLAIN_OPEN || cls == PLAIN_CLOSE) {
+            if (cls == PLAIN_OPEN) {
+                parens++;
+            } else {
+                if (parens == 0)
+                    return false;
+                parens--;
+            }
+            copy[k++] = c;
+            if (key)
+                *key++ = c;
+            i++;
             continue;
         }
         // A number goes across at once: it stops nothing.  Its value is read
         // on the way while it is digits only.
         const size_t b = k;
-        copy[k++] = c;
-        bool period = cls == PLAIN_PERIOD;
-        std::uint64_t v = static_cast<std::uint64_t>(c - '0');
-        if (!period) {
-            while (i + 1 < limit && plain_of(text[i + 1]) == PLAIN_DIGIT) {
-                const char d = text[++i];
-                copy[k++] = d;
-                v = v * 10 + static_cast<std::uint64_t>(d - '0');
-            }
+        std::uint64_t v = 0;
+        char d;
+        while (plain_digit(d = s[i])) {
+            copy[k++] = d;
+            v = v * 10 + static_cast<std::uint64_t>(d - '0');
+            i++;
         }
-        while (i + 1 < limit && plain_number(plain_of(text[i + 1]))) {
+        bool period = false;
+        while (plain_number(plain_of(d = s[i]))) {
             period = true;  // the run holds a period (its value is read later)
-            copy[k++] = text[++i];
+            copy[k++] = d;
+            i++;
         }
-        prev = copy[k - 1];
         if (key) {
             // A run of digits and periods is one "0" of the shape; up to
             // 15 digits without a period are an exact integer, the value
@@ -283,18 +303,12 @@ bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, sh
             sh->values[r] = static_cast<double>(v);
         }
     }
-    if (parens != 0 || isopchar(prev, false))
+    if (parens != 0 || prevop)
         return false;
     out.assign(copy, k);
     *endpos = i;
-    if (sh) {
-        if (key && !(Terminated && i > static_cast<size_t>(shape_maxtext))) {
-            sh->keylen = static_cast<int>(key - sh->key);
-        } else {
-            sh->nruns = 0;
-            sh->keylen = 0;
-        }
-    }
+    if (key)
+        sh->keylen = static_cast<int>(key - sh->key);
     return true;
 }
 

@@ -166,3 +166,20 @@ TEST(ExprExtentScan, LongTextsAgreeAtTheLimits)
     EXPECT_GT(n.taken, 100);
     EXPECT_GT(n.declined, 50);
 }
+
+TEST(ExprExtentScan, ANulInsideACountedTextIsNotTaken)
+{
+    // A counted text ends at its count, not at a NUL within it: the one-pass
+    // scan declines such a text wherever the NUL stands.
+    const std::string texts[] = {{"1+\0002", 4}, {"12\0", 3}, {"\0001", 2}, {"(1)\0 ", 5}};
+    for (const std::string& text : texts) {
+        std::string copy;
+        size_t end = 0;
+        EXPECT_FALSE(expr_extent_plain(text, copy, &end)) << text.size();
+    }
+    std::string copy;
+    size_t end = 0;
+    EXPECT_TRUE(expr_extent_plain(std::string_view("12+3\0", 4), copy, &end));
+    EXPECT_EQ(copy, "12+3");
+    EXPECT_EQ(end, 4u);
+}
