@@ -105,34 +105,44 @@ TEST(ExprExtentScan, LoopSumsTakeTheOnePass)
 {
     // What a loop body compiles each pass, and the texts around it that
     // must stay with the full scan.
+    // The shape is its key, then each run of digits and periods with, for
+    // up to 15 digits and no period, the integer they write.
     struct Case {
         const char* text;
         bool taken;
         const char* copy;
+        const char* shape;
     };
     const Case cases[] = {
-        {" 5000050000 + 100000", true, "5000050000+100000"},
-        {"1+2  ", true, "1+2"},
-        {"(1 + 2) * 3", true, "(1+2)*3"},
-        {"1 == 2", true, "1==2"},
-        {"1 2", false, nullptr},    // the scan stops at the blank: "2" is left over
-        {"1 = 2", false, nullptr},  // stops at "="
-        {"1 +", false, nullptr},    // an operator at the end is an error
-        {"(1", false, nullptr},     // too few ')'
-        {"1)", false, nullptr},     // too many ')'
-        {"x + 1", false, nullptr},
-        {"1e5", false, nullptr},
-        {"", false, nullptr},
+        {" 5000050000 + 100000", true, "5000050000+100000", "0+0 0-10=5000050000 11-17=100000"},
+        {"1+2  ", true, "1+2", "0+0 0-1=1 2-3=2"},
+        {"(1 + 2) * 3", true, "(1+2)*3", "(0+0)*0 1-2=1 3-4=2 6-7=3"},
+        {"1 == 2", true, "1==2", "0==0 0-1=1 3-4=2"},
+        {"12345678+87654321.5", true, "12345678+87654321.5", "0+0 0-8=12345678 9-19"},
+        {"999999999999999*1000000000000000", true, "999999999999999*1000000000000000",
+         "0*0 0-15=999999999999999 16-32"},
+        {"00000000123456789+1234567.", true, "00000000123456789+1234567.", "0+0 0-17 18-26"},
+        {"090807060504030 + 9", true, "090807060504030+9", "0+0 0-15=90807060504030 16-17=9"},
+        {"1 2", false, nullptr, nullptr},    // the scan stops at the blank: "2" is left over
+        {"1 = 2", false, nullptr, nullptr},  // stops at "="
+        {"1 +", false, nullptr, nullptr},    // an operator at the end is an error
+        {"(1", false, nullptr, nullptr},     // too few ')'
+        {"1)", false, nullptr, nullptr},     // too many ')'
+        {"x + 1", false, nullptr, nullptr},
+        {"1e5", false, nullptr, nullptr},
+        {"12345678e5", false, nullptr, nullptr},
+        {"", false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string copy;
+        std::string copy, shape;
         size_t end = 0;
-        const bool taken = expr_extent_plain(c.text, copy, &end);
+        const bool taken = expr_extent_plain(c.text, copy, &end, &shape);
         EXPECT_EQ(taken, c.taken);
         if (taken) {
             EXPECT_EQ(copy, c.copy);
             EXPECT_EQ(end, std::string(c.text).size());
+            EXPECT_EQ(shape, c.shape);
         }
     }
 }
