@@ -194,10 +194,9 @@ constexpr size_t plain_maxtext = 256;  // longer texts go to extent()
 // The scan reads a NUL-terminated text of known length (the caller's own, or
 // a copy of a counted one), so a run of digits stops at the terminator
 // without a bound of its own, and whether the shape can be cut is known
-// before the first character.  The characters that can stop extent() are
-// only the operators (an operator before a blank continues the expression),
-// so the one thing carried from character to character is whether the last
-// one was an operator.
+// before the first character.  Of the characters before, extent()'s
+// stopping rules ask only whether the last one was an operator, so that is
+// the one thing carried from character to character.
 template <bool Terminated>
 bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, shape_text* sh)
 {
