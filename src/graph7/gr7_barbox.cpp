@@ -100,7 +100,7 @@ int parse_options(barbox& o)
         return rc;
     if (prs_opt_find(false, 2, "alt"))
         o.alt = 1;
-    gr7k::axisparse('y', o.y, 2, 2, 3, 3);
+    gr7k::axisparse('y', o.y, gr7k::scale_counts::none_or_two);
     return 0;
 }
 

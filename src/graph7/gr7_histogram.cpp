@@ -76,7 +76,7 @@ int parse_options(histogram& h)
     gr7_titleopts(h.titles);
     static const char letters[4] = {'t', 'y', 'x', 'r'};
     for (int a = 0; a < 4; ++a)
-        gr7k::axisparse(letters[a], h.axis[a], 2, 2, 3, 3);
+        gr7k::axisparse(letters[a], h.axis[a], gr7k::scale_counts::two);
     h.axis[AX_Y].present = h.axis[AX_X].present = true;
     if (prs_opt_find(false, 2, "axis"))
         h.frame = 1;

@@ -74,11 +74,11 @@ int listoption(const std::string& name, int min, std::vector<double>& out)
     return out.empty() ? 1 : 2;
 }
 
-void axisparse(char letter, axislists& a, int scalemin, int tickmin, int linemin, int labelmin)
+void axisparse(char letter, axislists& a, scale_counts counts)
 {
     const std::string L(1, letter);
     char buf[200];
-    prs_opt_string((L + "scale").c_str(), scalemin, buf, sizeof buf);
+    prs_opt_string((L + "scale").c_str(), 2, buf, sizeof buf);
     if (const int f = prs_cmd.opts.last_found) {
         std::vector<double> v;
         std::string w;
@@ -103,7 +103,7 @@ void axisparse(char letter, axislists& a, int scalemin, int tickmin, int linemin
             a.scale[0] = v[0];
             a.scale[1] = v[1];
             a.present = true;
-        } else if (ok && v.empty()) {
+        } else if (ok && v.empty() && counts == scale_counts::none_or_two) {
             a.present = true;
         } else {
             prs_cmd.opts.mark[f - 1] = 2;
@@ -114,9 +114,8 @@ void axisparse(char letter, axislists& a, int scalemin, int tickmin, int linemin
         int min;
         bool* on;
         std::vector<double>* list;
-    } lists[3] = {{"tick", tickmin, &a.tickon, &a.ticks},
-                  {"line", linemin, &a.lineon, &a.lines},
-                  {"label", labelmin, &a.labelon, &a.labels}};
+    } lists[3] = {
+        {"tick", 2, &a.tickon, &a.ticks}, {"line", 3, &a.lineon, &a.lines}, {"label", 3, &a.labelon, &a.labels}};
     for (const auto& l : lists) {
         const int k = listoption(L + l.name, l.min, *l.list);
         if (k == 1)

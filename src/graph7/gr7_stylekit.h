@@ -107,10 +107,15 @@ struct axislists {
     std::vector<double> ticks, lines, labels;
 };
 
-// letter + "scale" (two numbers, missing allowed; any other count leaves
-// the option to the final check as incorrectly specified), then the tick,
-// line and label lists with their minimum abbreviations.
-void axisparse(char letter, axislists& a, int scalemin, int tickmin, int linemin, int labelmin);
+// How many numbers an axis's scale option may hold besides two: the bar and
+// box styles take an empty scale(), the others only two numbers.
+enum class scale_counts { two, none_or_two };
+
+// letter + "scale" [2] (two numbers, missing allowed; any other count, or
+// none where counts says two, leaves the option to the final check as
+// incorrectly specified), then the lists letter + "tick" [2], "line" [3] and
+// "label" [3].
+void axisparse(char letter, axislists& a, scale_counts counts);
 // A switch or a list of up to 25 numbers: 0 absent, 1 switch, 2 list.
 int listoption(const std::string& name, int min, std::vector<double>& out);
 // Empties the lists that were filled automatically or by default.

@@ -23,17 +23,11 @@ namespace {
 
 constexpr int MAXY = 20;
 constexpr int MAXPANELS = 400;
-constexpr int MAXLIST = 25;
 
 bool is_missing(double v) { return v >= DS_MISSING; }
 
-struct axisopts {
-    int nscale = 0;
-    double scale[2] = {DS_MISSING, DS_MISSING};
-    bool present = false, reverse = false, log = false;
-    bool tickon = false, lineon = false, labelon = false;
-    bool deflabels = false, defticks = false;
-    std::vector<double> ticks, lines, labels;
+struct axisopts : gr7k::axislists {
+    bool reverse = false, log = false;
     double* lo = nullptr;  // the range of the series the axis describes
     double* hi = nullptr;
 };
@@ -72,95 +66,13 @@ struct twoway {
     bool usesbands = false;
 };
 
-// Numbers of an option's text, separated by blanks or commas; false when a
-// word is no number or there are more than max.
-bool read_numbers(const std::string& text, std::vector<double>& out, std::size_t max, bool missing_ok)
-{
-    out.clear();
-    std::string w;
-    auto flush = [&]() {
-        if (w.empty())
-            return true;
-        double v = 0;
-        if (lex_atod(w.c_str(), &v, missing_ok) != 0 || out.size() >= max)
-            return false;
-        out.push_back(v);
-        w.clear();
-        return true;
-    };
-    for (char c : text) {
-        if (c == ' ' || c == ',') {
-            if (!flush())
-                return false;
-        } else {
-            w += c;
-        }
-    }
-    return flush();
-}
-
-// A switch or a list of numbers: 0 absent, 1 switch, 2 list; -1 bad.
-int list_option(const std::string& name, int min, std::vector<double>& out)
-{
-    if (prs_opt_find(false, min, name.c_str()))
-        return 1;
-    char buf[600];
-    prs_opt_string(name.c_str(), min, buf, sizeof buf);
-    const int f = prs_cmd.opts.last_found;
-    if (!f)
-        return 0;
-    // a number list (ranges such as 0(10)100 too); commas separate like blanks
-    std::string text = buf;
-    for (char& c : text)
-        if (c == ',')
-            c = ' ';
-    double values[MAXLIST];
-    const int n = text.find_first_not_of(' ') == std::string::npos
-                      ? 0
-                      : prs_numlist_real_at(text.c_str(), values, 0, MAXLIST, 0, 0, 0, "");
-    out.assign(values, values + (n > 0 ? n : 0));
-    if (n < 0) {
-        prs_cmd.opts.mark[f - 1] = 2;
-        out.clear();
-        return 0;
-    }
-    return out.empty() ? 1 : 2;
-}
-
 void axisparse(char letter, axisopts& a, bool onlyflags)
 {
     const std::string L(1, letter);
     a.reverse = prs_opt_find(false, 2, (L + "reverse").c_str()) != 0;
     a.log = prs_opt_find(false, 3, (L + "log").c_str()) != 0;
-    if (onlyflags)
-        return;
-    char buf[200];
-    prs_opt_string((L + "scale").c_str(), 2, buf, sizeof buf);
-    if (const int f = prs_cmd.opts.last_found) {
-        std::vector<double> v;
-        if (read_numbers(buf, v, 2, true) && v.size() == 2) {
-            a.nscale = 2;
-            a.scale[0] = v[0];
-            a.scale[1] = v[1];
-            a.present = true;
-        } else {
-            prs_cmd.opts.mark[f - 1] = 2;
-        }
-    }
-    const struct {
-        const char* name;
-        int min;
-        bool* on;
-        std::vector<double>* list;
-    } lists[3] = {
-        {"tick", 2, &a.tickon, &a.ticks}, {"line", 3, &a.lineon, &a.lines}, {"label", 3, &a.labelon, &a.labels}};
-    for (const auto& l : lists) {
-        const int k = list_option(L + l.name, l.min, *l.list);
-        if (k == 1)
-            *l.on = true;
-        if (k)
-            a.present = true;
-    }
+    if (!onlyflags)
+        gr7k::axisparse(letter, a, gr7k::scale_counts::two);
 }
 
 int keyparse(const std::string& name, keyrec& k)

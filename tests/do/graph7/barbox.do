@@ -35,6 +35,9 @@ cap noi graph7 a, bar gap(11)
 display _rc
 cap noi graph7 a, bar yscale(1)
 display _rc
+* the bar and box styles take an empty scale as well
+cap noi graph7 a, bar yscale()
+display _rc
 cap noi graph7 a, bar stack
 display _rc
 * eight groups switch alt on

@@ -69,3 +69,9 @@ graph7 x if g == 3
 gen double big = 1e300
 graph7 big, freq saving(hbig)
 display r(xmin) " " r(xmax) " " r(ymax)
+* a histogram's scale takes two numbers: none, one or three are incorrectly
+* specified
+foreach s in "xscale()" "yscale(1)" "xscale(1,2,3)" {
+    cap noi graph7 x, `s'
+    display _rc
+}
