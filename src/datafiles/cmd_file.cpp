@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zanto/platform/break.h"
@@ -699,6 +701,49 @@ int parse_binfmt(const std::string& w, binfmt& f)
     return bad();
 }
 
+// An integer of n bytes (1, 2 or 4), signed or not, in native order.
+template <bool Signed>
+using int_of_size1 = std::conditional_t<Signed, std::int8_t, std::uint8_t>;
+template <bool Signed>
+using int_of_size2 = std::conditional_t<Signed, std::int16_t, std::uint16_t>;
+template <bool Signed>
+using int_of_size4 = std::conditional_t<Signed, std::int32_t, std::uint32_t>;
+
+template <class I>
+void put_integer(double v, unsigned char* out)
+{
+    const I a = static_cast<I>(v);
+    std::memcpy(out, &a, sizeof a);
+}
+
+template <class I>
+double get_integer(const unsigned char* p)
+{
+    I a;
+    std::memcpy(&a, p, sizeof a);
+    return a;
+}
+
+// v must already be a whole number within the type's range.
+template <bool Signed>
+void store_integer(int n, double v, unsigned char* out)
+{
+    if (n == 1)
+        put_integer<int_of_size1<Signed>>(v, out);
+    else if (n == 2)
+        put_integer<int_of_size2<Signed>>(v, out);
+    else
+        put_integer<int_of_size4<Signed>>(v, out);
+}
+
+template <bool Signed>
+double load_integer(int n, const unsigned char* p)
+{
+    return n == 1   ? get_integer<int_of_size1<Signed>>(p)
+           : n == 2 ? get_integer<int_of_size2<Signed>>(p)
+                    : get_integer<int_of_size4<Signed>>(p);
+}
+
 // The bytes of x in native order for a numeric binary format.
 void encode(const binfmt& f, double x, unsigned char* out)
 {
@@ -714,33 +759,15 @@ void encode(const binfmt& f, double x, unsigned char* out)
         ds_storenum(f.n == 1 ? DS_BYTE : f.n == 2 ? DS_INT : DS_LONG, out, x);
         return;
     }
+    // The integer formats: a missing value becomes the largest value, any
+    // other is truncated and held within the type's range.
     if (f.kind == 'S') {
         const double lim = f.n == 1 ? 127.0 : f.n == 2 ? 32767.0 : 2147483647.0;
-        const double v = miss ? lim : std::clamp(std::trunc(x), -lim, lim);
-        if (f.n == 1) {
-            const std::int8_t a = std::int8_t(v);
-            std::memcpy(out, &a, 1);
-        } else if (f.n == 2) {
-            const std::int16_t a = std::int16_t(v);
-            std::memcpy(out, &a, 2);
-        } else {
-            const std::int32_t a = std::int32_t(v);
-            std::memcpy(out, &a, 4);
-        }
+        store_integer<true>(f.n, miss ? lim : std::clamp(std::trunc(x), -lim, lim), out);
         return;
     }
     const double lim = f.n == 1 ? 255.0 : f.n == 2 ? 65535.0 : 4294967295.0;
-    const double v = miss ? lim : x < 0 ? 0.0 : std::min(std::trunc(x), lim);
-    if (f.n == 1) {
-        const std::uint8_t a = std::uint8_t(v);
-        std::memcpy(out, &a, 1);
-    } else if (f.n == 2) {
-        const std::uint16_t a = std::uint16_t(v);
-        std::memcpy(out, &a, 2);
-    } else {
-        const std::uint32_t a = std::uint32_t(v);
-        std::memcpy(out, &a, 4);
-    }
+    store_integer<false>(f.n, miss ? lim : x < 0 ? 0.0 : std::min(std::trunc(x), lim), out);
 }
 
 double decode(const binfmt& f, const unsigned char* p)
@@ -754,35 +781,8 @@ double decode(const binfmt& f, const unsigned char* p)
         }
         return ds_loadnum(DS_FLOAT, p);
     case 'b': return ds_loadnum(f.n == 1 ? DS_BYTE : f.n == 2 ? DS_INT : DS_LONG, p);
-    case 'S':
-        if (f.n == 1) {
-            std::int8_t a;
-            std::memcpy(&a, p, 1);
-            return a;
-        }
-        if (f.n == 2) {
-            std::int16_t a;
-            std::memcpy(&a, p, 2);
-            return a;
-        }
-        {
-            std::int32_t a;
-            std::memcpy(&a, p, 4);
-            return a;
-        }
-    default:
-        if (f.n == 1)
-            return p[0];
-        if (f.n == 2) {
-            std::uint16_t a;
-            std::memcpy(&a, p, 2);
-            return a;
-        }
-        {
-            std::uint32_t a;
-            std::memcpy(&a, p, 4);
-            return a;
-        }
+    case 'S': return load_integer<true>(f.n, p);
+    default: return load_integer<false>(f.n, p);
     }
 }
 
