@@ -799,6 +799,26 @@ struct loop_passes {
     const bool s_skip = st.flow_skipping;
     bool ran = false;
 
+    // Before each pass: true when the loop ends (an error in the last pass,
+    // `continue, break`, or a Break, which becomes the loop's code).
+    bool must_end(int& rc) const
+    {
+        loop_pump();
+        if (rc || st.continue_state == 2)
+            return true;
+        if (break_rc) {
+            rc = RC_BREAK;
+            return true;
+        }
+        return false;
+    }
+    // One pass with its code in rc; false when `exit` inside the body ended
+    // the level, so the loop goes no further.
+    bool run(int& rc)
+    {
+        rc = pass();
+        return !st.stop_request;
+    }
     int pass()
     {
         st.prog_lineidx = body_line;
@@ -840,12 +860,7 @@ int cmd_forvalues(int)
     double prev = r.first;
     char text[48];
     for (double v = r.first;; v += r.step) {
-        loop_pump();
-        bool end = rc || st.continue_state == 2;
-        if (!end && break_rc) {
-            rc = RC_BREAK;
-            end = true;
-        }
+        bool end = loop.must_end(rc);
         if (!end && (r.step > 0 ? v > r.last : v < r.last))
             end = true;
         if (!end && loop.ran && v == prev)
@@ -856,9 +871,8 @@ int cmd_forvalues(int)
         }
         prev = v;
         mac_resetlen(r.local, text, mac_fmtnumlen(v, text));  // the counter is dropped and defined anew each pass
-        rc = loop.pass();
-        if (st.stop_request)
-            break;  // `exit` inside the body ends the level
+        if (!loop.run(rc))
+            break;
     }
     return loop.finish(rc);
 }
@@ -1035,18 +1049,11 @@ int cmd_foreach(int)
     // leaves the store as dropping and defining would.
     const bool local_is_list = listmac == local;
     for (;;) {
-        loop_pump();
-        if (local_is_list)
+        const bool end = loop.must_end(rc);
+        if (end || local_is_list)
             mac_drop(local);
-        if (rc || st.continue_state == 2) {
-            mac_drop(local);
+        if (end)
             break;
-        }
-        if (break_rc) {
-            mac_drop(local);
-            rc = RC_BREAK;
-            break;
-        }
         // The list's length from its object (text length plus one), not by
         // counting it again each pass: a long list would cost its square.
         int size = 0;
@@ -1061,9 +1068,8 @@ int cmd_foreach(int)
         }
         st.fe_pos = pos;
         mac_reset(local, elem.c_str());  // an empty element leaves it undefined
-        rc = loop.pass();
-        if (st.stop_request)
-            break;  // `exit` inside the body ends the level
+        if (!loop.run(rc))
+            break;
     }
     if (own_list)
         mac_drop(own);

@@ -78,7 +78,8 @@ constexpr std::size_t store_max_bytes = 4u << 20;
 constexpr unsigned store_lock_ms = 3000;
 // The lock is an owner-only file inside the store's folder, not the folder
 // itself: a folder others may read can be opened (and locked) by anyone, a
-// file only this user can open cannot.  It is removed again with the lock.
+// file only this user can open cannot.  The file stays between holders: a
+// copy waiting for the lock waits on the same file the next holder takes.
 constexpr char store_lockname[] = "settings.lock";
 
 // Parses the store's text.

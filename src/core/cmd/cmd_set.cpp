@@ -116,6 +116,16 @@ int h_int_recorded(const set_row& k)
     return rc;
 }
 
+// A whole number alone on the line (zero allowed), then checked to lie in
+// low..high (the message names the keyword word).
+int read_strict_int(const char* word, long low, long high, long* v)
+{
+    int rc = set_parseint(v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
+    if (rc == 0)
+        rc = set_range(word, *v, low, high);
+    return rc;
+}
+
 // ---- Handlers with their own rules -----------------------------------------------------
 
 // The line size goes to the Results context, which keeps it within 40 to 255;
@@ -163,11 +173,8 @@ int h_level(const set_row& k)
 int h_linesize(const set_row&)
 {
     long v = 0;
-    const int rc0 = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
-    if (rc0)
-        return rc0;
-    const int rc = interp_state.version < 700 ? set_range("linesize", v, 10, 32000) : set_range("linesize", v, 40, 255);
-    if (rc)
+    const bool old = interp_state.version < 700;
+    if (const int rc = read_strict_int("linesize", old ? 10 : 40, old ? 32000 : 255, &v))
         return rc;
     apply_linesize(v);
     return 0;
@@ -176,10 +183,7 @@ int h_linesize(const set_row&)
 int h_pagesize(const set_row&)
 {
     long v = 0;
-    int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
-    if (rc == 0)
-        rc = set_range("pagesize", v, 0, 32000);
-    if (rc)
+    if (const int rc = read_strict_int("pagesize", 0, 32000, &v))
         return rc;
     apply_pagesize(v);
     return 0;
@@ -886,10 +890,7 @@ int h_pollrate(const set_row& k)
 int h_parseint_range(const set_row& k)
 {
     long v = 0;
-    int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
-    if (rc == 0)
-        rc = set_range(k.word, v, k.low, k.high);
-    if (rc)
+    if (const int rc = read_strict_int(k.word, k.low, k.high, &v))
         return rc;
     *k.ivalue = static_cast<int>(v);
     return 0;
@@ -898,10 +899,7 @@ int h_parseint_range(const set_row& k)
 int h_unlinktimeout(const set_row&)
 {
     long v = 0;
-    int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
-    if (rc == 0)
-        rc = set_range("unlinktimeout", v, 0, 5000);
-    if (rc)
+    if (const int rc = read_strict_int("unlinktimeout", 0, 5000, &v))
         return rc;
     settings.unlinktimeout = static_cast<std::uint32_t>(v);
     return 0;
