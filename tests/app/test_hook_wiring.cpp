@@ -7,14 +7,18 @@
 // entry that nothing fills and whose empty form skips the work is the fault
 // this test exists for: a behaviour that quietly never happens.
 //
-// The records are found in the shared headers themselves (every global of a
-// type with function-pointer members, and every global function pointer), so
-// that a hook added anywhere fails here until it is listed; the entry counts
-// below say the same at compile time for the records this file includes.
+// The records are found in the headers themselves, the shared ones and each
+// library's private ones (every global of a type with function-pointer
+// members, and every global function pointer, declared extern, inline or
+// static at namespace scope; a const global is a table fixed when the program
+// is built, never a hook), so that a hook added anywhere fails here until it
+// is listed; the entry counts below say the same at compile time for the
+// records this file includes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "dta_private.h"
 #include "support/zdriver.h"
 #include "zanto/core/class_hooks.h"
 #include "zanto/core/fileio.h"
@@ -300,6 +307,10 @@ const hook lone_hooks[] = {
     {"est_collabelhook", [] { return est_collabelhook != nullptr; }, stands::filled, "models_anova"},
     {"con_waitfd_hook", [] { return con_waitfd_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
     {"plat_childwait_hook", [] { return plat_childwait_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
+    // The dataset writer's seams: only tests fill them.
+    {"dta_pwrite", [] { return dta_detail::dta_pwrite != nullptr; }, stands::fallback, "plat_pwrite"},
+    {"dta_startwriteback", [] { return dta_detail::dta_startwriteback != nullptr; }, stands::fallback,
+     "plat_startwriteback"},
 };
 
 // The preference sets: each is loaded, reset and saved through its owner.
@@ -316,6 +327,24 @@ const char* const not_hooks[] = {
     "view_results.cmdproc",
     "view_viewer.cmdproc",
 };
+
+// Records of routines that are tables, not hooks: every entry of these is left
+// out of the listing.
+const char* const not_hook_records[] = {
+    // The callback table a plugin is handed; plugin_table_fill writes every slot.
+    "plugin_table",
+    // The entry points of the database library, found by name when it loads.
+    "haver_state",
+};
+
+// Whether a declared entry belongs to one of the records above.
+bool in_not_hook_record(const std::string& entry)
+{
+    for (const char* r : not_hook_records)
+        if (entry.rfind(std::string(r) + ".", 0) == 0)
+            return true;
+    return false;
+}
 
 // ---- What the sources say --------------------------------------------------------------------------------
 
@@ -362,6 +391,88 @@ std::vector<fs::path> files_under(const fs::path& dir, std::initializer_list<con
     return files;
 }
 
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The statements that stand at namespace scope (in no record and no
+// function body), each without its closing semicolon: preprocessor lines are
+// left out, an initialiser's braces stay in its statement, and a record's or
+// a function's body is passed over whole.
+std::vector<std::string> namespace_scope_statements(const std::string& text)
+{
+    std::string t = text;
+    for (std::size_t i = 0; i < t.size();) {
+        const std::size_t first = t.find_first_not_of(" \t", i);
+        std::size_t eol = t.find('\n', i);
+        if (eol == std::string::npos)
+            eol = t.size();
+        if (first != std::string::npos && first < eol && t[first] == '#')
+            std::fill(t.begin() + static_cast<std::ptrdiff_t>(first), t.begin() + static_cast<std::ptrdiff_t>(eol),
+                      ' ');
+        i = eol + 1;
+    }
+    auto trimmed = [](const std::string& x) {
+        const std::size_t b = x.find_first_not_of(" \t\n");
+        return b == std::string::npos ? std::string() : x.substr(b, x.find_last_not_of(" \t\n") - b + 1);
+    };
+    auto has_word = [](const std::string& x, const char* w) {
+        const std::size_t n = std::strlen(w);
+        for (std::size_t at = x.find(w); at != std::string::npos; at = x.find(w, at + 1))
+            if ((at == 0 || !word_char(x[at - 1])) && (at + n >= x.size() || !word_char(x[at + n])))
+                return true;
+        return false;
+    };
+    auto opens_namespace = [&](const std::string& head) {
+        const std::string h = head.rfind("inline ", 0) == 0 ? trimmed(head.substr(7)) : head;
+        if (h.rfind("namespace", 0) == 0 && h.find_first_of("=(") == std::string::npos)
+            return true;
+        return h.rfind("extern", 0) == 0 && trimmed(h.substr(6)) == "\"C\"";
+    };
+    auto after_braces = [&](std::size_t i) {  // i at '{': the position after its '}'
+        int depth = 0;
+        for (; i < t.size(); ++i) {
+            if (t[i] == '{')
+                ++depth;
+            else if (t[i] == '}' && --depth == 0)
+                return i + 1;
+        }
+        return t.size();
+    };
+    std::vector<std::string> out;
+    std::string stmt;
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if (c == ';') {
+            const std::string done = trimmed(stmt);
+            if (!done.empty())
+                out.push_back(done);
+            stmt.clear();
+            ++i;
+        } else if (c == '}') {  // the end of a namespace
+            stmt.clear();
+            ++i;
+        } else if (c == '{') {
+            const std::string head = trimmed(stmt);
+            if (opens_namespace(head)) {
+                stmt.clear();
+                ++i;
+            } else if (head.find('=') == std::string::npos &&
+                       (has_word(head, "struct") || has_word(head, "class") || has_word(head, "union") ||
+                        has_word(head, "enum") || head.find('(') != std::string::npos)) {
+                i = after_braces(i);
+                stmt.clear();
+            } else {  // an initialiser
+                const std::size_t end = after_braces(i);
+                stmt.append(t, i, end - i);
+                i = end;
+            }
+        } else {
+            stmt += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 // Every hook entry the given headers declare: "global.entry" for each
 // function-pointer member of a global record ("global[].entry" for an array
 // of records), and "global" for a global function pointer.
@@ -402,30 +513,64 @@ std::set<std::string> declared_hooks(const std::vector<std::string>& headers)
                 fields.push_back((*m)[2]);
     }
     std::set<std::string> found;
-    static const std::regex global(R"(\bextern\s+(?:const\s+)?(\w+)\s+(\w+)\s*(\[[^\]]*\])?\s*;)");
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), global); it != std::sregex_iterator(); ++it) {
-        const std::string type = (*it)[1], name = (*it)[2];
-        const bool array = (*it)[3].matched;
-        if (fptypes.count(type) && !array) {
-            found.insert(name);
-            continue;
+    // A global of a record type or of a named pointer type, then a global
+    // pointer written out; the specifiers before them are dropped.
+    static const std::regex specifiers(R"(^(?:(?:extern|inline|static|thread_local)\s+)*)");
+    static const std::regex typed_global(R"(^([\w:]+)\s+(\w+)\s*(\[[^\]]*\])?\s*(?:=[\s\S]*|\{[\s\S]*\})?$)");
+    static const std::regex lone(R"(^[^()]*\(\s*\*\s*(\w+)\s*\)\s*\()");
+    static const std::regex not_a_variable(R"(^(?:typedef|using|template|friend|static_assert|return)\b)");
+    static const std::regex constant(R"(\b(?:const|constexpr|constinit)\b)");
+    for (std::string stmt : namespace_scope_statements(all)) {
+        // Only a statement that names a pointer or a record or pointer type
+        // can declare a hook; the patterns are tried on those alone.
+        bool candidate = stmt.find("(*") != std::string::npos || stmt.find("( *") != std::string::npos;
+        for (std::size_t i = 0; !candidate && i < stmt.size();) {
+            if (!word_char(stmt[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < stmt.size() && word_char(stmt[j]))
+                ++j;
+            const std::string w = stmt.substr(i, j - i);
+            candidate = fptypes.count(w) || records.count(w);
+            i = j;
         }
-        const auto r = records.find(type);
-        if (r != records.end())
-            for (const std::string& f : r->second)
-                found.insert(name + (array ? "[]." : ".") + f);
+        if (!candidate || std::regex_search(stmt, not_a_variable))
+            continue;
+        // A constant (const, constexpr, constinit before the name) is a table
+        // fixed when the program is built, never a hook.
+        if (std::regex_search(stmt.substr(0, stmt.find_first_of("=({[")), constant))
+            continue;
+        stmt = std::regex_replace(stmt, specifiers, "");
+        std::smatch m;
+        if (std::regex_match(stmt, m, typed_global)) {
+            std::string type = m[1];
+            type = type.substr(type.rfind(':') == std::string::npos ? 0 : type.rfind(':') + 1);
+            const std::string name = m[2];
+            const bool array = m[3].matched;
+            if (fptypes.count(type) && !array) {
+                found.insert(name);
+                continue;
+            }
+            const auto r = records.find(type);
+            if (r != records.end())
+                for (const std::string& f : r->second)
+                    found.insert(name + (array ? "[]." : ".") + f);
+        } else if (std::regex_search(stmt, m, lone)) {
+            // A pointer that is itself const is fixed when the program is built.
+            if (stmt.find("* const") == std::string::npos)
+                found.insert(m[1]);
+        }
     }
-    static const std::regex lone(R"(\bextern\s+[^;()]*\(\s*\*\s*(\w+)\s*\)\s*\()");
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), lone); it != std::sregex_iterator(); ++it)
-        found.insert((*it)[1]);
     return found;
 }
 
-// The shared headers' hook entries.
-std::set<std::string> shared_hooks()
+// The hook entries of every header under root, shared or private.
+std::set<std::string> headers_hooks(const fs::path& root)
 {
     std::vector<std::string> texts;
-    for (const fs::path& p : files_under(source_root / "include", {".h"}))
+    for (const fs::path& p : files_under(root, {".h"}))
         texts.push_back(read_file(p));
     return declared_hooks(texts);
 }
@@ -445,8 +590,6 @@ const std::vector<source_file>& sources()
     }();
     return all;
 }
-
-bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Each place where the entry's name stands as a whole name, with whether it
 // is filled there ("entry = ...", not "entry == ...").
@@ -477,10 +620,16 @@ struct call_site {
 std::vector<call_site> call_sites(const std::string& entry)
 {
     std::vector<call_site> sites;
+    // A pointer's own declaration or definition, "type (*name)(...)" or
+    // "type (*space::name)(...)", is no call.
+    static const std::regex declares(R"((?:^|[;{}])\s*(?!return\b)[\w:<>,\s]+\(\s*\*\s*(?:\w+::)*$)");
     each_use(entry, [&](const source_file& f, std::size_t at, bool fills) {
         if (fills)
             return;
         const std::string& t = f.text;
+        const std::size_t from = at < 200 ? 0 : at - 200;
+        if (std::regex_search(t.substr(from, at - from), declares))
+            return;
         std::size_t end = t.find(';', at);
         const std::size_t next = end == std::string::npos ? end : t.find_first_not_of(" \t\n", end + 1);
         if (next != std::string::npos && t.compare(next, 4, "else") == 0)
@@ -548,16 +697,17 @@ TEST(HookWiring, TheTableNamesEachEntryOnce)
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
-// Every hook the shared headers declare is listed here, and every entry
-// listed here is still declared.
+// Every hook a header declares, shared or private, is listed here, and every
+// entry listed here is still declared.
 TEST(HookWiring, EveryDeclaredHookIsListed)
 {
-    const std::set<std::string> declared = shared_hooks(), listed = listed_hooks();
+    const std::set<std::string> declared = headers_hooks(source_root), listed = listed_hooks();
     ASSERT_FALSE(declared.empty()) << "no hook found under " << source_root;
     for (const std::string& name : declared)
-        EXPECT_TRUE(listed.count(name)) << name << " is declared in a shared header but not listed in this test";
+        EXPECT_TRUE(listed.count(name) || in_not_hook_record(name))
+            << name << " is declared in a header but not listed in this test";
     for (const std::string& name : listed)
-        EXPECT_TRUE(declared.count(name)) << name << " is listed in this test but no shared header declares it";
+        EXPECT_TRUE(declared.count(name)) << name << " is listed in this test but no header declares it";
 }
 
 // The finder sees the forms a hook is declared in: a record's pointer
@@ -584,17 +734,61 @@ TEST(HookWiring, TheFinderSeesEveryFormOfHook)
         struct not_a_hook { int n; };
         extern not_a_hook plain_record;
         struct unused_hooks_t { void (*never)(); };
+        #include "some/header.h"
+        namespace inner {
+        inline done_fn planted_inline = nullptr;
+        inline planted_hooks_t planted_inline_hooks{};
+        static void (*planted_static)(int) = nullptr;
+        namespace deeper { extern int (*planted_nested)(const char* s, int n); }
+        }
+        // Not hooks: a function taking a pointer, a pointer type, constant
+        // tables, a local and a member of an inline function's body.
+        void takes(void (*send)(const char* s), int n);
+        using other_fn = void (*)(int);
+        extern const planted_hooks_t fixed_table[];
+        constexpr done_fn fixed_pointer = nullptr;
+        inline void body() { done_fn local = nullptr; static pick_fn kept = nullptr; }
+        struct holder { done_fn member; static pick_fn shared; };
     )"});
-    const std::set<std::string> expected = {"planted_hooks.first", "planted_hooks.second", "planted_hooks.third",
-                                            "planted_sets[].go",   "planted_lone",         "planted_plain"};
+    const std::set<std::string> expected = {"planted_hooks.first",
+                                            "planted_hooks.second",
+                                            "planted_hooks.third",
+                                            "planted_sets[].go",
+                                            "planted_lone",
+                                            "planted_plain",
+                                            "planted_inline",
+                                            "planted_inline_hooks.first",
+                                            "planted_inline_hooks.second",
+                                            "planted_inline_hooks.third",
+                                            "planted_static",
+                                            "planted_nested"};
     EXPECT_EQ(found, expected);
+}
+
+// A hook declared in a library's private header, beside its sources, is
+// found as one in a shared header is: a tree with one planted there fails
+// the listing until the hook is listed.
+TEST(HookWiring, AHookInAPrivateHeaderIsFound)
+{
+    const fs::path root = fs::temp_directory_path() / ("hook_wiring_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "include" / "zanto" / "lib");
+    fs::create_directories(root / "lib");
+    std::ofstream(root / "include" / "zanto" / "lib" / "lib.h") << "extern void (*shared_hook)();\n";
+    std::ofstream(root / "lib" / "lib_private.h")
+        << "namespace lib_detail {\nextern long (*private_hook)(int fd);\ninline void (*inline_hook)() = nullptr;\n}\n";
+    const std::set<std::string> found = headers_hooks(root);
+    fs::remove_all(root);
+    EXPECT_EQ(found, (std::set<std::string>{"shared_hook", "private_hook", "inline_hook"}));
 }
 
 // An entry that may stay empty is called only with its fallback routine
 // beside it; an entry filled before its first use is filled somewhere.
 TEST(HookWiring, AnEmptyEntryHasItsFallbackAtEveryCall)
 {
-    for (const hook& h : hook_table()) {
+    std::vector<hook> all = hook_table();
+    all.insert(all.end(), std::begin(lone_hooks), std::end(lone_hooks));
+    for (const hook& h : all) {
         if (h.how == stands::fallback) {
             const std::vector<call_site> sites = call_sites(h.name);
             EXPECT_FALSE(sites.empty()) << h.name << " is called nowhere";
