@@ -533,6 +533,21 @@ long times(long a, long b)
 // An expression "(...)" compiled as either kind; 0 or the compiler's code.
 int compile(const std::string& text, int kind, expr_code& code) { return expr_compile_text(&code, text, kind); }
 
+// The expression in parentheses at the cursor, compiled: r(198) without the
+// parentheses, r(109) when it is not of the wanted kind (0 a number, 1 a
+// string; -1 either).
+int paren_expr(cursor& c, int wanted, expr_code& code)
+{
+    std::string inner;
+    if (!paren(c, inner))
+        return err_msg(198);
+    if (int rc = compile(inner, EXPR_KIND_ANY, code))
+        return rc;
+    if (wanted >= 0 && code.kind != wanted)
+        return err_msg(109);
+    return 0;
+}
+
 std::vector<char> strbuf() { return std::vector<char>(std::max<std::size_t>(mac_macrolen(), 4096) + 64, 0); }
 
 int text_write(cursor& c, fcmd_handle& h)
@@ -552,11 +567,8 @@ int text_write(cursor& c, fcmd_handle& h)
         if (bad)
             return err_quotes();
         if (ch == '(') {
-            std::string inner;
-            if (!paren(c, inner))
-                return err_msg(198);
             expr_code code{};
-            if (int rc = compile(inner, EXPR_KIND_ANY, code))
+            if (int rc = paren_expr(c, -1, code))
                 return rc;
             std::string out;
             if (code.kind == 1) {
@@ -811,14 +823,9 @@ int binary_write(cursor& c, fcmd_handle& h)
             if (!quoted(c, text, bad)) {
                 if (bad)
                     return err_quotes();
-                std::string inner;
-                if (!paren(c, inner))
-                    return err_msg(198);
                 expr_code code{};
-                if (int rc = compile(inner, EXPR_KIND_ANY, code))
+                if (int rc = paren_expr(c, 1, code))
                     return rc;
-                if (code.kind != 1)
-                    return err_msg(109);
                 auto buf = strbuf();
                 expr_evalstr(&code, 1, buf.data());
                 text = buf.data();
@@ -826,14 +833,9 @@ int binary_write(cursor& c, fcmd_handle& h)
             bytes.assign(std::size_t(f.n), '\0');
             std::memcpy(bytes.data(), text.data(), std::min<std::size_t>(text.size(), std::size_t(f.n)));
         } else {
-            std::string inner;
-            if (!paren(c, inner))
-                return err_msg(198);
             expr_code code{};
-            if (int rc = compile(inner, EXPR_KIND_ANY, code))
+            if (int rc = paren_expr(c, 0, code))
                 return rc;
-            if (code.kind != 0)
-                return err_msg(109);
             unsigned char b[8] = {};
             encode(f, expr_evalnum(&code, 1), b);
             to_file_order(h, b, f.n);
