@@ -19,7 +19,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/lang/parse.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/worker_loops.h"
 #include "zanto/lang/argparse.h"

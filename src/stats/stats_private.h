@@ -18,7 +18,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/models_linear/linear.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"

@@ -423,7 +423,7 @@ TEST(IfSample, OnlyTheScopeRecognisesAComparisonReadFromTheRecords)
     }
     std::sort(found.begin(), found.end());
     // The declaration, the definition and the scope.
-    const std::vector<std::string> want = {"expr/column_test.cpp", "include/zanto/expr/column_test.h",
+    const std::vector<std::string> want = {"expr/column_condition.cpp", "include/zanto/expr/column_condition.h",
                                            "interp/if_ahead.cpp"};
     EXPECT_EQ(found, want);
 }

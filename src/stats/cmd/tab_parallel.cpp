@@ -18,7 +18,7 @@
 // message are those of the one-thread pass).
 //
 // An `if` condition that compares two variables or a variable and a
-// constant (zanto/expr/column_test.h) is read from the records the pass
+// constant (zanto/expr/column_condition.h) is read from the records the pass
 // counts: inline in the counting loop itself, as each record is counted,
 // where the one rule of expr_column_inline says so (a variable against a
 // constant), else marked a block at a time just before the block is
@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "tab_cmd.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/expr.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"

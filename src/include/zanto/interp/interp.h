@@ -167,7 +167,7 @@ public:
     prs_ifahead& operator=(const prs_ifahead&) = delete;
     // The one question a command asks before it reads the condition from
     // the records as it reads its values: the scope's condition as a
-    // comparison of variables and constants (zanto/expr/column_test.h)
+    // comparison of variables and constants (zanto/expr/column_condition.h)
     // when the scope answers it and it is one, else null.  The scope's own
     // marks and counts are made from it then too, so every command takes
     // the same path for the same condition.  It lives as long as the scope
