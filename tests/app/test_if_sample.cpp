@@ -231,6 +231,27 @@ struct answered_case {
     long answered;
 };
 
+// No error so far: no Results line of its own "r(#);" (options such as
+// idvar() hold "r(" too).
+void expect_no_error(zdriver& d, const std::string& line)
+{
+    const std::vector<std::string>& r = d.results();
+    EXPECT_TRUE(std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
+        << line << "\n"
+        << d.results_text();
+}
+
+// The last step: the worker threads and the grain put back, and the end.
+void end_with_workers_reset(zdriver& d, int grain)
+{
+    d.step([&d, grain] {
+        plat_setworkers(0);
+        expr_threadgrain = grain;
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
 // Runs the setup lines and prepare, then each case on one worker thread and
 // on four: each must answer its observations from the marks and fail nothing.
 void expect_answered_from_marks(std::initializer_list<const char*> setup, std::span<const answered_case> cases,
@@ -256,21 +277,11 @@ void expect_answered_from_marks(std::initializer_list<const char*> setup, std::s
             });
             d.step([&, workers] {
                 EXPECT_EQ(prs_ifahead::answered - before, c.answered) << c.line << ", " << workers << " workers";
-                // No error (a line of its own "r(#);"; options such as idvar() hold "r(" too).
-                const std::vector<std::string>& r = d.results();
-                EXPECT_TRUE(
-                    std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
-                    << c.line << "\n"
-                    << d.results_text();
+                expect_no_error(d, c.line);
             });
         }
     }
-    d.step([&] {
-        plat_setworkers(0);
-        expr_threadgrain = grain;
-        d.submit("exit, clear");
-    });
-    d.run();
+    end_with_workers_reset(d, grain);
 }
 
 // drop, keep and predict read the marks evaluated ahead: one answer per
@@ -387,19 +398,10 @@ TEST(IfSample, EveryCommandTakesTheSamePathForTheSameCondition)
                 });
                 d.step([&, workers, line] {
                     EXPECT_EQ(prs_ifahead::column_reads > before, c.columns) << line << ", " << workers << " workers";
-                    const std::vector<std::string>& r = d.results();
-                    EXPECT_TRUE(
-                        std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
-                        << line << "\n"
-                        << d.results_text();
+                    expect_no_error(d, line);
                 });
             }
-    d.step([&] {
-        plat_setworkers(0);
-        expr_threadgrain = grain;
-        d.submit("exit, clear");
-    });
-    d.run();
+    end_with_workers_reset(d, grain);
 }
 
 // The comparison is recognised in one place, the scope's: no other file of

@@ -13,9 +13,10 @@ once the same way, and exits 1 when there is one.
 """
 import json
 import os
-import shlex
 import sys
 from collections import Counter
+
+from layers import command_words
 
 build = os.path.abspath(sys.argv[1])
 databases = [os.path.join(build, 'compile_commands.json')]
@@ -24,20 +25,8 @@ if sys.argv[2:] == ['threads']:
 
 
 def same_way(entry):
-    """The command without what names its own output."""
-    words = shlex.split(entry['command'])
-    out, skip = [], False
-    for w in words:
-        if skip:
-            skip = False
-            continue
-        if w in ('-o', '-MF', '-MT', '-MQ'):
-            skip = True
-            continue
-        if w in ('-MD', '-MMD'):
-            continue
-        out.append(w)
-    return os.path.normpath(os.path.join(entry['directory'], entry['file'])), ' '.join(out)
+    """The file and its command without what names its own output."""
+    return os.path.normpath(os.path.join(entry['directory'], entry['file'])), ' '.join(command_words(entry))
 
 
 seen = Counter()
