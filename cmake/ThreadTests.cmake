@@ -1,20 +1,143 @@
-# Shared by the separate builds of the worker-thread tests (tests/tsan,
-# tests/opt), included after their project() and link options: the
-# libraries of src/, built only as far as their tests need them and
-# unoptimised, without debug information and warnings (a worker never runs
-# most of that code; each build sets its own options on the code that
-# does), and the function that builds one test.
+# Shared by the separate builds of the worker-thread tests (tests/threads,
+# which makes both kinds at once, and tests/tsan and tests/opt, each alone),
+# included after their project(): the libraries of src/, built once and
+# only as far as the tests need them, unoptimised, without debug
+# information and warnings (a worker never runs most of that code), and the
+# functions that make one kind of build of the code that does run there and
+# its tests.
 add_compile_options(-O0 -g0 -ffp-contract=off -w)
 include(${CMAKE_CURRENT_LIST_DIR}/Zanto.cmake)
 add_subdirectory(${ZANTO_SRC} zanto EXCLUDE_FROM_ALL)
 find_package(GTest REQUIRED)
 
-# thread_test(<executable> <library> <folder of its private headers> <options> <test files>...)
-# The test files of tests/ linked against zanto_<library>, compiled with the
-# options (a list).
-function(thread_test exe lib dir options)
+# thread_kind(<kind> OPTIONS <options>... [LINK_OPTIONS <options>...]
+#             LIBRARIES <libraries>... FILES <files of src/>...)
+# The code that runs on worker threads built again with the options: every
+# file of the libraries named and the files named, an object library
+# <kind>_hot_<library> for each library they come from, compiled with that
+# library's include folders and usage requirements.  A test of the kind
+# links them before the libraries: each object defines every routine its
+# plain copy in the library's archive does, so the linker never takes the
+# plain copy, and the rest of each library is shared by every kind.
+function(thread_kind kind)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;LINK_OPTIONS;LIBRARIES;FILES" ${ARGN})
+  set(libs "")
+  foreach(lib ${ARG_LIBRARIES})
+    get_target_property(srcs zanto_${lib} SOURCES)
+    set(hot_${lib} ${srcs})
+    list(APPEND libs ${lib})
+  endforeach()
+  foreach(file ${ARG_FILES})
+    get_filename_component(dir ${file} DIRECTORY)
+    string(REPLACE "/" "_" lib ${dir})
+    if(NOT TARGET zanto_${lib})
+      message(FATAL_ERROR "thread_kind: no library for ${file}")
+    endif()
+    list(APPEND hot_${lib} ${ZANTO_SRC}/${file})
+    list(APPEND libs ${lib})
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  foreach(lib ${libs})
+    add_library(${kind}_hot_${lib} OBJECT ${hot_${lib}})
+    target_include_directories(${kind}_hot_${lib} PRIVATE $<TARGET_PROPERTY:zanto_${lib},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${kind}_hot_${lib} PRIVATE $<TARGET_PROPERTY:zanto_${lib},COMPILE_DEFINITIONS>)
+    get_target_property(deps zanto_${lib} LINK_LIBRARIES)
+    if(deps)
+      target_link_libraries(${kind}_hot_${lib} PRIVATE ${deps})
+    endif()
+    target_compile_options(${kind}_hot_${lib} PRIVATE ${ARG_OPTIONS})
+  endforeach()
+  set_property(GLOBAL PROPERTY ZANTO_KIND_LIBS_${kind} ${libs})
+  set_property(GLOBAL APPEND PROPERTY ZANTO_KINDS ${kind})
+  set_property(GLOBAL PROPERTY ZANTO_KIND_WHOLE_${kind} ${ARG_LIBRARIES})
+  set_property(GLOBAL PROPERTY ZANTO_KIND_FILES_${kind} ${ARG_FILES})
+  set_property(GLOBAL PROPERTY ZANTO_KIND_OPTIONS_${kind} ${ARG_OPTIONS})
+  set_property(GLOBAL PROPERTY ZANTO_KIND_LINK_OPTIONS_${kind} ${ARG_LINK_OPTIONS})
+endfunction()
+
+# The zanto_ libraries lib links, itself included, into the variable out.
+function(zanto_link_closure lib out)
+  set(seen ${lib})
+  set(todo ${lib})
+  while(todo)
+    list(POP_FRONT todo cur)
+    get_target_property(deps zanto_${cur} INTERFACE_LINK_LIBRARIES)
+    foreach(dep ${deps})
+      if(dep MATCHES "^zanto_(.+)$")
+        set(name ${CMAKE_MATCH_1})
+        if(NOT name IN_LIST seen)
+          list(APPEND seen ${name})
+          list(APPEND todo ${name})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# thread_test(<kind> <name> <library> <folder of its private headers> <test files>...)
+# The executable <kind>_<name>: the test files of tests/ compiled with the
+# kind's options, linked against the kind's objects of the libraries it
+# links and zanto_<library>.
+function(thread_test kind name lib dir)
+  set(exe ${kind}_${name})
   add_executable(${exe} ${ARGN})
+  get_property(hot GLOBAL PROPERTY ZANTO_KIND_LIBS_${kind})
+  get_property(options GLOBAL PROPERTY ZANTO_KIND_OPTIONS_${kind})
+  get_property(link_options GLOBAL PROPERTY ZANTO_KIND_LINK_OPTIONS_${kind})
+  zanto_link_closure(${lib} linked)
+  foreach(l ${linked})
+    if(l IN_LIST hot)
+      target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${kind}_hot_${l}>)
+    endif()
+  endforeach()
   target_include_directories(${exe} PRIVATE ${ZANTO_SRC}/${dir} ${ZANTO_ROOT}/tests)
   target_link_libraries(${exe} PRIVATE zanto_${lib} GTest::gtest GTest::gtest_main)
   target_compile_options(${exe} PRIVATE ${options})
+  target_link_options(${exe} PRIVATE ${link_options})
+endfunction()
+
+# After the kinds and their tests: a library or a file that every kind
+# builds is never taken from its plain archive (each test links the kind's
+# objects of it), so its plain copy is not compiled: it leaves the archive,
+# and a library left without files gets an empty one.
+function(thread_kinds_done)
+  get_property(kinds GLOBAL PROPERTY ZANTO_KINDS)
+  foreach(what WHOLE FILES)
+    set(every "")
+    set(first ON)
+    foreach(kind ${kinds})
+      get_property(items GLOBAL PROPERTY ZANTO_KIND_${what}_${kind})
+      if(first)
+        set(every ${items})
+        set(first OFF)
+      else()
+        set(both "")
+        foreach(item ${every})
+          if(item IN_LIST items)
+            list(APPEND both ${item})
+          endif()
+        endforeach()
+        set(every ${both})
+      endif()
+    endforeach()
+    set(every_${what} ${every})
+  endforeach()
+  set(empty ${CMAKE_BINARY_DIR}/empty_library.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "")
+  endif()
+  foreach(lib ${every_WHOLE})
+    set_property(TARGET zanto_${lib} PROPERTY SOURCES ${empty})
+  endforeach()
+  foreach(file ${every_FILES})
+    get_filename_component(dir ${file} DIRECTORY)
+    string(REPLACE "/" "_" lib ${dir})
+    get_target_property(srcs zanto_${lib} SOURCES)
+    list(REMOVE_ITEM srcs ${ZANTO_SRC}/${file})
+    if(NOT srcs)
+      set(srcs ${empty})
+    endif()
+    set_property(TARGET zanto_${lib} PROPERTY SOURCES ${srcs})
+  endforeach()
 endfunction()

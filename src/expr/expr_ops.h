@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "zanto/core/made_number.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/mathfn.h"
 

@@ -1,7 +1,10 @@
 // The `if` test of a command's sample evaluated ahead: the marks of a
 // stretch of observations at once through the block evaluator, on worker
 // threads where the condition allows (prs_ifahead), and the count of the
-// observations that pass (prs_ifcount).  A condition whose value for an
+// observations that pass (prs_ifahead::count, prs_ifcount).  One driver
+// answers a stretch for both, and for the commands that read the condition
+// from the records themselves one question (reads_columns) says whether
+// the comparison is read from the records.  A condition whose value for an
 // observation depends on that observation alone (and on cells of others
 // through subscripts, which a command that writes none of them leaves as
 // they are) has the same value whenever it is evaluated, so the marks are
@@ -16,7 +19,7 @@
 #include "zanto/interp/interp.h"
 #include "zanto/data/dataset.h"
 #include "zanto/lang/parse.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/expr.h"
 #include "zanto/expr/worker_loops.h"
 #include "zanto/lang/argparse.h"
@@ -26,6 +29,7 @@
 prs_ifahead* prs_ifahead::current_ = nullptr;
 bool prs_ifahead::enabled = true;
 long prs_ifahead::answered = 0;
+long prs_ifahead::column_reads = 0;
 
 namespace {
 
@@ -82,15 +86,35 @@ int each_block(expr_code* rec, bool mt, bool poll, int b, int e, Take&& take)
     return 0;
 }
 
-// The mark of each of observations b..e-1 at out[obs - b] (a value other
-// than 0, "." included, passes).
-void block_marks(expr_code* rec, bool mt, int b, int e, unsigned char* out)
-{
-    each_block(rec, mt, false, b, e, [&](int i, const double* v, int n) {
+// What the driver makes of the answers: the marks of observations from
+// `first` on at out[obs - first] (a value other than 0, "." included,
+// passes), or their count.  Each piece has a sink of its own (piece());
+// finish() hands its part on.
+struct mark_sink {
+    unsigned char* out;
+    int first;
+    mark_sink piece() const { return *this; }
+    void column(const expr_column_test& t, int i, int n) { expr_column_marks(t, i, n, out + (i - first)); }
+    void values(int i, const double* v, int n)
+    {
         for (int j = 0; j < n; ++j)
-            out[i - b + j] = v[j] != 0;
-    });
-}
+            out[i - first + j] = v[j] != 0;
+    }
+    void finish(mark_sink&) {}
+};
+
+struct count_sink {
+    std::atomic<long>* total;
+    long n = 0;
+    count_sink piece() const { return count_sink{total}; }
+    void column(const expr_column_test& t, int i, int k) { n += expr_column_count(t, i, i + k - 1); }
+    void values(int, const double* v, int k)
+    {
+        for (int j = 0; j < k; ++j)
+            n += v[j] != 0;
+    }
+    void finish(count_sink& p) { total->fetch_add(p.n, std::memory_order_relaxed); }
+};
 
 bool worth_threads(int first, int last) { return plat_workers() > 1 && expr_worth_pieces(first, last); }
 
@@ -143,44 +167,69 @@ void prs_ifahead::start()
     const int mode = last_ >= first_ && last_ <= ds_nobs() && first_ >= 1 ? condition_mode(&prs_ifcode(), written_) : 0;
     ahead_ = mode > 0;
     threads_ = mode == 2;
-    const std::size_t need = ahead_ ? std::size_t(last_ - first_ + 1) : 0;
+    // A comparison of variables and constants is answered by the loop that
+    // reads it from the records (under the bounds in force now, which a
+    // change starts the scope again for), without its program run a block
+    // at a time: for the scope's marks and counts, and for every command
+    // that asks.
+    if (!test_)
+        test_ = std::make_unique<expr_column_test>();
+    column_ = ahead_ && expr_column_test_of(&prs_ifcode(), test_.get());
+}
+
+template <class Sink>
+int prs_ifahead::drive(int b, int e, bool poll, Sink& sink)
+{
+    expr_code* rec = &prs_ifcode();
+    column_reads += column_;
+    auto piece = [&](int pb, int pe, bool pp) {
+        Sink part = sink.piece();
+        int rc = 0;
+        if (column_) {
+            for (int i = pb; i < pe && rc == 0; i += EXPR_BLOCK) {
+                const int n = std::min(EXPR_BLOCK, pe - i);
+                if (pp && (rc = brk_poll(n)) != 0)
+                    break;
+                part.column(*test_, i, n);
+            }
+        } else {
+            rc = each_block(rec, threads_, pp, pb, pe, [&](int i, const double* v, int n) { part.values(i, v, n); });
+        }
+        sink.finish(part);
+        return rc;
+    };
+    if (threads_ && worth_threads(b, e - 1)) {
+        // A Break stops the pieces; its code is the one the calling thread polled.
+        expr_run_pieces(b, e, [&](int pb, int pe) { piece(pb, pe, false); });
+        return poll ? break_rc : 0;
+    }
+    return piece(b, e, poll);
+}
+
+void prs_ifahead::fill_to(int obs)
+{
+    const std::size_t need = std::size_t(last_ - first_ + 1);
     if (need > room_) {
         marks_.reset();
         marks_.reset(new unsigned char[need]);
         room_ = need;
     }
-}
-
-void prs_ifahead::fill_to(int obs)
-{
     const int b = first_ + filled_;
     const int e = std::min(last_, std::max(obs, b + ahead_stretch - 1)) + 1;
-    unsigned char* out = marks_.get() + filled_;
-    expr_code* rec = &prs_ifcode();
-    // A comparison of variables and constants is marked once by the loop
-    // that reads it from the records (the marks every pass and variable of
-    // the command read), without its program run a block at a time.
-    expr_column_test test;
-    const bool column = threads_ && expr_column_test_of(rec, &test);
-    auto mark = [&](int pb, int pe) {
-        if (column)
-            expr_column_marks(test, pb, pe - pb, out + (pb - b));
-        else
-            block_marks(rec, threads_, pb, pe, out + (pb - b));
-    };
-    if (threads_ && worth_threads(b, e - 1))
-        expr_run_pieces(b, e, mark);
-    else
-        mark(b, e);
+    mark_sink sink{marks_.get() + filled_, b};
+    drive(b, e, false, sink);
     filled_ = e - first_;
 }
 
-int prs_ifahead::mode()
+const expr_column_test* prs_ifahead::reads_columns()
 {
-    if (!answers())
-        return 0;
-    return threads_ ? 2 : 1;
+    if (!answers() || !column_)
+        return nullptr;
+    ++column_reads;
+    return test_.get();
 }
+
+bool prs_ifahead::runs_on_workers() { return answers() && threads_; }
 
 int prs_ifahead::test(int obs)
 {
@@ -202,6 +251,31 @@ const unsigned char* prs_ifahead::marks(int first, int last)
     return marks_.get() + (first - first_);
 }
 
+int prs_ifahead::count(int first, int last, long* n)
+{
+    *n = 0;
+    if (last < first)
+        return 0;
+    if (!answers() || first < first_ || last > last_) {
+        expr_code* rec = &prs_ifcode();
+        long k = 0;
+        for (int i = first; i <= last; ++i) {
+            if (int rc = brk_poll())
+                return rc;
+            if (!prs_cmd.if_given || expr_evalnum(rec, i) != 0)
+                ++k;
+        }
+        *n = k;
+        return 0;
+    }
+    std::atomic<long> total{0};
+    count_sink sink{&total};
+    const int rc = drive(first, last + 1, true, sink);
+    if (rc == 0)
+        *n = total.load();
+    return rc;
+}
+
 int prs_ifcount(int first, int last, long* count)
 {
     *count = 0;
@@ -211,60 +285,6 @@ int prs_ifcount(int first, int last, long* count)
         *count = long(last) - first + 1;
         return 0;
     }
-    expr_code* rec = &prs_ifcode();
-    const int mode = last <= ds_nobs() && first >= 1 ? condition_mode(rec, {}) : 0;
-    auto tally = [](long& n) {
-        return [&n](int, const double* v, int k) {
-            for (int j = 0; j < k; ++j)
-                n += v[j] != 0;
-        };
-    };
-    expr_column_test test;
-    if (mode == 2 && expr_column_test_of(rec, &test)) {
-        // A comparison of variables and constants: counted as it is read
-        // from the records, in pieces on the worker threads where worth it.
-        if (worth_threads(first, last)) {
-            std::atomic<long> total{0};
-            expr_run_pieces(first, last + 1, [&](int b, int e) {
-                total.fetch_add(expr_column_count(test, b, e - 1), std::memory_order_relaxed);
-            });
-            *count = total.load();
-            return break_rc;
-        }
-        long n = 0;
-        for (int i = first; i <= last; i += EXPR_BLOCK) {
-            const int e = std::min(last, i + EXPR_BLOCK - 1);
-            if (int rc = brk_poll(e - i + 1))
-                return rc;
-            n += expr_column_count(test, i, e);
-        }
-        *count = n;
-        return 0;
-    }
-    if (mode == 2 && worth_threads(first, last)) {
-        std::atomic<long> total{0};
-        expr_run_pieces(first, last + 1, [&](int b, int e) {
-            long n = 0;
-            each_block(rec, true, false, b, e, tally(n));
-            total.fetch_add(n, std::memory_order_relaxed);
-        });
-        *count = total.load();
-        return break_rc;
-    }
-    if (mode > 0) {
-        long n = 0;
-        if (int rc = each_block(rec, false, true, first, last + 1, tally(n)))
-            return rc;
-        *count = n;
-        return 0;
-    }
-    long n = 0;
-    for (int i = first; i <= last; ++i) {
-        if (int rc = brk_poll())
-            return rc;
-        if (expr_evalnum(rec, i) != 0)
-            ++n;
-    }
-    *count = n;
-    return 0;
+    prs_ifahead own;
+    return own.count(first, last, count);
 }

@@ -18,7 +18,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/models_linear/linear.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/lang/parse.h"
@@ -298,9 +298,8 @@ int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr, int passes = 1)
         // scope made once for every pass and variable are read; the same
         // observations in the same order, without a call per observation.
         prs_ifahead* ahead = prs_ifahead::current();
-        expr_column_test t;
         expr_column_range r;
-        if (ahead->mode() > 0 && expr_column_test_of(&prs_ifcode(), &t) && expr_column_range_of(t, &r)) {
+        if (const expr_column_test* t = ahead->reads_columns(); t && expr_column_range_of(*t, &r)) {
             expr_column_reading how;
             how.tested = r.var;
             how.variables = std::max(prs_cmd.vl_count, 1);

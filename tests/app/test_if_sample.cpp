@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -229,6 +231,27 @@ struct answered_case {
     long answered;
 };
 
+// No error so far: no Results line of its own "r(#);" (options such as
+// idvar() hold "r(" too).
+void expect_no_error(zdriver& d, const std::string& line)
+{
+    const std::vector<std::string>& r = d.results();
+    EXPECT_TRUE(std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
+        << line << "\n"
+        << d.results_text();
+}
+
+// The last step: the worker threads and the grain put back, and the end.
+void end_with_workers_reset(zdriver& d, int grain)
+{
+    d.step([&d, grain] {
+        plat_setworkers(0);
+        expr_threadgrain = grain;
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
 // Runs the setup lines and prepare, then each case on one worker thread and
 // on four: each must answer its observations from the marks and fail nothing.
 void expect_answered_from_marks(std::initializer_list<const char*> setup, std::span<const answered_case> cases,
@@ -254,21 +277,11 @@ void expect_answered_from_marks(std::initializer_list<const char*> setup, std::s
             });
             d.step([&, workers] {
                 EXPECT_EQ(prs_ifahead::answered - before, c.answered) << c.line << ", " << workers << " workers";
-                // No error (a line of its own "r(#);"; options such as idvar() hold "r(" too).
-                const std::vector<std::string>& r = d.results();
-                EXPECT_TRUE(
-                    std::none_of(r.begin(), r.end(), [](const std::string& l) { return l.rfind("r(", 0) == 0; }))
-                    << c.line << "\n"
-                    << d.results_text();
+                expect_no_error(d, c.line);
             });
         }
     }
-    d.step([&] {
-        plat_setworkers(0);
-        expr_threadgrain = grain;
-        d.submit("exit, clear");
-    });
-    d.run();
+    end_with_workers_reset(d, grain);
 }
 
 // drop, keep and predict read the marks evaluated ahead: one answer per
@@ -334,6 +347,87 @@ TEST(IfSample, EstimatorsAndOtherCommandsReadTheMarksEvaluatedAhead)
                                 "quietly regress y x", "_predict double r, resid", "generate one = 1",
                                 "generate byte smp = 1", "global ML_samp smp", "global ML_n 1", "global ML_x1 b"},
                                cases, [](zdriver& d) { odbc_source(d.work_dir()); });
+}
+
+// Every command that can read its condition from the records asks the scope
+// one question and takes the path it answers: for the same condition,
+// summarize (with and without meanonly, one variable and two), tabulate
+// (one- and two-way) and count all read it from the records, or none does,
+// on one thread and on four.  A command that recognised the comparison
+// itself, or gated it by how the program runs, would differ from the others
+// on some row.
+TEST(IfSample, EveryCommandTakesTheSamePathForTheSameCondition)
+{
+    struct condition_case {
+        const char* cond;
+        bool columns;  // a comparison of variables and constants
+    };
+    const condition_case conds[] = {
+        {"x < 0.5", true},
+        {"0.3 >= y", true},
+        {"x != y", true},
+        {"x < x[_n-1]", true},
+        {"g == .", true},
+        {"x + 0 < 0.5", false},
+        {"x < 0.5 & y > 1", false},
+        {"x", false},
+        {"s == \"ab\"", false},
+        {"sum(b) < 300", false},
+        {"_rc == 0 & x > .2", false},
+    };
+    const char* const commands[] = {"summarize x if %", "summarize x if %, meanonly", "summarize x y if %",
+                                    "tabulate g if %",  "tabulate g b if %",          "count if %"};
+    zdriver d;
+    const int grain = expr_threadgrain;
+    long before = 0;
+    for (const char* line :
+         {"set obs 3000", "set seed 11", "generate double x = uniform()", "generate y = 2*x + uniform()",
+          "generate int g = mod(_n, 6)", "generate byte b = 1 + mod(_n, 5)",
+          "generate str3 s = cond(mod(_n, 3) == 0, \"ab\", \"c\")"})
+        d.step([&d, line] { d.submit(line); });
+    for (unsigned workers : {1u, 4u})
+        for (const condition_case& c : conds)
+            for (const char* command : commands) {
+                std::string line = command;
+                line.replace(line.find('%'), 1, c.cond);
+                d.step([&, workers, line] {
+                    plat_setworkers(workers);
+                    expr_threadgrain = 37;
+                    before = prs_ifahead::column_reads;
+                    d.submit("quietly " + line);
+                });
+                d.step([&, workers, line] {
+                    EXPECT_EQ(prs_ifahead::column_reads > before, c.columns) << line << ", " << workers << " workers";
+                    expect_no_error(d, line);
+                });
+            }
+    end_with_workers_reset(d, grain);
+}
+
+// The comparison is recognised in one place, the scope's: no other file of
+// the program asks for it, so a command cannot read the condition from the
+// records by a gate of its own (found from the sources, so that a caller
+// nobody remembered fails here).
+TEST(IfSample, OnlyTheScopeRecognisesAComparisonReadFromTheRecords)
+{
+    namespace fs = std::filesystem;
+    const fs::path root{ZANTO_SOURCE_SRC};
+    const std::string asked = "expr_column_test_of(";
+    std::vector<std::string> found;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(e.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (text.find(asked) != std::string::npos)
+            found.push_back(fs::relative(e.path(), root).generic_string());
+    }
+    std::sort(found.begin(), found.end());
+    // The declaration, the definition and the scope.
+    const std::vector<std::string> want = {"expr/column_condition.cpp", "include/zanto/expr/column_condition.h",
+                                           "interp/if_ahead.cpp"};
+    EXPECT_EQ(found, want);
 }
 
 TEST(IfSample, CommandFamiliesAgainstTheOneObservationLoop)

@@ -18,10 +18,11 @@ the file with one).  Prints every offence and exits 1 when there is one.
 """
 import json
 import os
-import shlex
 import subprocess
 import sys
 import tempfile
+
+from layers import command_words
 
 root, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 with open(os.path.join(build, 'compile_commands.json')) as f:
@@ -43,18 +44,7 @@ for e in entries:
 def syntax_only(entry, source, extra=()):
     """The entry's command checking source, syntax only, writing nothing
     (extra: options added to the command)."""
-    words = shlex.split(entry['command'])
-    out, skip = [], False
-    for w in words:
-        if skip:
-            skip = False
-            continue
-        if w in ('-o', '-MF', '-MT', '-MQ'):
-            skip = True
-            continue
-        if w in ('-MD', '-MMD', '-c'):
-            continue
-        out.append(w)
+    out = [w for w in command_words(entry) if w != '-c']
     original = os.path.normpath(os.path.join(entry['directory'], entry['file']))
     out = [source if os.path.normpath(os.path.join(entry['directory'], w)) == original else w for w in out]
     return subprocess.run(out + list(extra) + ['-fsyntax-only'], cwd=entry['directory'], capture_output=True, text=True)

@@ -2,6 +2,7 @@
 src/CMakeLists.txt: shared by the layer checks."""
 import os
 import re
+import shlex
 
 
 def read(path):
@@ -40,3 +41,20 @@ def library_uses(root, problems=None):
                 todo.extend(libs[u]['uses'])
         lib['closure'] = seen
     return libs
+
+
+def command_words(entry):
+    """The words of a compile_commands.json entry's command without those
+    that name what it writes (the object and the dependency file)."""
+    out, skip = [], False
+    for w in shlex.split(entry['command']):
+        if skip:
+            skip = False
+            continue
+        if w in ('-o', '-MF', '-MT', '-MQ'):
+            skip = True
+            continue
+        if w in ('-MD', '-MMD'):
+            continue
+        out.append(w)
+    return out

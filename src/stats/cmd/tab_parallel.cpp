@@ -18,7 +18,7 @@
 // message are those of the one-thread pass).
 //
 // An `if` condition that compares two variables or a variable and a
-// constant (zanto/expr/column_test.h) is read from the records the pass
+// constant (zanto/expr/column_condition.h) is read from the records the pass
 // counts: inline in the counting loop itself, as each record is counted,
 // where the one rule of expr_column_inline says so (a variable against a
 // constant), else marked a block at a time just before the block is
@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "tab_cmd.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/expr/expr.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
@@ -458,33 +458,31 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
     // gives the values of the one-observation loop, the condition's value
     // for an observation depending on nothing the pass changes.
     std::optional<prs_ifahead> own;
-    expr_column_test test;
     if (prs_cmd.if_given) {
         prs_ifahead* ahead = prs_ifahead::current();
         if (!ahead)
             ahead = &own.emplace();
-        if (ahead->mode() == 2) {
-            // The scope answers the condition over the range: a comparison
-            // of variables and constants is read from the records.
-            if (expr_column_test_of(&prs_ifcode(), &test)) {
-                ps.test = &test;
-                // Inline in the counting loop or marked a block at a time:
-                // the one rule, with the variables the loop reads.
-                expr_column_range r;
-                expr_column_reading how;
-                how.variables = nv + (wvar != 0) + (subpop != 0);
-                how.first_variable = vals[0]->var();
-                how.lrecl = ps.lrecl;
-                if (expr_column_range_of(test, &r)) {
-                    how.tested = r.var;
-                    if (expr_column_inline(how)) {
-                        ps.range = r;
-                        ps.rtype = var_type(r.var);
-                        ps.roff = std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1]));
-                    }
+        if (const expr_column_test* test = ahead->reads_columns()) {
+            // The scope answers the condition over the range, and it is a
+            // comparison of variables and constants: read from the records.
+            ps.test = test;
+            // Inline in the counting loop or marked a block at a time:
+            // the one rule, with the variables the loop reads.
+            expr_column_range r;
+            expr_column_reading how;
+            how.variables = nv + (wvar != 0) + (subpop != 0);
+            how.first_variable = vals[0]->var();
+            how.lrecl = ps.lrecl;
+            if (expr_column_range_of(*test, &r)) {
+                how.tested = r.var;
+                if (expr_column_inline(how)) {
+                    ps.range = r;
+                    ps.rtype = var_type(r.var);
+                    ps.roff = std::size_t(std::uint32_t(ds_vartab.mapi[r.var - 1]));
                 }
-            } else
-                ps.cond = &prs_ifcode();
+            }
+        } else if (ahead->runs_on_workers()) {
+            ps.cond = &prs_ifcode();
         } else {
             ps.marks = ahead->marks(first, last);
             // A Break while they were evaluated is the one-thread pass's to report.

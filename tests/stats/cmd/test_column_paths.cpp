@@ -17,7 +17,7 @@
 
 #include "tab_cmd.h"
 #include "tab_fixture.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/interp/interp.h"
 #include "zanto/platform/workers.h"
 #include "zanto/stats/stats.h"

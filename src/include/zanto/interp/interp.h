@@ -133,12 +133,13 @@ int cmd_exit(int);
 [[nodiscard]] int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);
 
 struct expr_code;
+struct expr_column_test;
 // True when no `if` was given or the compiled `if` holds for observation obs.
 // Inside a prs_ifahead scope, read from the marks it evaluated ahead.
 bool prs_ifobs(int obs);
 // The number of observations first..last (in the command's range) that pass
-// the `if` condition: counted by blocks, on worker threads where the
-// condition allows, else one observation at a time.  0 or the Break code.
+// the `if` condition: counted by a scope of its own (prs_ifahead::count).
+// 0 or the Break code.
 int prs_ifcount(int first, int last, long* count);
 
 
@@ -164,14 +165,27 @@ public:
     ~prs_ifahead();
     prs_ifahead(const prs_ifahead&) = delete;
     prs_ifahead& operator=(const prs_ifahead&) = delete;
-    // How the scope's condition runs over the range: 2 by blocks on worker
-    // threads too, 1 by blocks on the calling thread (marks() has them), 0
-    // one observation at a time (also without `if`, or when the condition
-    // compiled now is not the scope's).
-    int mode();
+    // The one question a command asks before it reads the condition from
+    // the records as it reads its values: the scope's condition as a
+    // comparison of variables and constants (zanto/expr/column_condition.h)
+    // when the scope answers it and it is one, else null.  The scope's own
+    // marks and counts are made from it then too, so every command takes
+    // the same path for the same condition.  It lives as long as the scope
+    // answers the same range.
+    const expr_column_test* reads_columns();
+    // Whether the scope answers its condition and the condition's program
+    // may run by blocks on worker threads (a command evaluating it in its
+    // own pieces); false also where it runs one observation at a time.
+    bool runs_on_workers();
     // The marks (1 passes, 0 not) of observations first..last of the range,
-    // at [obs - first], evaluated now where not yet; null when mode() is 0.
+    // at [obs - first], evaluated now where not yet; null where the scope
+    // does not answer the condition (one observation at a time).
     const unsigned char* marks(int first, int last);
+    // The number of observations first..last of the range that pass, by
+    // the path the marks take, without making them (one observation at a
+    // time where the scope does not answer the condition).  0 or the
+    // Break code.
+    int count(int first, int last, long* n);
     // The innermost live scope that is not hidden, or null.
     static prs_ifahead* current() { return current_; }
     // The test of observation obs when this scope answers it: 1 passes, 0
@@ -183,6 +197,10 @@ public:
     // Observations whose test a scope answered from its marks (a count for
     // the tests).
     static long answered;
+    // Times a condition was read from the records: a command told so by
+    // reads_columns, or a stretch of marks or a count made so (a count for
+    // the tests, the calling thread's).
+    static long column_reads;
 
     // While one lives, the scopes opened before it are hidden: current() is
     // null until a scope is opened under it, and is again what it was when
@@ -204,6 +222,8 @@ private:
     bool same_range() const;
     void start();
     void fill_to(int obs);
+    template <class Sink>
+    int drive(int b, int e, bool poll, Sink& sink);
     static prs_ifahead* current_;
     prs_ifahead* outer_;
     std::vector<int> written_;
@@ -215,6 +235,9 @@ private:
     // by the thread that evaluates its piece (which first touches the page).
     std::unique_ptr<unsigned char[]> marks_;
     std::size_t room_ = 0;
+    // The condition read from the records (reads_columns), when column_ is set.
+    std::unique_ptr<expr_column_test> test_;
+    bool column_ = false;
 };
 // A command run from inside another (a dialog's button or statement) as a
 // typed command is run: while one lives the running command's `if` scopes

@@ -1,4 +1,4 @@
-// Conditions read straight from the records (zanto/expr/column_test.h): the
+// Conditions read straight from the records (zanto/expr/column_condition.h): the
 // program of a comparison of two operands, each a numeric variable, one
 // read through a subscript _n, _n+k or _n-k, or a constant, recognised once
 // and then answered by a loop that loads the operands from the records and
@@ -13,7 +13,7 @@
 #include "expr_ops.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/dataset.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "expr_internal.h"
 #include "expr_test_util.h"
-#include "zanto/expr/column_test.h"
+#include "zanto/expr/column_condition.h"
 #include "zanto/platform/workers.h"
 
 using namespace exprtest;
