@@ -49,7 +49,10 @@ std::string detail_of(const pal_request& r)
 int run_request(pal_request& req)
 {
     req.id = pal_st.next_request++;
-    const pal_hwnd ownroot = root_of(req.owner);
+    // A popup menu leaves its owner enabled, with its focus, as the platform's
+    // does: it takes the mouse and the keys itself while it is open, and
+    // what comes after its answer goes where it went before.
+    const pal_hwnd ownroot = req.kind == pal_reqkind::menu ? 0 : root_of(req.owner);
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     pal_st.requests.push_back(&req);
     if (pal_st.view)
