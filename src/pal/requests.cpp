@@ -1,7 +1,8 @@
 // Modal requests that a view answers: message boxes, the common dialogs and
-// popup menus.  Each request disables its owner, goes to the view, waits in
-// a nested message loop for the answer and leaves an entry in the
-// transcript.  Without a view a request takes its default answer at once.
+// popup menus.  Each request disables its owner (a popup menu does not),
+// goes to the view, waits in a nested message loop for the answer and leaves
+// an entry in the transcript.  Without a view a request takes its default
+// answer at once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
