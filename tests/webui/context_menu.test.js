@@ -6,15 +6,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const { sessionTest, until } = require('./support.js');
+const { sessionTest, until, LOADS } = require('./support.js');
 
-function busyLoops() {
-  const kids = [];
-  for (let i = 0; i < 4; ++i) kids.push(spawn(process.execPath, ['-e', 'for (;;);'], { stdio: 'ignore' }));
-  return () => kids.forEach((k) => k.kill('SIGKILL'));
-}
-const LOADS = [['idle', null], ['loaded', busyLoops]];
 
 // Right-clicks the Review list at page x and returns the menu and the point.
 async function openMenu(page, x) {

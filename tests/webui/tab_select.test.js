@@ -9,15 +9,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const { sessionTest, until, sleep } = require('./support.js');
+const { sessionTest, until, sleep, LOADS } = require('./support.js');
 
-function busyLoops() {
-  const kids = [];
-  for (let i = 0; i < 4; ++i) kids.push(spawn(process.execPath, ['-e', 'for (;;);'], { stdio: 'ignore' }));
-  return () => kids.forEach((k) => k.kill('SIGKILL'));
-}
-const LOADS = [['idle', null], ['loaded', busyLoops]];
 const SPEEDS = [0, 80];
 const TRIES = 4;
 
