@@ -1,7 +1,8 @@
 // Modal requests that a view answers: message boxes, the common dialogs and
-// popup menus.  Each request disables its owner, goes to the view, waits in
-// a nested message loop for the answer and leaves an entry in the
-// transcript.  Without a view a request takes its default answer at once.
+// popup menus.  Each request disables its owner (a popup menu does not),
+// goes to the view, waits in a nested message loop for the answer and leaves
+// an entry in the transcript.  Without a view a request takes its default
+// answer at once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -49,7 +50,10 @@ std::string detail_of(const pal_request& r)
 int run_request(pal_request& req)
 {
     req.id = pal_st.next_request++;
-    const pal_hwnd ownroot = root_of(req.owner);
+    // A popup menu leaves its owner enabled, with its focus, as the platform's
+    // does: it takes the mouse and the keys itself while it is open, and
+    // what comes after its answer goes where it went before.
+    const pal_hwnd ownroot = req.kind == pal_reqkind::menu ? 0 : root_of(req.owner);
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     pal_st.requests.push_back(&req);
     if (pal_st.view)

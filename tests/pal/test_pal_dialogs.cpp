@@ -314,4 +314,24 @@ TEST_F(PalTest, PopupMenuChoiceIsCheckedAndPosted)
     EXPECT_TRUE(got);
 }
 
+TEST_F(PalTest, PopupMenuLeavesItsOwnerEnabledWithItsFocus)
+{
+    const pal_hwnd t = top();
+    const pal_hwnd field = pal_createwindow(0, PAL_EDIT, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, t, 1);
+    pal_setfocus(field);
+    const pal_hmenu pop = pal_createpopupmenu();
+    pal_appendmenu(pop, MF_STRING, 0xF200, "&Font...");
+    script_view view;
+    bool enabled = false;
+    view.answers.push_back([&](pal_request&) {
+        enabled = pal_iswindowenabled(t) && pal_getfocus() == field;
+        return 0;
+    });
+    pal_setview(&view);
+    EXPECT_EQ(pal_trackpopupmenu(pop, TPM_RETURNCMD, 5, 5, field), 0);
+    EXPECT_TRUE(enabled) << "the owner enabled, its focus kept, while the menu is open";
+    EXPECT_EQ(pal_getfocus(), field);
+    pal_destroymenu(pop);
+}
+
 }  // namespace

@@ -263,6 +263,16 @@ function sharedSession(t, before, after) {
   });
 }
 
+// ---- A loaded machine ------------------------------------------------------------------
+// Four busy loops, as a loaded machine runs beside the program; returns what
+// stops them.  LOADS: each test of a behaviour runs idle and loaded.
+function busyLoops() {
+  const kids = [];
+  for (let i = 0; i < 4; ++i) kids.push(spawn(process.execPath, ['-e', 'for (;;);'], { stdio: 'ignore' }));
+  return () => kids.forEach((k) => k.kill('SIGKILL'));
+}
+const LOADS = [['idle', null], ['loaded', busyLoops]];
+
 // ---- A flood of peers without the secrets -------------------------------------------
 // Opens n sockets to port, each writing first once connected (and, for a
 // slowloris, a header line each half second), reading and dropping what
@@ -356,4 +366,5 @@ function decodePng(buf) {
   return { width, height, at: (x, y) => [px[(y * width + x) * 3], px[(y * width + x) * 3 + 1], px[(y * width + x) * 3 + 2]] };
 }
 
-module.exports = { Session, sessionTest, sharedSession, until, sleep, flood, floodKinds, decodePng, watchInput, WAIT };
+module.exports = { Session, sessionTest, sharedSession, until, sleep, flood, floodKinds, decodePng, watchInput, WAIT,
+  busyLoops, LOADS };

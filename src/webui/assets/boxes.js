@@ -11,6 +11,10 @@ const layer = el('div', 'requests hidden');
 layer.id = 'requests';
 document.body.append(layer);
 const shown = new Map(); // request id -> node
+// Popup menus answered on the page, until the program's list no longer
+// holds them: closed at once, so that the overlay takes no click but the
+// one that closed the menu, and not shown again meanwhile.
+const closedMenus = new Set();
 
 const ICONS = { stop: '\u00d7', question: '?', exclamation: '!', information: 'i' };
 const IDCANCEL = 2,
@@ -111,6 +115,17 @@ function fontDialog(r) {
   return box;
 }
 
+// A popup menu's answer (0: closed without a choice): the menu goes at once.
+function closeMenu(id, code) {
+  if (closedMenus.has(id)) return;
+  answer(id, code);
+  closedMenus.add(id);
+  const n = shown.get(id);
+  if (n) n.remove();
+  shown.delete(id);
+  layer.classList.toggle('hidden', shown.size === 0);
+}
+
 on('requests', (m) => {
   const live = new Set(m.list.map((r) => r.id));
   for (const [id, n] of shown)
@@ -118,16 +133,18 @@ on('requests', (m) => {
       n.remove();
       shown.delete(id);
     }
+  for (const id of closedMenus) if (!live.has(id)) closedMenus.delete(id);
   // Shown before the boxes are made, so that a menu can measure itself.
-  if (m.list.length) layer.classList.remove('hidden');
+  if (m.list.some((r) => !closedMenus.has(r.id))) layer.classList.remove('hidden');
   for (const r of m.list) {
+    if (closedMenus.has(r.id)) continue;
     if (shown.has(r.id)) {
       const n = shown.get(r.id);
       if (n.update) n.update(r); // a file dialog's folder, listing or note changed
       continue;
     }
     let n;
-    if (r.kind === 'menu') n = trackPopup(r, layer);
+    if (r.kind === 'menu') n = trackPopup(r, layer, (code) => closeMenu(r.id, code));
     else if (FILE_KINDS.has(r.kind)) n = fileDialog(r);
     else if (r.kind === 'colour') n = colourDialog(r);
     else if (r.kind === 'font') n = fontDialog(r);
@@ -140,8 +157,22 @@ on('requests', (m) => {
   layer.classList.toggle('hidden', shown.size === 0);
 });
 
-// A press outside a tracked popup menu closes it without a choice.
+// A press outside a tracked popup menu, or Escape, closes it without a
+// choice (the keys of the page's own popup menus are the page's).
+const openMenus = () => [...shown].filter(([, n]) => n.dataset.kind === 'menu').map(([id]) => id);
 layer.addEventListener('mousedown', (ev) => {
   if (ev.target !== layer) return;
-  for (const [id, n] of shown) if (n.dataset.kind === 'menu') answer(id, 0);
+  for (const id of openMenus()) closeMenu(id, 0);
 });
+document.addEventListener(
+  'keydown',
+  (ev) => {
+    if (!ev.isTrusted || ev.key !== 'Escape') return;
+    const menus = openMenus();
+    if (!menus.length) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    closeMenu(menus[menus.length - 1], 0);
+  },
+  true,
+);

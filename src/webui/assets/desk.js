@@ -160,11 +160,46 @@ function minimisedPlaces(list, d) {
   return places;
 }
 
+// While a desk window is maximised it fills the desk's view, which does not
+// scroll meanwhile (as the platform's desk shows no scroll bars then): its
+// caption and buttons stay in sight at any page size.  The desk's scroll
+// position comes back with the restore, so that the window returns to the
+// place on the page it was restored from.
+let maxedScroll = null;
+const anyMaximised = (list) => list.some((w) => w.max && !w.min && !w.top);
+// Before the panels are placed (so that no window revealed meanwhile moves
+// the view that comes back).
+function deskMaximising(list) {
+  if (!anyMaximised(list) || maxedScroll) return;
+  maxedScroll = { left: desk.scrollLeft, top: desk.scrollTop };
+  desk.classList.add('maxed');
+  desk.scrollTo(0, 0);
+}
+// After they are placed (so that the desk reaches as far as before).
+function deskRestored(list) {
+  if (anyMaximised(list) || !maxedScroll) return;
+  desk.classList.remove('maxed');
+  desk.scrollTo(maxedScroll.left, maxedScroll.top);
+  maxedScroll = null;
+}
+
+// The stacking of the panels: the program's order, except that the bars of
+// minimised desk windows lie over the other desk windows (a maximised one
+// too), so that their buttons can always be clicked; the top-level windows
+// (dialogs) stay above them.
+function stackOrder(list) {
+  let lastDesk = 0;
+  for (const w of list) if (!w.top) lastDesk = Math.max(lastDesk, w.z);
+  return (w) => 10 + (w.min && !w.top ? 2 * lastDesk + 1 : 2 * w.z);
+}
+
 on('windows', (m) => {
   const seen = new Set();
   onFrame(m.frame, m.desk);
   const mins = minimisedPlaces(m.list, m.desk);
   const top = focusTop(m);
+  const zOf = stackOrder(m.list);
+  deskMaximising(m.list);
   for (const w of m.list) {
     seen.add(w.h);
     let p = panels.get(w.h);
@@ -188,7 +223,7 @@ on('windows', (m) => {
     if (at) place(p.el, at.x, at.y, MIN_WIDTH, CAPTION);
     else place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
     place(p.client, w.ix, w.iy, w.icx, w.icy);
-    p.el.style.zIndex = String(10 + w.z);
+    p.el.style.zIndex = String(zOf(w));
     for (const fn of attachers) fn(p, w);
     // A window that opens, or that takes the focus, is scrolled into the
     // desk's view (the program has placed it inside the desk where it fits);
@@ -199,6 +234,7 @@ on('windows', (m) => {
     const focused = w.h === top && top !== lastFocusTop && top !== pressedTop;
     if (shownBefore && (fresh || focused)) reveal(p, !fresh && p.placed);
   }
+  deskRestored(m.list);
   if (top !== lastFocusTop) pressedTop = 0;
   lastFocusTop = top;
   shownBefore = true;
@@ -225,7 +261,8 @@ let lastFocusTop = 0,
 // Scrolls the desk so that the panel shows: whole where it fits, else its
 // caption's start (only that with captionOnly).
 function reveal(p, captionOnly = false) {
-  if (p.w.min) return;
+  // (A maximised window's desk keeps its view.)
+  if (p.w.min || maxedScroll) return;
   const x = p.w.x,
     y = p.w.y,
     w = Math.min(captionOnly ? CAPTION : p.w.cx, desk.clientWidth),

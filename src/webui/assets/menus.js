@@ -177,14 +177,26 @@ function showProgramOpen() {
 }
 onSettled(showProgramOpen);
 
-// A popup menu the program tracks: shown at its position (right-aligned when
-// asked), answered with the chosen command or 0.
-export function trackPopup(r, layer) {
-  const box = popup(r.items, 0, 0, (id) => send({ t: 'answer', w: r.id, code: id }), 'track');
+// A popup menu the program tracks: opened at the mouse (its right edge there
+// when asked), kept inside the page as the platform keeps it on the screen
+// (turned to the other side of the mouse where it does not fit, then pushed
+// in), answered with choose(command).
+export function trackPopup(r, layer, choose) {
+  const box = popup(r.items, 0, 0, choose, 'track');
   layer.append(box);
-  const w = box.offsetWidth;
+  const w = box.offsetWidth,
+    h = box.offsetHeight;
   // The program's position is in the desk's coordinates, which scroll.
-  box.style.left = `${(r.right ? r.x - w : r.x) - desk.scrollLeft}px`;
-  box.style.top = `${r.y + deskOffset() - desk.scrollTop}px`;
+  const x = r.x - desk.scrollLeft,
+    y = r.y + deskOffset() - desk.scrollTop;
+  const W = layer.clientWidth || window.innerWidth,
+    H = layer.clientHeight || window.innerHeight;
+  let left = r.right ? x - w : x;
+  if (left < 0 || left + w > W) left = r.right ? x : x - w;
+  let top = y + h > H ? y - h : y;
+  left = Math.max(0, Math.min(left, W - w));
+  top = Math.max(0, Math.min(top, H - h));
+  box.style.left = `${left}px`;
+  box.style.top = `${top}px`;
   return box;
 }
