@@ -574,6 +574,7 @@ bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
 bool plat_lasterr_interrupted() { return errno == EINTR; }
 bool plat_lasterr_denied() { return errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR; }
 bool plat_lasterr_toomany() { return errno == EMFILE || errno == ENFILE; }
+bool plat_lasterr_toolong() { return errno == ENAMETOOLONG; }
 bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
 
 struct plat_dir {

@@ -106,3 +106,25 @@ write('names_latin1_file.do', [
     b'erase "l_caf' + E_LATIN1 + b'.txt"',
     b'dir *.txt, wide',
 ])
+
+# Names that outgrow the file system's limit in UTF-8.
+LONG = E_LATIN1 * 130
+FITS = E_LATIN1 * 120
+write('names_too_long.do', [
+    b'* A name of 130 letters that take two bytes each in UTF-8 is longer',
+    b'* than a name may be: refused as too long, by every writer and reader',
+    b'mkdir five',
+    b'cd five',
+    b'set obs 1',
+    b'gen x = 1',
+    b'capture noisily save "' + LONG + b'.dta"',
+    b'di _rc',
+    b'capture noisily log using "' + LONG + b'.log", text',
+    b'di _rc',
+    b'capture noisily use "' + LONG + b'.dta", clear',
+    b'di _rc',
+    b'* 120 such letters fit',
+    b'quietly save "' + FITS + b'.dta"',
+    b'use "' + FITS + b'.dta", clear',
+    b'di _N',
+])
