@@ -69,6 +69,16 @@ int refuse_planted(const std::string& name, bool link, bool report)
 // An open that a Break ended (a FIFO waiting for its other end).
 bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 
+// A name longer, in the file system's encoding, than the file system takes
+// (a letter of Latin-1 is two bytes there): 4011 with a paragraph naming
+// the file, never a name cut to fit nor a disk said to be full.
+int refuse_toolong(const std::string& name, bool report)
+{
+    if (report)
+        err_filepara(name.c_str(), "could not be opened; name too long");
+    return 4011;
+}
+
 // What an open gave: the descriptor; -1 when a Break ended it; else -code,
 // after the file's message unless quiet.
 int opened_or(int fd, int code, const std::string& n, int flags)
@@ -77,6 +87,8 @@ int opened_or(int fd, int code, const std::string& n, int flags)
         return fd;
     if (broken_open())
         return -1;
+    if (plat_lasterr_toolong())
+        return -refuse_toolong(n, !quiet(flags));
     if (!quiet(flags))
         err_file(code, n.c_str());
     return -code;
@@ -240,7 +252,7 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
     if (kind == PLAT_DIR)
         return refuse(603, n);
     if (kind == PLAT_NONE)
-        return 0;
+        return plat_lasterr_toolong() ? refuse_toolong(n, report) : 0;
     if (!(flags & FIO_REPLACE))
         return refuse(602, n);
     if (kind == PLAT_OTHER && (flags & FIO_REGULAR))

@@ -1,6 +1,6 @@
 // Run-time loading of libraries (plug-ins).
 #include "zanto/platform/platform.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <dlfcn.h>
 

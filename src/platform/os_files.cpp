@@ -2,7 +2,7 @@
 #include "zanto/platform/platform.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/held_files.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,8 +22,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-// Every name goes to the file system in its own encoding and comes back in
-// the system's (plat_tosysname, plat_fromsysname).
+// Every name goes to the file system through plat_sysname and comes back
+// through plat_fromsysname (sys_names.h).
 
 namespace {
 // A name in the file system's encoding and where to find it: a name in the
@@ -410,7 +410,7 @@ bool plat_resolvelinks(const char* path, std::string& out, std::string* refused)
     bad.clear();
     if (path == nullptr)
         return false;
-    std::string cur = plat_tosysname(path);
+    std::string cur = plat_resolvename(path);
     for (int hops = 0; hops < 40; ++hops) {
         if (!folders_followable(cur, bad)) {
             bad = plat_fromsysname(bad);
@@ -574,6 +574,7 @@ bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
 bool plat_lasterr_interrupted() { return errno == EINTR; }
 bool plat_lasterr_denied() { return errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR; }
 bool plat_lasterr_toomany() { return errno == EMFILE || errno == ENFILE; }
+bool plat_lasterr_toolong() { return errno == ENAMETOOLONG; }
 bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
 
 struct plat_dir {
@@ -588,7 +589,7 @@ plat_dir* plat_opendir(const char* path)
     // The handle is made before the folder is opened, so that an allocation
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
-    h->path = *path ? plat_tosysname(path) : ".";
+    h->path = *path ? plat_resolvename(path) : ".";
     // The private temporary folder (and a folder in it) is read through
     // the folder held open.
     const plat_atpath at = plat_heldat(h->path.c_str());

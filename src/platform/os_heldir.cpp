@@ -6,7 +6,7 @@
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/plat_listen.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <cerrno>
 #include <csignal>
@@ -689,7 +689,7 @@ held_private_state held_private;
 void plat_heldprivate_set(const std::string& prefix, plat_held folder)
 {
     // (Compared with the paths as they go to the file system.)
-    held_private.prefix = folder ? plat_tosysname(prefix) : std::string();
+    held_private.prefix = folder ? plat_resolvename(prefix) : std::string();
     held_private.folder = std::move(folder);
 }
 

@@ -2,7 +2,7 @@
 // bound to 127.0.0.1 only, accepting without blocking, the peer check, the
 // kernel's random bytes, and an owner-only file for the printed address.
 #include "zanto/platform/plat_listen.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -172,7 +172,7 @@ plat_privateresult plat_writeprivate(const char* path, const std::string& data)
     if (path == nullptr || *path == '\0')
         return PLAT_PRIVATE_FAILED;
     // The folder is opened once and every name is taken inside it.
-    const std::string whole = plat_tosysname(path);
+    const std::string whole = plat_resolvename(path);
     const std::size_t slash = whole.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
     const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);

@@ -3,10 +3,12 @@
 // number formatting and character classes rely on) stays untouched.  And
 // the conversions of typed UTF-8 text to the system's Latin-1 bytes and back.
 #include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 bool plat_localeutf8()
 {
@@ -148,21 +150,118 @@ void utf8_kind(std::string_view s, bool& wellformed, bool& wide)
     }
 }
 
-// Each part between slashes of a name through convert.
+bool is_utf8(std::string_view s)
+{
+    bool wellformed = false, wide = false;
+    utf8_kind(s, wellformed, wide);
+    return wellformed;
+}
+
+bool ascii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The byte that, in a part that is not UTF-8, makes the next byte (from 128
+// on) go to the file system as it is: a control character of Latin-1 that
+// no keyboard types, and never the first byte of a UTF-8 character.
+constexpr unsigned char marker = 0x81;
+
+bool marked_at(std::string_view s, std::size_t i)
+{
+    return static_cast<unsigned char>(s[i]) == marker && i + 1 < s.size() &&
+           static_cast<unsigned char>(s[i + 1]) >= 0x80;
+}
+
+bool has_marker(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (marked_at(s, i))
+            return true;
+    return false;
+}
+
+// A part in the system's text as it goes to the file system (looking at
+// nothing).
+std::string part_todisk(std::string_view part)
+{
+    if (is_utf8(part))
+        return std::string(part);
+    std::string out;
+    out.reserve(part.size() * 2);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (marked_at(part, i))
+            out += part[++i];
+        else
+            out += plat_latin1toutf8(part.substr(i, 1));
+    }
+    return out;
+}
+
+// A part of the file system's that is not UTF-8, with the marker before
+// each byte that is not a UTF-8 character of Latin-1 (every byte from 128
+// on when all is set).
+std::string part_marked(std::string_view part, bool all)
+{
+    std::string out;
+    out.reserve(part.size() * 2);
+    for (std::size_t i = 0; i < part.size();) {
+        unsigned long cp = 0;
+        const int n = all ? 0 : utf8_char(part, i, cp);
+        const auto b = static_cast<unsigned char>(part[i]);
+        if (b < 0x80) {
+            out += part[i++];
+        } else if (n > 0 && cp <= 0xFF && cp != marker) {
+            out += static_cast<char>(cp);
+            i += static_cast<std::size_t>(n);
+        } else {
+            for (int k = 0; k < (n > 0 ? n : 1); ++k) {
+                out += static_cast<char>(marker);
+                out += part[i++];
+            }
+        }
+    }
+    return out;
+}
+
+// A part of the file system's in the system's text: the name that, typed,
+// reaches it, whatever else the folder holds.
+std::string part_fromdisk(std::string_view part)
+{
+    if (ascii(part))
+        return std::string(part);
+    bool wellformed = false, wide = false;
+    utf8_kind(part, wellformed, wide);
+    if (wellformed) {
+        if (!wide) {
+            std::string letters = plat_utf8tolatin1(part);
+            if (part_todisk(letters) == part)
+                return letters;
+        }
+        return std::string(part);
+    }
+    std::string marked = part_marked(part, false);
+    if (part_todisk(marked) == part)
+        return marked;
+    return part_marked(part, true);
+}
+
+// Each part between slashes of a name through convert(part, the converted
+// name before it).
 template <typename F>
 std::string by_parts(std::string_view name, F convert)
 {
-    bool high = false;
-    for (const char c : name)
-        high = high || static_cast<unsigned char>(c) >= 0x80;
-    if (!high)
+    if (ascii(name))
         return std::string(name);
     std::string out;
     out.reserve(name.size() + 8);
     std::size_t at = 0;
     for (;;) {
         const std::size_t slash = name.find('/', at);
-        out += convert(name.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+        out += convert(name.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at), out);
         if (slash == std::string_view::npos)
             return out;
         out += '/';
@@ -170,22 +269,35 @@ std::string by_parts(std::string_view name, F convert)
     }
 }
 
+// Whether an entry stands under the name (a link not followed).
+bool entry_at(const std::string& name)
+{
+    struct stat st;
+    return !name.empty() && ::lstat(name.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string plat_tosysname(std::string_view name)
 {
-    return by_parts(name, [](std::string_view part) {
-        bool wellformed = false, wide = false;
-        utf8_kind(part, wellformed, wide);
-        return wellformed ? std::string(part) : plat_latin1toutf8(part);
-    });
+    return by_parts(name, [](std::string_view part, const std::string&) { return part_todisk(part); });
 }
 
 std::string plat_fromsysname(std::string_view name)
 {
-    return by_parts(name, [](std::string_view part) {
-        bool wellformed = false, wide = false;
-        utf8_kind(part, wellformed, wide);
-        return wellformed && !wide ? plat_utf8tolatin1(part) : std::string(part);
+    return by_parts(name, [](std::string_view part, const std::string&) { return part_fromdisk(part); });
+}
+
+std::string plat_resolvename(std::string_view name)
+{
+    return by_parts(name, [](std::string_view part, const std::string& before) {
+        std::string utf8 = part_todisk(part);
+        if (is_utf8(part) || has_marker(part))
+            return utf8;
+        // Latin-1 letters: the UTF-8 entry, else an entry of these very
+        // bytes when there is one.
+        if (!entry_at(before + utf8) && entry_at(before + std::string(part)))
+            return std::string(part);
+        return utf8;
     });
 }

@@ -3,7 +3,7 @@
 // client never spins.
 #include "zanto/platform/platform.h"
 #include "zanto/platform/held_files.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // escape of the command language).
 #include "zanto/platform/platform.h"
 #include "zanto/platform/plat_child.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <cerrno>
 #include <csignal>

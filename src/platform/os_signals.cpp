@@ -7,7 +7,7 @@
 // exit runs when a requested end does not come in time: it erases the files
 // registered for it and ends the process at once.
 #include "zanto/platform/platform.h"
-#include "zanto/platform/plat_locale.h"
+#include "sys_names.h"
 
 #include <atomic>
 #include <cerrno>

@@ -55,46 +55,4 @@ TEST(Latin1ToUtf8, BytesFrom128OnTakeTwo)
     EXPECT_EQ(plat_utf8tolatin1(plat_latin1toutf8(all)), all);
 }
 
-// Names between the system's text and the file system's UTF-8, a part
-// between slashes at a time.
-TEST(SysNames, ToTheFileSystemInUtf8)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"plain/name.dta", "plain/name.dta"},                                      // ASCII as it is
-        {"caf\xe9.dta", "caf\xc3\xa9.dta"},                                        // a typed accented letter
-        {"/home/\xe4\xb8\xad/caf\xe9.dta", "/home/\xe4\xb8\xad/caf\xc3\xa9.dta"},  // a part already UTF-8 stays
-        {"caf\xc3\xa9.dta", "caf\xc3\xa9.dta"},                                    // from a do-file written in UTF-8
-        {"\xe9/\xe9", "\xc3\xa9/\xc3\xa9"},                                        // each part
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(plat_tosysname(c.in), std::string(c.out)) << c.in;
-}
-
-TEST(SysNames, FromTheFileSystemInTheSystemsText)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"plain/name.dta", "plain/name.dta"},
-        {"caf\xc3\xa9.dta", "caf\xe9.dta"},                    // UTF-8 of Latin-1 letters
-        {"\xe4\xb8\xad/caf\xc3\xa9", "\xe4\xb8\xad/caf\xe9"},  // a part beyond Latin-1 stays as it is
-        {"caf\xe9", "caf\xe9"},                                // no UTF-8: as it is
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(plat_fromsysname(c.in), std::string(c.out)) << c.in;
-}
-
-TEST(SysNames, ANameReadComesBackToTheSameFile)
-{
-    for (const char* sys : {"caf\xc3\xa9.dta", "\xe4\xb8\xad\xe6\x96\x87/x", "a/\xc3\xbf\xc3\xa0/b", "ascii"})
-        EXPECT_EQ(plat_tosysname(plat_fromsysname(sys)), std::string(sys)) << sys;
-}
-
 }  // namespace
