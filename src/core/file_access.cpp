@@ -94,6 +94,55 @@ int opened_or(int fd, int code, const std::string& n, int flags)
     return -code;
 }
 
+// Whether the system holds the file open (a batch log, a file handle's
+// file): such a file is never replaced.
+bool held_id(const plat_fileid& id)
+{
+    for (const auto& h : fio_state.held)
+        if (h.id == id)
+            return true;
+    return false;
+}
+
+// What the write gate gave: the descriptor; -1 when a Break ended the open;
+// else -code after the file's message unless quiet.  n is the name as
+// given; a missing file replaced or appended to gets the not-found note
+// (note set).
+int gate_opened(int fd, const plat_writeopen& w, const std::string& n, int flags, bool note)
+{
+    const bool report = !quiet(flags);
+    if (note && w.found == PLAT_NONE && (fd >= 0 || w.why == PLAT_WF_FAILED))
+        note_notfound(n, flags);
+    if (fd >= 0)
+        return fd;
+    int code = 603;
+    switch (w.why) {
+    case PLAT_WF_BROKEN: return -1;
+    case PLAT_WF_PLANTEDLINK: return -refuse_planted(w.named, true, report);
+    case PLAT_WF_PLANTEDFILE: return -refuse_planted(w.named, false, report);
+    case PLAT_WF_NOTERASED: {
+        // The paragraph of a file that could not be erased, as fio_erase's.
+        out_classguard keep;
+        if (report) {
+            out_qtxin(OUT_ERROR, "{p 0 4}\n");
+            out_text("file ");
+            out_text(w.target);
+            out_text(" cannot be modified or erased;\n");
+            out_text("in read-only directory\n");
+            out_qtx("{p_end}\n");
+        }
+        return -608;
+    }
+    case PLAT_WF_EXISTS: code = 602; break;
+    case PLAT_WF_HELD: code = 604; break;
+    case PLAT_WF_READONLY: code = 608; break;
+    default: break;
+    }
+    if (report)
+        err_file(code, n.c_str());
+    return -code;
+}
+
 // The start-up file search for a name not found where it was asked for: the
 // program's directory, then the directories of PATH, then the home directory.
 // True with the found path in name.
@@ -261,24 +310,9 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
         return refuse_planted(target, false, report);
     if (fio_isheld(target.c_str()))
         return refuse(604, n);
-    if (kind == PLAT_FILE) {
-        // A file that may not be written may not be replaced either.  The
-        // look never follows a link nor waits (on a FIFO put there since).
-        const int fd = plat_open(target.c_str(), PLAT_WRONLY | PLAT_NOFOLLOW | PLAT_NONBLOCK);
-        if (fd < 0)
-            return refuse(608, n);
-        plat_close(fd);
-    }
-    return 0;
-}
-
-int fio_refuseplanted(const char* name, int flags)
-{
-    std::string target, planted;
-    if (!plat_resolvelinks(name, target, &planted))
-        return planted.empty() ? 0 : refuse_planted(planted, true, !quiet(flags));
-    if (plat_stat(target.c_str()) == PLAT_OTHER && plat_planted(target.c_str()))
-        return refuse_planted(target, false, !quiet(flags));
+    // A file that may not be written may not be replaced either.
+    if (kind == PLAT_FILE && !plat_canwrite(target.c_str()))
+        return refuse(608, n);
     return 0;
 }
 
@@ -300,45 +334,24 @@ int fio_openlocal(int flags, const char* name)
         return -failcode;
     }
     if (flags & FIO_WRITE) {
-        if (colon)
-            return opened_or(plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC), 603, n, flags);
-        // Only a regular file is ever erased: a link is followed to the file
-        // it names (the link stays), and a device or FIFO is written through.
-        std::string target;
-        plat_kind kind = PLAT_NONE;
-        if (const int rc = fio_writetarget(n.c_str(), flags, target, kind))
-            return -rc;
-        int fd = -1;
-        if (kind == PLAT_OTHER) {
-            fd = plat_open(target.c_str(), PLAT_WRONLY | PLAT_NOFOLLOW);
-        } else {
-            // A file replaced keeps its permissions: made owner-only and
-            // given them once open, so that a private file is never readable
-            // by others meanwhile.
-            int mode = -1;
-            if (kind == PLAT_FILE) {
-                mode = plat_filemode(target.c_str());
-                if (const int rc = erase_for_replace(target, !quiet(flags)))
-                    return -rc;
-            } else if (flags & FIO_REPLACE) {
-                note_notfound(n, flags);
-            }
-            // Created afresh: a file or link that someone put in its place
-            // meanwhile is not written through.
-            fd = plat_open(target.c_str(),
-                           PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL | (mode >= 0 ? PLAT_PRIVATE : 0));
-            if (fd >= 0 && mode >= 0)
-                plat_setmode(fd, mode);
-        }
-        return opened_or(fd, 603, n, flags);
+        // Through the write gate: a regular file replaced is erased and made
+        // anew (a link of the user's followed to it, the link kept), a
+        // device or FIFO written where it stands; another user's link, FIFO
+        // or device in a shared folder is refused.  A name with the colon is
+        // written without the existence checks, under the same rule.
+        const int how = colon ? PLAT_W_ANY : (flags & FIO_REPLACE) ? PLAT_W_REPLACE : PLAT_W_NEW;
+        plat_writeopen w;
+        const int fd = plat_openwrite(n.c_str(), how | ((flags & FIO_REGULAR) ? PLAT_W_REGULAR : 0), w, held_id,
+                                      settings.unlinktimeout > 0 ? unsigned(settings.unlinktimeout) : 0);
+        return gate_opened(fd, w, n, flags, !colon && (flags & FIO_REPLACE));
     }
-    int fd = plat_open(n.c_str(), PLAT_RDONLY);
+    int fd = plat_openread(n.c_str());
     if (fd < 0 && broken_open())
         return -1;
     if (fd < 0 && (flags & FIO_SEARCH) && n[0] != '.' && n[0] != '/' && n[0] != '\\') {
         std::string found = n;
         if (startfile_find(found))
-            fd = plat_open(found.c_str(), PLAT_RDONLY);
+            fd = plat_openread(found.c_str());
     }
     return opened_or(fd, 601, n, flags);
 }
@@ -351,33 +364,44 @@ int fio_openappend(const char* name, int flags)
             err_file(603, n.c_str());
         return -603;
     }
-    int fd = -1;
-    if (n.back() == ':') {
+    // One look and one open of the resolved target through the write gate:
+    // another user's link, their FIFO or device or their own file in a
+    // shared folder is refused; a missing file is made exclusively.  A name
+    // with the colon is written anew without the existence checks.
+    const bool colon = n.back() == ':';
+    if (colon)
         n.pop_back();
-        fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
-    } else if (const int rc = fio_refuseplanted(n.c_str(), flags)) {
-        return -rc;
-    } else {
-        fd = plat_open(n.c_str(), PLAT_RDWR);
-        if (fd >= 0) {
-            plat_seek(fd, 0, 2);
-            return fd;
-        }
-        if (broken_open())
-            return -1;
-        note_notfound(n, flags);
-        // Only a missing file is created: an existing one that could not be
-        // opened is never truncated.
-        fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
+    plat_writeopen w;
+    const int fd = plat_openwrite(n.c_str(), colon ? PLAT_W_ANY : PLAT_W_APPEND, w, held_id);
+    return gate_opened(fd, w, n, flags, !colon);
+}
+
+int fio_openupdate(const char* name, int flags)
+{
+    const std::string n(name != nullptr ? name : "");
+    if (n.empty() || n.size() > static_cast<std::size_t>(FIO_NAMELEN)) {
+        if (!quiet(flags))
+            err_file(603, n.c_str());
+        return -603;
     }
-    return opened_or(fd, 603, n, flags);
+    plat_writeopen w;
+    const int fd = plat_openwrite(n.c_str(), PLAT_W_UPDATE, w, held_id);
+    if (fd < 0 && w.why == PLAT_WF_FAILED && w.found != PLAT_NONE) {
+        if (!quiet(flags))
+            out_errline("file " + n + " could not be opened for read/write\n", 603);
+        return -603;
+    }
+    return gate_opened(fd, w, n, flags, false);
 }
 
 int fio_rawopen(const char* name, int mode)
 {
     if (name == nullptr || *name == '\0' || name[std::strlen(name) - 1] == ':')
         return -1;
-    return plat_open(name, (mode & 1) ? PLAT_RDWR : PLAT_RDONLY);
+    if (!(mode & 1))
+        return plat_openread(name);
+    plat_writeopen w;
+    return plat_openwrite(name, PLAT_W_EXISTING, w);
 }
 
 int fio_openurl(const char* url, int flags)
@@ -528,12 +552,7 @@ void fio_release(int token)
 bool fio_isheld(const char* path)
 {
     plat_fileid id;
-    if (!plat_pathid(path, id))
-        return false;
-    for (const auto& h : fio_state.held)
-        if (h.id == id)
-            return true;
-    return false;
+    return plat_pathid(path, id) && held_id(id);
 }
 
 int fio_erase(const char* name)
@@ -669,7 +688,7 @@ int fio_mkdir(const char* path, bool writable)
     std::string p;
     if (!strip_trailing_sep(path, p))
         return 1;
-    if (plat_mkdir(p.c_str()) != 0)
+    if (plat_makedir(p.c_str()) != 0)
         return 1;
     if (writable && plat_makewritable(p.c_str()) != 0)
         return 1;

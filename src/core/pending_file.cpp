@@ -35,8 +35,8 @@ bool fio_pendingfile::open(const std::string& dest, const std::string& tempname,
     // The replacement of a file keeps its permissions: made owner-only and
     // given them once open, so that the copy of a private file is never
     // readable by others meanwhile.
-    const int fd =
-        plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC | (mode >= 0 ? PLAT_PRIVATE : 0));
+    plat_writeopen made;
+    const int fd = plat_openwrite(temp.c_str(), PLAT_W_NEW | (mode >= 0 ? PLAT_W_PRIVATE : 0), made);
     if (fd < 0) {
         plat_cleanup_remove(slot);
         return false;
@@ -122,11 +122,13 @@ int fio_inplacefile::own(const char* path, int flags, bool create)
     // The path the write lands on is found before the open: once the
     // descriptor exists, nothing that can throw stands between it and its
     // owner, and the erase allocates nothing.  A path whose links cannot be
-    // followed is not erased.
+    // followed is not erased.  A file created goes through the write gate
+    // as every writer's does, without the existence checks.
     std::string target;
     if (path == nullptr || !plat_resolvelinks(path, target))
         target.clear();
-    const int fd = create ? plat_open(path, PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC) : fio_open(path, flags);
+    plat_writeopen made;
+    const int fd = create ? plat_openwrite(path, PLAT_W_ANY, made) : fio_open(path, flags);
     if (fd < 0)
         return fd;
     fd_ = fd;

@@ -193,13 +193,9 @@ int file_open(cursor& c)
             if (fd < 0)
                 return -fd;
         } else {
-            if (const int rc = fio_refuseplanted(file.c_str(), 0))
-                return rc;
-            if (!plat_exists(file.c_str()))
-                err_file(698, file.c_str());
-            fd = plat_open(file.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_APPEND);
+            fd = fio_openappend(file.c_str(), 0);
             if (fd < 0)
-                return break_rc ? break_rc : err_file(603, file.c_str());
+                return break_rc ? break_rc : -fd;
             h.append = 1;
         }
     } else if (h.mode == 1) {
@@ -207,17 +203,9 @@ int file_open(cursor& c)
         if (fd < 0)
             return -fd;
     } else {
-        if (const int rc = fio_refuseplanted(file.c_str(), 0))
-            return rc;
-        if (plat_exists(file.c_str())) {
-            fd = plat_open(file.c_str(), PLAT_RDWR);
-            if (fd < 0)
-                return out_errline("file " + file + " could not be opened for read/write\n", 603);
-        } else {
-            fd = plat_open(file.c_str(), PLAT_RDWR | PLAT_CREATE);
-            if (fd < 0)
-                return err_file(603, file.c_str());
-        }
+        fd = fio_openupdate(file.c_str(), 0);
+        if (fd < 0)
+            return break_rc ? break_rc : -fd;
     }
     h.fd = fd;
     // While the handle is open, no other command may replace its file.

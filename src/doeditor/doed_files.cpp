@@ -191,7 +191,7 @@ bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& pa
 {
     doed_state& s = doed_st;
     (void)window;
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    const int fd = plat_openread(path.c_str());
     if (fd < 0) {
         box3("Could not open", path, "for reading.");
         return false;
@@ -276,7 +276,10 @@ bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bo
     }
     if (kind == PLAT_OTHER) {
         // A device or pipe is written to as it is: it cannot be replaced.
-        const int fd = plat_open(path.c_str(), PLAT_WRONLY);
+        // Through the write gate: another user's FIFO or device in a shared
+        // folder, or their link to one, is not written.
+        plat_writeopen w;
+        const int fd = plat_openwrite(path.c_str(), PLAT_W_REPLACE, w);
         const bool ok = fd >= 0 && write_all(fd, data);
         if (fd >= 0)
             plat_close(fd);

@@ -445,7 +445,10 @@ int con_batchlog(const char* command, bool markup)
             path = cwd + "/" + path;
     }
     con.batch_logname = path;
-    const int fd = plat_open(path.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
+    // Replaced as every writer replaces a file: another user's link, FIFO or
+    // device in a shared folder is refused, and their file there is erased
+    // and made anew as the user's (never written into, never given their mode).
+    const int fd = fio_open(path.c_str(), FIO_WRITE | FIO_REPLACE | FIO_QUIET);
     if (fd < 0) {
         char msg[600];
         std::snprintf(msg, sizeof msg, "unable to open `%s'\n", path.c_str());

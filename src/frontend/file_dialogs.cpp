@@ -143,7 +143,8 @@ bool win_saveas()
     // Whether `replace` is needed is asked of the file system itself: an
     // exclusive create fails only when the name exists; a file made by the
     // probe is removed again.
-    const int fd = plat_open(ofn.file.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
+    plat_writeopen probe;
+    const int fd = plat_openwrite(ofn.file.c_str(), PLAT_W_NEW, probe);
     if (fd < 0) {
         if (plat_exists(ofn.file.c_str()))
             cmd += ", replace";

@@ -11,6 +11,7 @@
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/data/command_record.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

@@ -263,7 +263,7 @@ bool all_dashes(const std::string& s) { return s.size() >= 2 && s.find_first_not
 
 bool read_file(const std::string& path, std::string& text)
 {
-    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    const int fd = plat_openread(path.c_str());
     if (fd < 0)
         return false;
     char buf[8192];

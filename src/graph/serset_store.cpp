@@ -108,18 +108,19 @@ bool open_file()
     if (st.fd >= 0)
         return true;
     ser_tocentry& e = st.toc[st.tocidx];
+    plat_writeopen w;
     if (e.written) {
-        st.fd = plat_open(st.fname, PLAT_RDWR | PLAT_NOFOLLOW);
+        st.fd = plat_openwrite(st.fname, PLAT_W_EXISTING, w);
         return st.fd >= 0;
     }
-    const int create = PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE | PLAT_NOFOLLOW;
-    st.fd = plat_open(st.fname, create);
+    const int create = PLAT_W_NEW | PLAT_W_PRIVATE;
+    st.fd = plat_openwrite(st.fname, create, w);
     if (st.fd < 0 && plat_stat(st.fname) != PLAT_NONE) {
         // A leftover of an earlier run under the same instance number: the
         // name is ours, so it goes (unlinking never follows a link) and the
         // file is created afresh.
         plat_unlink(st.fname);
-        st.fd = plat_open(st.fname, create);
+        st.fd = plat_openwrite(st.fname, create, w);
     }
     if (st.fd < 0)
         return false;

@@ -48,7 +48,10 @@ void create_failed(const std::string& name)
 // says why it could not be.
 int create_picture(const std::string& name)
 {
-    const int fd = plat_open(name.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    // Through the write gate as every writer: another user's link, FIFO or
+    // device in a shared folder is refused, their file there made anew.
+    plat_writeopen w;
+    const int fd = plat_openwrite(name.c_str(), PLAT_W_ANY, w);
     if (fd < 0)
         create_failed(name);
     return fd;

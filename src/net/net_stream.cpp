@@ -81,8 +81,6 @@ int net_stream_open(net_stream& s, const char* path, int kind, bool text_flag)
     switch (kind) {
     case NS_READ: fd = fio_open(path, FIO_QUIET); break;
     case NS_WRITE: fd = fio_open(path, FIO_WRITE | FIO_REPLACE | FIO_QUIET | (text_flag ? FIO_TEXT : 0)); break;
-    case NS_APPEND: fd = fio_isurl(path) ? -1 : plat_open(path, PLAT_WRONLY | PLAT_APPEND); break;
-    case NS_UPDATE: fd = fio_rawopen(path, 1); break;
     default: return 1;
     }
     if (fd <= 0) {
@@ -158,7 +156,7 @@ int net_stream_getc(net_stream& s)
 
 int net_stream_getline(net_stream& s, char* buf, int size)
 {
-    if (s.fd < 0 || (s.kind != NS_READ && s.kind != NS_UPDATE) || size < 2)
+    if (s.fd < 0 || s.kind != NS_READ || size < 2)
         return -1;
     int n = 0;
     while (n < size - 1) {

@@ -3,6 +3,8 @@
 #include "zanto/platform/break.h"
 #include "zanto/platform/held_files.h"
 #include "sys_names.h"
+#include "zanto/platform/plat_locale.h"
+#include "zanto/platform/plat_raw.h"
 
 #include <cerrno>
 #include <climits>
@@ -472,10 +474,13 @@ bool plat_fdid(int fd, plat_fileid& id)
     return true;
 }
 
+// A replaced file keeps its permissions only when it is the user's own:
+// another user's file under the name (their 0666 file in a shared folder)
+// gives the new file the user's default mode, never theirs.
 int plat_copymode(const char* from, int fd)
 {
     struct stat st;
-    if (!stat_at(from, st))
+    if (!stat_at(from, st) || st.st_uid != ::getuid())
         return -1;
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
@@ -483,7 +488,7 @@ int plat_copymode(const char* from, int fd)
 int plat_filemode(const char* path)
 {
     struct stat st;
-    return stat_at(path, st) && S_ISREG(st.st_mode) ? int(st.st_mode & 0777) : -1;
+    return stat_at(path, st) && S_ISREG(st.st_mode) && st.st_uid == ::getuid() ? int(st.st_mode & 0777) : -1;
 }
 
 int plat_setmode(int fd, int mode) { return fd >= 0 && mode >= 0 && ::fchmod(fd, mode_t(mode) & 0777) == 0 ? 0 : -1; }

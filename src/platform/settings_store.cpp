@@ -29,6 +29,7 @@
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/settings_store.h"
 

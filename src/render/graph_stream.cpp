@@ -95,7 +95,8 @@ int grec_streamcreate(grec_stream* s)
         fio_erase(name);
     // Created anew, owner-only: an existing file or a link planted under the
     // name makes the open fail instead of writing through it.
-    const int fd = plat_open(name, PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
+    plat_writeopen made;
+    const int fd = plat_openwrite(name, PLAT_W_NEW | PLAT_W_PRIVATE, made);
     if (fd < 0) {
         s->error = GREC_EFILE;
         return fd;
@@ -116,7 +117,7 @@ int grec_streamopen(grec_stream* s, const char* name)
         return 1;
     }
     if (name) {
-        s->descriptor = plat_open(name, PLAT_RDONLY);
+        s->descriptor = plat_openread(name);
         lex_copyn(s->filename, name, sizeof s->filename);
     } else {
         s->filename[0] = '\0';

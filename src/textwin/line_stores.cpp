@@ -308,7 +308,8 @@ std::int64_t step_prev(view_spool* s, std::int64_t off)
 bool spool_create(view_spool* s)
 {
     const std::string name = view_spoolname(s);
-    s->fd = plat_open(name.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_PRIVATE);
+    plat_writeopen w;
+    s->fd = plat_openwrite(name.c_str(), PLAT_W_REPLACE | PLAT_W_REGULAR | PLAT_W_PRIVATE, w);
     return s->fd >= 0;
 }
 
@@ -392,7 +393,8 @@ bool view_spoolreopen(view_spool* s)
         return false;
     if (s->fd >= 0)
         return true;
-    s->fd = plat_open(view_spoolname(s).c_str(), PLAT_RDWR);
+    plat_writeopen w;
+    s->fd = plat_openwrite(view_spoolname(s).c_str(), PLAT_W_EXISTING, w);
     s->filepos = 0;
     return s->fd >= 0;
 }

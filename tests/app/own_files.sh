@@ -71,6 +71,27 @@
 #   swapexit   - TMPDIR lies in another user's folder, who moves it away
 #                while the copy runs: a normal exit still removes the
 #                private folder, its files and the instance marker.
+#   batchlog   - `zanto -b do job.do` in a sticky folder open to all, where
+#                another user put under job.log a link to a private file of
+#                the user's, a link leading nowhere, their FIFO or their
+#                0666 file: a link or FIFO is refused (the run stops with a
+#                message and a nonzero status, nothing is written where it
+#                leads), their file is replaced by a new log of the user's
+#                with the user's default mode;
+#   appendswap - another user flips a link to a private file of the user's
+#                in and out of the name while `file open ..., write append`,
+#                `log using ..., append` and `copy ..., append` write to it
+#                again and again: the private file is never written;
+#   colon      - names ending in ":" (`log using`, `cmdlog using`, `copy`)
+#                that are another user's links in a sticky folder are
+#                refused as the names without it (r(603), the link named);
+#                a name of the user's with the colon is still written anew;
+#   theirfile  - another user's 0666 file under each writer's name in a
+#                sticky folder open to all: every writer with `replace`
+#                makes a new file of the user's with the user's default
+#                mode (never theirs); every writer with `append` (and
+#                `file open ..., read write`) refuses it with r(603) and
+#                leaves it as it was.
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -794,6 +815,179 @@ EOF
     [ -d "$work/nob/moved" ] || bad "the folder was not moved: $(cat "$work/run/t.log")"
     left=$(find "$work/nob/moved" -name 'ZA*' 2>/dev/null)
     [ -z "$left" ] || bad "left behind after a normal exit: $left"
+    ;;
+batchlog)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir -m 700 "$work/victims" "$work/cfg" "$work/tmp"
+    printf 'secret\n' >"$work/victims/v" && chmod 600 "$work/victims/v"
+    $other ln -s "$work/victims/v" "$work/shared/link.log"
+    $other ln -s "$work/victims/new" "$work/shared/dangling.log"
+    $other mkfifo -m 666 "$work/shared/fifo.log"
+    $other sh -c 'printf "theirs\n" >"$1" && chmod 666 "$1"' sh "$work/shared/theirs.log"
+    for job in link dangling fifo theirs; do
+        printf 'display "ran %s"\n' "$job" >"$work/shared/$job.do"
+        (cd "$work/shared" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" \
+            timeout -k 5 120 "$zanto" -q -b do "$job.do" </dev/null >"$work/out.txt" 2>&1)
+        status=$?
+        out=$(cat "$work/out.txt")
+        case $job in
+        theirs)
+            [ "$status" = 0 ] || bad "theirs: status $status: $out"
+            f=$work/shared/theirs.log
+            [ "$(stat -c %U "$f")" = "$(id -un)" ] || bad "theirs: the log is not the user's: $(ls -l "$f")"
+            [ "$(stat -c %a "$f")" != 666 ] || bad "theirs: the log kept the other user's mode 0666"
+            grep -q "ran theirs" "$f" || bad "theirs: no log: $(cat "$f")"
+            ;;
+        *)
+            case $status in
+            0) bad "$job: the run went on (status 0): $out" ;;
+            124 | 137) bad "$job: the run stalled (status $status): $out" ;;
+            esac
+            case $out in
+            *"unable to open"*) ;;
+            *) bad "$job: no message: $out" ;;
+            esac
+            ;;
+        esac
+    done
+    [ "$(cat "$work/victims/v")" = secret ] && [ "$(stat -c %a "$work/victims/v")" = 600 ] ||
+        bad "link: the private file was written: $(ls -l "$work/victims/v"; cat "$work/victims/v")"
+    [ ! -e "$work/victims/new" ] || bad "dangling: a file was made where the link leads"
+    [ -L "$work/shared/link.log" ] && [ -L "$work/shared/dangling.log" ] && [ -p "$work/shared/fifo.log" ] ||
+        bad "another user's entries were replaced: $(ls -l "$work/shared")"
+    ;;
+appendswap)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir -m 700 "$work/victims" "$work/run"
+    printf 'secret\n' >"$work/victims/v" && chmod 600 "$work/victims/v"
+    printf 'copied\n' >"$work/src.txt"
+    # The other user flips a link in and out of F until told to stop.
+    $other sh -c 'while [ ! -e "$3" ]; do ln -s "$1" "$2" 2>/dev/null; rm -f "$2" 2>/dev/null; done' sh \
+        "$work/victims/v" "$work/shared/F" "$work/shared/stop" &
+    bg=$!
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" "local f \"$work/shared/F\"
+forvalues i = 1/400 {
+    capture file open h using \"\`f'\", write append
+    capture file write h \"appended\" _n
+    capture file close h
+    capture log using \"\`f'\", append text
+    capture log close
+    capture copy \"$work/src.txt\" \"\`f'\", append
+    capture erase \"\`f'\"
+}
+display \"done\""
+    touch "$work/shared/stop"
+    wait "$bg"
+    bg=""
+    grep -q "^done" "$work/run/t.log" || bad "the do-file did not run: $(cat "$work/run/t.log" "$work/run/out.txt")"
+    [ "$(cat "$work/victims/v")" = secret ] && [ "$(stat -c %a "$work/victims/v")" = 600 ] ||
+        bad "an append wrote into the private file: $(ls -l "$work/victims/v"; head -c 300 "$work/victims/v")"
+    ;;
+colon)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir -m 700 "$work/victims" "$work/run" "$work/own"
+    printf 'copied\n' >"$work/src.txt"
+    for n in a.log b.txt c.txt; do
+        printf 'secret\n' >"$work/victims/$n" && chmod 600 "$work/victims/$n"
+        $other ln -s "$work/victims/$n" "$work/shared/$n"
+    done
+    printf 'old\n' >"$work/own/c.txt"
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" "local d \"$work/shared\"
+capture noisily log using \"\`d'/a.log:\", append text
+display \"rc log \" _rc
+capture log close
+capture noisily cmdlog using \"\`d'/b.txt:\", append
+display \"rc cmdlog \" _rc
+capture cmdlog close
+capture noisily copy \"$work/src.txt\" \"\`d'/c.txt:\", append
+display \"rc copy \" _rc
+capture noisily copy \"$work/src.txt\" \"$work/own/c.txt:\", append
+display \"rc owncopy \" _rc"
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    for w in log cmdlog copy; do
+        rc=$(sed -n "s/^rc $w //p" "$work/run/t.log" | tr -d '\r ')
+        [ "$rc" = 603 ] || bad "$w with a colon followed another user's link (rc '$rc'): $log"
+    done
+    for n in a.log b.txt c.txt; do
+        [ "$(cat "$work/victims/$n")" = secret ] || bad "$n: the link's target was written: $log"
+        [ -L "$work/shared/$n" ] || bad "$n: another user's link was removed"
+        grep -q "file $work/shared/$n could not be opened" "$work/run/t.log" || bad "$n: the link is not named: $log"
+    done
+    rc=$(sed -n "s/^rc owncopy //p" "$work/run/t.log" | tr -d '\r ')
+    [ "$rc" = 0 ] && [ "$(cat "$work/own/c.txt")" = copied ] || bad "owncopy: rc '$rc', $(cat "$work/own/c.txt"): $log"
+    ;;
+theirfile)
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/shared" && chmod 1777 "$work/shared"
+    mkdir -m 700 "$work/run"
+    printf 'copied\n' >"$work/src.txt"
+    plant() {
+        for n in d.dta o.out f.raw l.log w.txt lab.do c.txt; do
+            rm -f "$work/shared/$n"
+            $other sh -c 'printf "theirs\n" >"$1" && chmod 666 "$1"' sh "$work/shared/$n"
+        done
+    }
+    me=$(id -un)
+    umask 022
+    plant
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" "local d \"$work/shared\"
+set obs 2
+generate x = _n
+label define lab 1 \"one\"
+capture noisily save \"\`d'/d.dta\", replace
+display \"rc save \" _rc
+capture noisily outsheet x using \"\`d'/o.out\", replace
+display \"rc outsheet \" _rc
+capture noisily outfile x using \"\`d'/f.raw\", replace
+display \"rc outfile \" _rc
+capture noisily log using \"\`d'/l.log\", replace
+display \"rc log \" _rc
+capture log close
+capture noisily file open h using \"\`d'/w.txt\", write replace
+display \"rc file \" _rc
+capture file write h \"new\" _n
+capture file close h
+capture noisily label save lab using \"\`d'/lab.do\", replace
+display \"rc label \" _rc
+capture noisily copy \"$work/src.txt\" \"\`d'/c.txt\", replace
+display \"rc copy \" _rc"
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    for w in save outsheet outfile log file label copy; do
+        rc=$(sed -n "s/^rc $w //p" "$work/run/t.log" | tr -d '\r ')
+        [ "$rc" = 0 ] || bad "$w: rc '$rc': $log"
+    done
+    for n in d.dta o.out f.raw l.log w.txt lab.do c.txt; do
+        f=$work/shared/$n
+        [ "$(stat -c %U "$f")" = "$me" ] || bad "$n: the new file is not the user's: $(ls -l "$f")"
+        [ "$(stat -c %a "$f")" = 644 ] || bad "$n: the new file has mode $(stat -c %a "$f"), not the default 644"
+    done
+    # The writers with append write in place: another user's file is refused.
+    plant
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" run "$work/run" "local d \"$work/shared\"
+capture noisily log using \"\`d'/l.log\", append
+display \"rc logappend \" _rc
+capture log close
+capture noisily file open h using \"\`d'/w.txt\", write append
+display \"rc fileappend \" _rc
+capture file close h
+capture noisily file open h using \"\`d'/o.out\", read write
+display \"rc filerw \" _rc
+capture file close h
+capture noisily copy \"$work/src.txt\" \"\`d'/c.txt\", append
+display \"rc copyappend \" _rc"
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    for w in logappend fileappend filerw copyappend; do
+        rc=$(sed -n "s/^rc $w //p" "$work/run/t.log" | tr -d '\r ')
+        [ "$rc" = 603 ] || bad "$w wrote into another user's file (rc '$rc'): $log"
+    done
+    for n in l.log w.txt o.out c.txt; do
+        f=$work/shared/$n
+        [ "$(cat "$f")" = theirs ] && [ "$(stat -c %U "$f")" = nobody ] || bad "$n: their file changed: $(ls -l "$f")"
+        grep -q "file $f could not be opened" "$work/run/t.log" || bad "$n: the file is not named: $log"
+    done
     ;;
 *)
     bad "unknown case $case_name"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/platform/plat_raw.h"
 #include "zanto/core/nobj.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/platform.h"

@@ -21,6 +21,7 @@
 #include "dta_private.h"
 #include "dta_snapshot.h"
 #include "mrg_using.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"

@@ -9,6 +9,7 @@
 
 #include "dta_fixture.h"
 #include "odbc_private.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/command_record.h"

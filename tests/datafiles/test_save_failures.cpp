@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dta_fixture.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/core/fileio.h"
 #include "zanto/core/paths.h"
 #include "zanto/data/chars.h"

@@ -16,6 +16,7 @@
 
 #include "dta_fixture.h"
 #include "xpt_private.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/lang/argparse.h"
 #include "zanto/data/labels.h"

@@ -4,6 +4,11 @@
 // process with its own working directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -216,6 +221,59 @@ TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll)
     });
     d.step([&] {
         EXPECT_EQ(pal_sendmessage(doed_st.text, EM_GETMODIFY), 1);
+        pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+// In a folder open to all with the sticky bit, another user's FIFO and
+// their link to a FIFO of the user's (each with a reader waiting) are not
+// written: the box, and nothing reaches the reader.  Needs root (to make the
+// entries another user's).
+TEST(DoEditorWindow, AnotherUsersFifoOrLinkInASharedFolderIsNotWritten)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "needs root and the user nobody";
+    zdriver d;
+    const std::string dir = d.work_dir();
+    const std::string shared = dir + "/shared";
+    const std::string names[] = {shared + "/theirs.do", shared + "/link.do"};
+    int readers[2] = {-1, -1};
+    d.step([&] {
+        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::mkfifo(names[0].c_str(), 0666), 0);
+        ASSERT_EQ(::lchown(names[0].c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::mkfifo((dir + "/mine").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink((dir + "/mine").c_str(), names[1].c_str()), 0);
+        ASSERT_EQ(::lchown(names[1].c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        readers[0] = ::open(names[0].c_str(), O_RDONLY | O_NONBLOCK);
+        readers[1] = ::open((dir + "/mine").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(readers[0], 0);
+        ASSERT_GE(readers[1], 0);
+        d.submit("doedit");
+    });
+    for (const std::string& name : names) {
+        d.step([&] {
+            set_text("written");
+            doed_settitle(name);
+            doed_st.format = 1;
+            pal_sendmessage(doed_st.text, EM_SETMODIFY, 1);
+            pal_postmessage(doed_st.window, WM_COMMAND, DOED_SAVE, 0);
+        });
+        d.step([&] {
+            EXPECT_EQ(d.box_text(), "Could not open\r\n" + name + "\r\nfor writing.");
+            d.answer(IDOK);
+        });
+    }
+    d.step([&] {
+        for (const int fd : readers) {
+            char buf[64];
+            EXPECT_LE(::read(fd, buf, sizeof buf), 0);
+            ::close(fd);
+        }
         pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
         d.submit("exit, clear");
     });

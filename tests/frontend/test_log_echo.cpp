@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/platform/plat_raw.h"
 #include "zanto/frontend/console.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/platform/platform.h"

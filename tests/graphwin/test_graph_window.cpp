@@ -11,6 +11,7 @@
 
 #include "render/export/export_fixture.h"
 #include "support/zdriver.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/graphwin/graphwin.h"

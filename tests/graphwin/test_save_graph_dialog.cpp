@@ -3,6 +3,8 @@
 // and the failures with their two-line boxes and no partial file.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -170,4 +172,57 @@ TEST(SaveGraph, PostScriptFormsAreTypedCommands)
         d.step([&] { d.submit("exit, clear"); });
         EXPECT_EQ(d.run(), 0);
     }
+}
+
+// In a folder open to all with the sticky bit, another user's links under
+// the names of the three forms written here (as-is, PNG, TIFF) lead to
+// private files of the user's: each save is refused with its box, the link
+// stays and the file it leads to keeps its text.  Needs root (to make the
+// links another user's).
+TEST(SaveGraph, AnotherUsersLinkInASharedFolderIsNotWrittenThrough)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "needs root and the user nobody";
+    zdriver d;
+    const std::string dir = d.work_dir();
+    const std::string shared = dir + "/shared";
+    struct row {
+        std::string chosen;  // the name typed
+        int filter;
+        std::string file;  // the name the form writes
+    };
+    const std::vector<row> rows = {
+        {shared + "/g", 1, shared + "/g.GPH"},
+        {shared + "/pic.png", 4, shared + "/pic.png"},
+        {shared + "/pic.tif", 5, shared + "/pic.tif"},
+    };
+    d.step([&] {
+        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string victim = dir + "/victim" + std::to_string(i);
+            std::ofstream(victim) << "secret\n";
+            ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), rows[i].file.c_str()), 0);
+            ASSERT_EQ(::lchown(rows[i].file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        draw(d);
+    });
+    for (const row& r : rows) {
+        d.step([&] { EXPECT_TRUE(pal_user_menu(win_state.frame, CMD_SAVEGRAPH)); });
+        d.step([&] { choose(d, r.chosen, r.filter); });
+        d.step([&] {
+            EXPECT_EQ(d.box_text(), "File is read only or is a directory:\r\n" + r.file) << r.file;
+            d.answer(IDOK);
+        });
+    }
+    d.step([&] {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(fs::is_symlink(rows[i].file)) << rows[i].file;
+            EXPECT_EQ(bytes_of(dir + "/victim" + std::to_string(i)), "secret\n") << rows[i].file;
+        }
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
 }

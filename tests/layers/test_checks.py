@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The tree checks catch what they are for: each runs on a small tree of two
-libraries, passes on it as it is and fails on each deliberately bad change.
+"""The tree checks catch what they are for: each runs on a small tree of a
+few libraries, passes on it as it is and fails on each deliberately bad change.
 
     test_checks.py <source root> [<node_modules>]
 
@@ -20,11 +20,18 @@ layers_dir = os.path.join(root, 'tests', 'layers')
 have_js_tools = node_modules is not None and all(
     os.access(os.path.join(node_modules, '.bin', tool), os.X_OK) for tool in ('prettier', 'eslint'))
 
-# low <- high (high uses low); side uses low; low_cmd (low/cmd) uses low.
+# platform <- low <- high (high uses low); side uses low; low_cmd (low/cmd) uses low.
 TREE = {
-    'src/CMakeLists.txt': 'zanto_library(low low)\nzanto_library(high high USES low)\n'
+    'src/CMakeLists.txt': 'zanto_library(platform platform)\nzanto_library(low low USES platform)\n'
+                          'zanto_library(high high USES low)\n'
                           'zanto_library(side side USES low)\nzanto_library(low_cmd low/cmd USES low)\n',
-    'src/README.md': '```\nhigh side low_cmd\nlow\n```\n',
+    'src/README.md': '```\nhigh side low_cmd\nlow\nplatform\n```\n',
+    'src/include/zanto/platform/platform.h': 'int plat_openwrite(const char* path);\n',
+    'src/include/zanto/platform/plat_raw.h': 'int plat_open(const char* path, int mode);\n',
+    'src/platform/os.cpp': '#include <fcntl.h>\n#include "zanto/platform/platform.h"\n'
+                           '#include "zanto/platform/plat_raw.h"\n'
+                           'int plat_open(const char* path, int mode) { return open(path, mode, 0666); }\n'
+                           'int plat_openwrite(const char* path) { return plat_open(path, O_WRONLY | O_CREAT); }\n',
     'src/include/zanto/low/low.h': 'int low_fn(int);\n',
     'src/include/zanto/high/high.h': '#include <string>\n#include "zanto/low/low.h"\nint high_fn(int);\n'
                                      'std::string high_name();\n',
@@ -34,7 +41,8 @@ TREE = {
                        'int low_helper() { return 1; }\nint low_fn(int x) { return x + low_helper(); }\n',
     'src/low/cmd/cmd.cpp': '#include "../low_private.h"\nint low_cmd_fn() { return low_helper(); }\n',
     'src/high/high_private.h': 'int high_helper();\n',
-    'src/high/high.cpp': '#include "zanto/high/high.h"\nint high_fn(int x) { return low_fn(x); }\n'
+    'src/high/high.cpp': '#include "zanto/high/high.h"\n#include "zanto/platform/platform.h"\n'
+                         'int high_fn(int x) { return low_fn(x) + plat_openwrite("x"); }\n'
                          'std::string high_name() { return "high"; }\n',
     'src/side/side.cpp': '#include "zanto/side/side.h"\nint side_fn(int x) { return x; }\n',
     'tests/support/helper.h': 'inline int helper() { return 0; }\n',
@@ -68,6 +76,31 @@ CASES = [
      'src/include/zanto/high/high.h', 'int low_helper();\n', 'low_helper, a routine of low, a library below high'),
     ('a header declaring routines of two unrelated libraries', 'declarations',
      'src/include/zanto/high/high.h', 'int side_fn(int);\n', 'a routine of side, which does not use high'),
+    ('gate pass', 'gate', None, None, 'reach the file system only through the gate'),
+    ('a library opening a file for writing by itself', 'gate', 'src/high/high.cpp',
+     '#include <fcntl.h>\nint bad_open() { return open("x", O_WRONLY | O_CREAT, 0600); }\n',
+     'src/high/high.cpp: calls open, which reaches the file system outside the gate'),
+    ('a library calling the platform\'s raw open', 'gate', 'src/low/low.cpp',
+     '#include "zanto/platform/plat_raw.h"\nint bad_raw() { return plat_open("x", 1); }\n',
+     'src/low/low.cpp: calls plat_open, a raw routine of the platform'),
+    ('a library including the raw header', 'gate', 'src/side/side.cpp',
+     '#include "zanto/platform/plat_raw.h"\n',
+     'src/side/side.cpp: includes zanto/platform/plat_raw.h'),
+    ('a file stream written by a library of its own', 'gate', 'src/low/cmd/cmd.cpp',
+     '#include <fstream>\nvoid bad_stream() { std::ofstream("x") << 1; }\n',
+     'src/low/cmd/cmd.cpp: calls std::basic_ofstream'),
+    ('a folder made through std::filesystem', 'gate', 'src/side/side.cpp',
+     '#include <filesystem>\nbool bad_dir() { return std::filesystem::create_directory("x"); }\n',
+     'src/side/side.cpp: calls std::filesystem::'),
+    ('a C stream opened for appending', 'gate', 'src/high/high.cpp',
+     '#include <cstdio>\nvoid* bad_fopen() { return std::fopen("x", "a"); }\n',
+     'src/high/high.cpp: calls fopen'),
+    ('a FIFO made and the current folder changed', 'gate', 'src/low/low.cpp',
+     '#include <sys/stat.h>\n#include <unistd.h>\nint bad_fifo() { return mkfifo("x", 0600) + chdir("/"); }\n',
+     'src/low/low.cpp: calls mkfifo'),
+    ('a raw system call', 'gate', 'src/low/low.cpp',
+     '#include <sys/syscall.h>\n#include <unistd.h>\nlong bad_call() { return syscall(SYS_openat, 0, "x", 0); }\n',
+     'src/low/low.cpp: calls syscall'),
     ('format pass', 'format', None, None, 'in the style of .clang-format'),
     ('an unformatted line', 'format', 'src/low/low.cpp', 'int  f( ) {return 1;}\n', 'src/low/low.cpp: not in the style'),
     ('page modules pass', 'js', None, None, 'every module of src/webui/assets'),
@@ -96,12 +129,16 @@ def make_tree(base):
 def build_archives(base):
     out = os.path.join(base, 'build', 'src')
     os.makedirs(out, exist_ok=True)
-    for lib, folder in (('low', 'low'), ('high', 'high'), ('side', 'side'), ('low_cmd', 'low/cmd')):
+    for lib, folder in (('platform', 'platform'), ('low', 'low'), ('high', 'high'), ('side', 'side'),
+                        ('low_cmd', 'low/cmd')):
         objs = []
         d = os.path.join(base, 'src', folder)
+        # Members named as the build names them: <file>.o
+        lib_out = os.path.join(out, 'objects', lib)
+        os.makedirs(lib_out, exist_ok=True)
         for f in sorted(os.listdir(d)):
             if f.endswith('.cpp'):
-                obj = os.path.join(out, lib + '_' + f + '.o')
+                obj = os.path.join(lib_out, f + '.o')
                 subprocess.run(['g++', '-std=c++20', '-c', '-I', os.path.join(base, 'src', 'include'), '-I', d,
                                 os.path.join(d, f), '-o', obj], check=True)
                 objs.append(obj)
@@ -113,6 +150,9 @@ def run_check(check, base):
         cmd = [sys.executable, os.path.join(layers_dir, 'check_layers.py'), base]
     elif check == 'js':
         cmd = [os.path.join(root, 'tests', 'webui', 'check_js.sh'), base, node_modules]
+    elif check == 'gate':
+        build_archives(base)
+        cmd = [sys.executable, os.path.join(layers_dir, 'check_gate.py'), base, os.path.join(base, 'build')]
     elif check == 'declarations':
         build_archives(base)
         cmd = [sys.executable, os.path.join(layers_dir, 'check_declarations.py'), base, os.path.join(base, 'build')]

@@ -131,7 +131,7 @@ TEST_F(Streams, ReadlineCutsLongLinesAndGoesOn)
     EXPECT_EQ(net_stream_close(s), 0);
 }
 
-TEST_F(Streams, KindsWriteAppendUpdateAndErrors)
+TEST_F(Streams, KindsWriteAndErrors)
 {
     const std::string f = path("w.txt");
     spit(f, "old contents");
@@ -142,13 +142,14 @@ TEST_F(Streams, KindsWriteAppendUpdateAndErrors)
     char buf[16];
     EXPECT_EQ(net_stream_getline(s, buf, sizeof buf), -1);  // not readable
     EXPECT_EQ(net_stream_close(s), 0);
-    ASSERT_EQ(net_stream_open(s, f.c_str(), NS_APPEND, false), 0);
-    EXPECT_EQ(net_stream_write(s, "two\n"), 0);
-    EXPECT_EQ(net_stream_close(s), 0);
-    EXPECT_EQ(slurp(f), "one\ntwo\n");
-    ASSERT_EQ(net_stream_open(s, f.c_str(), NS_UPDATE, false), 0);
-    EXPECT_EQ(net_stream_getline(s, buf, sizeof buf), 4);
-    EXPECT_EQ(net_stream_close(s), 0);
+    EXPECT_EQ(slurp(f), "one\n");
+    // Only reading and writing anew are kinds of stream: an append or an
+    // update in place (kinds 3 and 4 once) opens nothing and writes nothing.
+    for (const int kind : {0, 3, 4, 5}) {
+        EXPECT_EQ(net_stream_open(s, f.c_str(), kind, false), 1) << kind;
+        EXPECT_EQ(s.fd, -1) << kind;
+    }
+    EXPECT_EQ(slurp(f), "one\n");
 
     // A write on a read stream is an error that sticks until the close.
     ASSERT_EQ(net_stream_open(s, f.c_str(), NS_READ, false), 0);
@@ -157,9 +158,7 @@ TEST_F(Streams, KindsWriteAppendUpdateAndErrors)
     EXPECT_EQ(net_stream_close(s), 1);
     EXPECT_EQ(net_stream_close(s), 1);  // not open any more
 
-    // Append and update need an existing local file; a URL cannot be written.
-    EXPECT_EQ(net_stream_open(s, path("missing").c_str(), NS_APPEND, false), 1);
-    EXPECT_EQ(net_stream_open(s, path("missing").c_str(), NS_UPDATE, false), 1);
+    // A missing file cannot be read; a URL cannot be written.
     EXPECT_EQ(net_stream_open(s, path("missing").c_str(), NS_READ, false), 1);
     EXPECT_EQ(net_stream_open(s, "http://127.0.0.1/x", NS_WRITE, false), 1);
     EXPECT_FALSE(exists(path("missing")));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "render_helper.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pager_support.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/platform/platform.h"
 #include "support/scratch_dir.h"
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/platform/plat_raw.h"
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "support/scratch_dir.h"

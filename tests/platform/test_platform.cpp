@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zanto/platform/plat_raw.h"
 #include "zanto/platform/plat_listen.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"

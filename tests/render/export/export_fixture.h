@@ -17,6 +17,7 @@
 
 #include "support/quoting.h"
 #include "support/scratch_dir.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/render_export/imgexport.h"
 #include "zanto/platform/platform.h"
 #include "zanto/raster/raster.h"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "export_fixture.h"
+#include "zanto/platform/plat_raw.h"
 #include "zanto/output/print.h"
 
 using namespace extest;

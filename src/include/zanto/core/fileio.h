@@ -61,15 +61,9 @@ extern fio_state_t fio_state;
 // 603 a directory, or a device or FIFO under FIO_REGULAR; 602 an existing
 // target without FIO_REPLACE; 608 a regular file that may not be written;
 // 604 a file the system holds open; 603 for a link, FIFO or device that
-// another user planted in a sticky folder others may write to (see
-// fio_refuseplanted).  Nothing is changed.
+// another user planted in a sticky folder others may write to.  Nothing is
+// changed.
 [[nodiscard]] int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind);
-// Whether `name` may be opened for writing in place (appended to, or read
-// and written): 0, or 603 after its message (unless FIO_QUIET) naming a link
-// on the way, or a FIFO or device at its end, that another user planted in
-// a sticky folder others may write to (neither the user's nor the folder
-// owner's).
-[[nodiscard]] int fio_refuseplanted(const char* name, int flags);
 // Marks a file as held open (by its descriptor, or by name for a file that
 // is reopened at every write); the token releases it.  0 when there is no
 // such file.
@@ -85,7 +79,13 @@ int fio_eraseregular(const char* name);
 bool fio_isurl(const char* text);
 [[nodiscard]] int fio_openlocal(int flags, const char* name);
 [[nodiscard]] int fio_openappend(const char* name, int flags);
-int fio_rawopen(const char* name, int mode);  // mode bit 0 read-write; -1 on failure
+// Opens a file read-write at its start where it stands, made when missing,
+// through the write gate as fio_openappend (no note): the descriptor, or
+// minus the code after its message unless FIO_QUIET.
+[[nodiscard]] int fio_openupdate(const char* name, int flags);
+// mode bit 0 read-write (an existing file, opened through the write gate);
+// -1 on failure.
+int fio_rawopen(const char* name, int mode);
 [[nodiscard]] int fio_openurl(const char* url, int flags);
 [[nodiscard]] int fio_fetch(const char* source, const char* local, int flags);
 // fio_fetch, then (while `set checksum` is on) the check of the copy against

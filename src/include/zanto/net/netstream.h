@@ -6,7 +6,7 @@
 #pragma once
 
 // Kinds of net_stream_open.
-enum : int { NS_READ = 1, NS_WRITE = 2, NS_APPEND = 3, NS_UPDATE = 4 };
+enum : int { NS_READ = 1, NS_WRITE = 2 };
 // States.
 enum : int { NS_ERROR = -1, NS_OPEN = 0, NS_EOF = 1, NS_CLOSED = 2 };
 // Codes of net_stream_getc besides the bytes.
@@ -26,16 +26,16 @@ struct net_stream {
     int count = 0;        // bytes handed out or written so far
     int filled = 0;       // bytes in the buffer; after a write, that write's count
     int pushed_char = 0;  // a byte read ahead and put back
-    int kind = 0;         // NS_READ .. NS_UPDATE
+    int kind = 0;         // NS_READ or NS_WRITE
     int state = NS_CLOSED;
     char buffer[512] = {};
     bool pushed = false;
 };
 
-// 0, or 1 when the file cannot be opened.  Kind NS_READ downloads a URL
-// first; NS_WRITE creates the file or empties it (a URL is refused); NS_APPEND
-// and NS_UPDATE need an existing local file.  text_flag is handed to the file
-// layer with NS_WRITE and changes nothing visible.
+// 0, or 1 when the file cannot be opened or the kind is none of these.
+// Kind NS_READ downloads a URL first; NS_WRITE creates the file or replaces
+// it through the file layer (a URL is refused).  text_flag is handed to the
+// file layer with NS_WRITE and changes nothing visible.
 int net_stream_open(net_stream& s, const char* path, int kind, bool text_flag);
 // 0, or 1 when the stream was not open or an error happened on it.
 int net_stream_close(net_stream& s);

@@ -20,21 +20,13 @@ std::size_t plat_pagesize();
 bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 
 // ---- File descriptors --------------------------------------------------
-// Mode bits of plat_open.  Files are always opened in binary: the text-mode
-// distinction of the file layer makes no difference on this platform.
-enum : int {
-    PLAT_RDONLY = 0x00,
-    PLAT_WRONLY = 0x01,
-    PLAT_RDWR = 0x02,
-    PLAT_CREATE = 0x04,     // create when missing (permission: read and write)
-    PLAT_TRUNC = 0x08,      // truncate to length 0
-    PLAT_EXCL = 0x10,       // with PLAT_CREATE: fail when the file exists
-    PLAT_APPEND = 0x20,     // every write goes to the end
-    PLAT_PRIVATE = 0x40,    // with PLAT_CREATE: readable and writable by the owner only
-    PLAT_NOFOLLOW = 0x80,   // fail when the last component of the path is a symbolic link
-    PLAT_NONBLOCK = 0x100,  // never wait: a FIFO without its other end opens at once, and reads do not wait
-};
-int plat_open(const char* path, int mode);  // descriptor >= 0, or -1
+// Opens a file by name for reading (binary: the text-mode distinction of the
+// file layer makes no difference on this platform): a descriptor, or -1.  A
+// directory is not opened.  An open that waits (a FIFO without its other
+// end) ends when a signal brings a Break; with nonblock it does not wait,
+// nor do reads on it.  Every open for writing, every new file and folder
+// goes through the gate below.
+int plat_openread(const char* path, bool nonblock = false);
 // Bytes read, 0 at the end, -1 on error; also -1 when a signal (the
 // interrupt key) ended a read that was waiting for a terminal or pipe
 // (plat_lasterr_interrupted), so that the caller can test break_rc.
@@ -116,19 +108,19 @@ struct plat_fileid {
 };
 bool plat_pathid(const char* path, plat_fileid& id);
 bool plat_fdid(int fd, plat_fileid& id);
-// Gives the open file fd the permission bits of the file `from`; 0 or -1.
+// Gives the open file fd the permission bits of the file `from` when it is
+// the user's own (a replaced file keeps its mode only then); 0 or -1.
 int plat_copymode(const char* from, int fd);
-// The permission bits (0777) of the regular file at path (links followed),
-// -1 when there is none; plat_setmode gives them to an open file (0 or -1).
+// The permission bits (0777) of the user's own regular file at path (links
+// followed), -1 when there is none or it is another user's; plat_setmode
+// gives them to an open file (0 or -1).
 int plat_filemode(const char* path);
 int plat_setmode(int fd, int mode);
 int plat_rename(const char* from, const char* to);  // 0 or -1 (replaces an existing target)
-int plat_mkdir(const char* path);                   // 0 or -1 (mode 0777 less umask)
 int plat_makewritable(const char* path);            // adds owner write permission; 0 or -1
 int plat_rmdir(const char* path);                   // 0 or -1
 unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
-int plat_chdir(const char* path);           // 0 or -1
 const char* plat_getenv(const char* name);  // nullptr when unset
 bool plat_exepath(std::string& out);        // the running executable's full path
 int plat_getpid();
@@ -167,6 +159,58 @@ struct plat_dir;
 plat_dir* plat_opendir(const char* path);                            // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
+
+// ---- Writing by name: the gate ----------------------------------------------
+// The only way code above this layer opens a file by name for writing or
+// makes a file: the name's links are resolved (plat_resolvelinks: another
+// user's link in a sticky folder others may write to is never followed, as
+// the last part or a folder on the way), the folder of the resolved target
+// is held open and the last part is looked at, refused or opened inside it,
+// never following a link; a new file is always made exclusively, and a name
+// that changes under the rule (a link swapped in meanwhile) is looked at
+// again, a bounded number of times.  What stands under the name:
+enum : int {
+    PLAT_W_NEW = 0,       // nothing may stand there (PLAT_WF_EXISTS)
+    PLAT_W_REPLACE = 1,   // a regular file is erased and made anew (its mode kept only when it is the user's
+                          // own), a FIFO or device written where it stands
+    PLAT_W_ANY = 2,       // as PLAT_W_REPLACE, for a name written without the existence checks
+    PLAT_W_APPEND = 3,    // opened read-write at its end where it stands; made when missing
+    PLAT_W_UPDATE = 4,    // opened read-write at its start where it stands; made when missing
+    PLAT_W_EXISTING = 5,  // opened read-write where it stands; never made
+    PLAT_W_MODE = 0x0f,
+    PLAT_W_REGULAR = 0x10,  // only a regular file (a FIFO or device is PLAT_WF_NOTREGULAR)
+    PLAT_W_ENDS = 0x20,     // every write goes to the end
+    PLAT_W_PRIVATE = 0x40,  // made owner-only
+};
+// Why the gate gave no descriptor.
+enum plat_writefail : int {
+    PLAT_WF_NONE = 0,
+    PLAT_WF_EXISTS,       // PLAT_W_NEW and something stands there
+    PLAT_WF_PLANTEDLINK,  // another user's link in a shared folder (named)
+    PLAT_WF_PLANTEDFILE,  // another user's FIFO or device there, or (written in place) their file (named)
+    PLAT_WF_NOTREGULAR,   // a folder, or with PLAT_W_REGULAR a FIFO or device
+    PLAT_WF_HELD,         // a file the system holds open (the held test given) is not replaced
+    PLAT_WF_READONLY,     // a regular file that may not be written is not replaced
+    PLAT_WF_NOTERASED,    // the file to be replaced could not be erased
+    PLAT_WF_BROKEN,       // a Break ended the open (a FIFO waiting for its other end)
+    PLAT_WF_FAILED,       // the system refused (the reason in plat_lasterr_*)
+};
+struct plat_writeopen {
+    int fd = -1;
+    plat_writefail why = PLAT_WF_FAILED;
+    plat_kind found = PLAT_NONE;  // what stood under the name (links resolved)
+    bool created = false;         // the file is new
+    std::string target;           // where the name led (links resolved)
+    std::string named;            // the entry refused as another user's
+};
+// The descriptor (also in out.fd), or -1 with out.why.  held, when given,
+// tells a file the system holds open (not replaced); a file to be replaced
+// that cannot be erased is tried once more after erase_retry_ms when not 0.
+int plat_openwrite(const char* path, int how, plat_writeopen& out, bool (*held)(const plat_fileid&) = nullptr,
+                   unsigned erase_retry_ms = 0);
+// Makes a folder (mode 0777 less umask) where the name leads without another
+// user's link on the way: 0 or -1.
+int plat_makedir(const char* path);
 
 // ---- Processes ------------------------------------------------------------
 // Runs a program on the terminal the system itself runs on and waits for it:
