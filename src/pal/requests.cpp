@@ -50,6 +50,11 @@ int run_request(pal_request& req)
 {
     req.id = pal_st.next_request++;
     const pal_hwnd ownroot = root_of(req.owner);
+    // The window with the keys, which the disabled owner loses and gets back
+    // when the request closes, as the window system gives an owner its
+    // focus again: keys typed after a box or a popup menu go where they went
+    // before it.
+    const pal_hwnd hadfocus = pal_st.focus;
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     pal_st.requests.push_back(&req);
     if (pal_st.view)
@@ -64,8 +69,12 @@ int run_request(pal_request& req)
         req.result = default_result(req);
     }
     pal_st.requests.erase(std::remove(pal_st.requests.begin(), pal_st.requests.end(), &req), pal_st.requests.end());
-    if (disabled && pal_iswindow(ownroot))
+    if (disabled && pal_iswindow(ownroot)) {
         pal_enablewindow(ownroot, true);
+        if (!pal_st.focus && hadfocus && pal_iswindow(hadfocus) && pal_iswindowvisible(hadfocus) &&
+            pal_iswindowenabled(hadfocus) && !pal_isiconic(root_of(hadfocus)))
+            pal_setfocus(hadfocus);
+    }
     if (pal_st.view)
         pal_st.view->request_closed(req);
     pal_transcript_entry e;
