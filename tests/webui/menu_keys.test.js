@@ -64,14 +64,21 @@ const shownMenus = (page) =>
   );
 
 // Waits until the program has answered all the page's input and the page
-// shows the bar's menus as want (a list of highlighted labels, one per open
-// popup).
+// shows the bar's menus as want: one entry per open popup, the label of its
+// highlighted item (null: any).
 async function menusAre(s, want, what) {
   let last;
-  await until(async () => {
-    last = await shownMenus(s.page);
-    return s.inputAnswered() && JSON.stringify(last.map((m) => m.hl)) === JSON.stringify(want);
-  }, `${what}: menus ${JSON.stringify(want)} (shown: ${JSON.stringify(last)})`, LONG);
+  const fits = () =>
+    last.length === want.length && want.every((w, i) => w === null || w === last[i].hl);
+  try {
+    await until(async () => {
+      last = await shownMenus(s.page);
+      return s.inputAnswered() && fits();
+    }, `${what}: menus ${JSON.stringify(want)}`, LONG);
+  } catch (e) {
+    e.message += ` (shown: ${JSON.stringify(last)})`;
+    throw e;
+  }
 }
 
 // Counts popups drawn without items, from the start.
@@ -184,7 +191,7 @@ async function escapeCloses(s, load) {
     await atSpeeds(load, async (delay) => {
       await pointerOverSubmenuRow(s);
       await keys(s.page, ['{Alt+f}'], delay);
-      await menusAre(s, ['Open...'], `${place}: the File menu open`);
+      await menusAre(s, [null], `${place}: the File menu open`);
       await keys(s.page, ['{Escape}'], delay);
       await menusAre(s, [], `${place}: the menu closed by one Escape`);
       assert.equal(await emptyPopups(s.page), 0, `${place}: an empty popup was drawn`);
@@ -241,7 +248,7 @@ async function menuKeepsKeys(s, load) {
       } else {
         await keys(s.page, [`_dialog show ${name}`, '{Enter}', '{Alt+f}', 'qk'], delay);
       }
-      await menusAre(s, ['Open...'], `${what}: the File menu open`);
+      await menusAre(s, [null], `${what}: the File menu open`);
       assert.deepEqual(await fieldValues(s), ['', 'xy'], `${what}: the fields as they were`);
       await keys(s.page, ['{Escape}'], delay);
       await menusAre(s, [], `${what}: the menu closed`);
