@@ -10,6 +10,7 @@
 #include "zanto/frontend/install.h"
 #include "zanto/interp/interp.h"
 #include "zanto/net/http.h"
+#include "zanto/pal/pal_controls.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/platform/settings.h"
 #include "zanto/textwin/textwin.h"
@@ -37,6 +38,12 @@ void zanto_install_frontend()
     // the prompt.
     view_hooks.repaintvars = varw_repaint;
     win_installsessionwindows();
+    // A key that finds no window with the focus and none active goes to
+    // the Command line, shown, rather than nowhere.
+    pal_setkeyfallback([] {
+        cmdw_show();
+        return cmdw_edit();
+    });
 }
 
 namespace {

@@ -369,48 +369,141 @@ int mnemonic_item(pal_hmenu menu, unsigned ch)
     return -1;
 }
 
+// The flags of the item at pos (a separator's when there is none).
+unsigned item_flags(pal_hmenu menu, int pos)
+{
+    const pal_menu* m = menu_of(menu);
+    if (!m || pos < 0 || pos >= static_cast<int>(m->items.size()))
+        return MF_SEPARATOR;
+    return m->items[static_cast<std::size_t>(pos)].flags;
+}
+
+bool grey(unsigned flags) { return (flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// The submenu at pos that may open: an enabled popup item holding items.
+pal_hmenu openable(pal_hmenu menu, int pos)
+{
+    const pal_hmenu sub = pal_getsubmenu(menu, pos);
+    return sub && !grey(item_flags(menu, pos)) && pal_getmenuitemcount(sub) > 0 ? sub : 0;
+}
+
+// The next item after from (before it for step -1, wrapping round) that the
+// highlight may rest on: any but a separator, grey ones too, as the arrow
+// keys go.  -1 when there is none.
+int step_highlight(pal_hmenu menu, int from, int step)
+{
+    const int n = pal_getmenuitemcount(menu);
+    if (n <= 0)
+        return -1;
+    int at = from < 0 ? (step > 0 ? -1 : n) : from;
+    for (int k = 0; k < n; ++k) {
+        at = ((at + step) % n + n) % n;
+        if (!(item_flags(menu, at) & MF_SEPARATOR))
+            return at;
+    }
+    return -1;
+}
+
 // Opens the popup at pos of menu parent (top: parent is the bar), asking the
-// window for its states as a press on it does.
-void open_popup(pal_hwnd owner, pal_hmenu parent, int pos, bool top)
+// window for its states as a press on it does; keyboard: opened by a key,
+// with its first item highlighted.  A popup left without items is not
+// opened: an empty popup is never shown.
+bool open_popup(pal_hwnd owner, pal_hmenu parent, int pos, bool top, bool keyboard)
 {
     const pal_hmenu sub = pal_getsubmenu(parent, pos);
     if (!sub)
-        return;
-    pal_menuopened(owner, sub);
+        return false;
     if (top)
         pal_sendmessage(owner, WM_INITMENU, parent, 0);
     if (pal_iswindow(owner))
         pal_sendmessage(owner, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+    if (!pal_iswindow(owner) || pal_getmenuitemcount(sub) <= 0)
+        return false;
+    pal_menuopened(owner, sub);
+    if (keyboard && !pal_st.menuopen.empty() && pal_st.menuopen.back() == sub)
+        pal_st.menuhl.back() = step_highlight(sub, -1, 1);
+    return true;
+}
+
+// The next menu of the bar (the one before for step -1, wrapping round)
+// opened in place of the open one, as Left and Right go along the bar.
+void next_bar_menu(pal_hwnd owner, int step)
+{
+    const pal_hmenu bar = pal_getmenu(owner);
+    const int n = pal_getmenuitemcount(bar);
+    int at = -1;
+    for (int i = 0; i < n && at < 0; ++i)
+        if (pal_getsubmenu(bar, i) == pal_st.menuopen.front())
+            at = i;
+    if (at < 0)
+        return;
+    for (int k = 1; k < n; ++k) {
+        const int i = ((at + step * k) % n + n) % n;
+        if (pal_getsubmenu(bar, i) && open_popup(owner, bar, i, true, true))
+            return;
+    }
+}
+
+// The item at pos of the innermost open popup chosen: a submenu opens, a
+// command closes the menu and goes to the window; a grey item does nothing.
+void choose_item(pal_hwnd owner, pal_hmenu menu, int pos)
+{
+    if (pos < 0)
+        return;
+    if (pal_getsubmenu(menu, pos)) {
+        if (openable(menu, pos))
+            open_popup(owner, menu, pos, false, true);
+        return;
+    }
+    if (grey(item_flags(menu, pos)) || (item_flags(menu, pos) & MF_SEPARATOR))
+        return;
+    const int id = pal_getmenuitemid(menu, pos);
+    pal_menuclosed();
+    pal_user_menu(owner, id);
 }
 
 }  // namespace
 
 void pal_menuopened(pal_hwnd owner, pal_hmenu sub)
 {
+    // An empty popup never opens.
+    if (pal_getmenuitemcount(sub) <= 0)
+        return;
     std::vector<pal_hmenu>& open = pal_st.menuopen;
+    std::vector<int>& hl = pal_st.menuhl;
     if (owner != pal_st.menuowner)
         open.clear();
+    hl.resize(open.size(), -1);
     pal_st.menuowner = owner;
-    // Its place: after the open popup that holds it (none: the bar's).
+    // Its place: after the open popup that holds it (none: the bar's), whose
+    // highlight rests on it.
     std::size_t keep = 0;
     for (std::size_t i = open.size(); i-- > 0;) {
         const int n = pal_getmenuitemcount(open[i]);
-        bool holds = false;
-        for (int k = 0; k < n && !holds; ++k)
-            holds = pal_getsubmenu(open[i], k) == sub;
-        if (holds) {
+        int at = -1;
+        for (int k = 0; k < n && at < 0; ++k)
+            if (pal_getsubmenu(open[i], k) == sub)
+                at = k;
+        if (at >= 0) {
             keep = i + 1;
+            hl[i] = at;
             break;
         }
     }
+    // Open there already: it stays as it is, with its own submenus.
+    if (keep < open.size() && open[keep] == sub)
+        return;
     open.resize(keep);
+    hl.resize(keep);
     open.push_back(sub);
+    hl.push_back(-1);
 }
 
 void pal_menuclosed()
 {
     pal_st.menuowner = 0;
     pal_st.menuopen.clear();
+    pal_st.menuhl.clear();
 }
 
 pal_hwnd pal_menuowner()
@@ -422,16 +515,27 @@ pal_hwnd pal_menuowner()
 
 std::vector<pal_hmenu> pal_openmenus() { return pal_menuowner() ? pal_st.menuopen : std::vector<pal_hmenu>{}; }
 
+std::vector<int> pal_menuhighlights()
+{
+    if (!pal_menuowner())
+        return {};
+    std::vector<int> hl = pal_st.menuhl;
+    hl.resize(pal_st.menuopen.size(), -1);
+    return hl;
+}
+
 bool pal_menumnemonic(pal_hwnd owner, unsigned ch)
 {
     const pal_hmenu bar = pal_getmenu(owner);
     if (!bar || !pal_iswindowenabled(owner))
         return false;
+    // A bar the view does not show opens no menu: it would take keys unseen.
+    if (pal_st.view && !pal_st.view->shows_menubar(owner))
+        return false;
     const int i = mnemonic_item(bar, ch);
     if (i < 0 || !pal_getsubmenu(bar, i))
         return false;
-    open_popup(owner, bar, i, true);
-    return true;
+    return open_popup(owner, bar, i, true, true);
 }
 
 bool pal_menukey(unsigned vk, bool alt, unsigned ch)
@@ -439,13 +543,35 @@ bool pal_menukey(unsigned vk, bool alt, unsigned ch)
     const pal_hwnd owner = pal_menuowner();
     if (!owner)
         return false;
-    if (vk == VK_ESCAPE) {
-        pal_menuclosed();
+    std::vector<int>& hl = pal_st.menuhl;
+    hl.resize(pal_st.menuopen.size(), -1);
+    const pal_hmenu cur = pal_st.menuopen.back();
+    int& at = hl.back();
+    switch (vk) {
+    case VK_ESCAPE: pal_menuclosed(); return true;
+    case VK_DOWN:
+    case VK_UP: at = step_highlight(cur, at, vk == VK_DOWN ? 1 : -1); return true;
+    case VK_RETURN: choose_item(owner, cur, at); return true;
+    case VK_RIGHT:
+        // Into the highlighted submenu, else on to the next menu of the bar.
+        if (at >= 0 && openable(cur, at))
+            open_popup(owner, cur, at, false, true);
+        else
+            next_bar_menu(owner, 1);
         return true;
+    case VK_LEFT:
+        // Out of a submenu, else back to the menu before on the bar.
+        if (pal_st.menuopen.size() > 1) {
+            pal_st.menuopen.pop_back();
+            hl.pop_back();
+        } else {
+            next_bar_menu(owner, -1);
+        }
+        return true;
+    default: break;
     }
     if (ch == 0 && alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')))
         ch = vk;
-    const pal_hmenu cur = pal_st.menuopen.back();
     if (ch == 0 || !pal_ismenu(cur))
         return true;
     const int i = mnemonic_item(cur, ch);
@@ -455,17 +581,44 @@ bool pal_menukey(unsigned vk, bool alt, unsigned ch)
             pal_menumnemonic(owner, ch);
         return true;
     }
-    const int st = pal_getmenustate(cur, static_cast<unsigned>(i), MF_BYPOSITION);
-    if (pal_getsubmenu(cur, i)) {
-        if (!(st & (MF_GRAYED | MF_DISABLED)))
-            open_popup(owner, cur, i, false);
+    at = i;
+    choose_item(owner, cur, i);
+    return true;
+}
+
+// ---- Popup menus tracked for the program ---------------------------------------------------------------------
+
+namespace {
+
+// The popup menu the program tracks (pal_trackpopupmenu) still open, innermost.
+pal_request* open_popup_request()
+{
+    const std::vector<pal_request*> open = pal_openrequests();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->kind == pal_reqkind::menu && !(*it)->answered)
+            return *it;
+    return nullptr;
+}
+
+}  // namespace
+
+bool pal_popupopen() { return open_popup_request() != nullptr; }
+
+bool pal_popupkey(unsigned vk, bool alt, unsigned ch)
+{
+    pal_request* r = open_popup_request();
+    if (!r)
+        return false;
+    if (vk == VK_ESCAPE) {
+        pal_answer(r->id, 0);
         return true;
     }
-    if (st < 0 || (st & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
-        return true;
-    const int id = pal_getmenuitemid(cur, i);
-    pal_menuclosed();
-    pal_user_menu(owner, id);
+    if (ch == 0 && alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')))
+        ch = vk;
+    const int i = ch ? mnemonic_item(r->menu, ch) : -1;
+    if (i >= 0 && !pal_getsubmenu(r->menu, i) && !grey(item_flags(r->menu, i)) &&
+        !(item_flags(r->menu, i) & MF_SEPARATOR))
+        pal_answer(r->id, pal_getmenuitemid(r->menu, i));
     return true;
 }
 

@@ -80,6 +80,7 @@ bool take_input()
     std::function<void()> deliver = std::move(pal_st.input.front());
     pal_st.input.pop_front();
     pal_st.inputtags.pop_front();
+    ++pal_st.inputs_taken;
     if (deliver)
         deliver();
     return true;
@@ -223,12 +224,6 @@ std::uint64_t pal_firstinputtag()
 }
 
 bool pal_caughtup() { return !posted_waiting() && (pal_st.input.empty() || pal_st.input_left); }
-
-pal_hwnd pal_inputtarget()
-{
-    const pal_hwnd f = pal_getfocus();
-    return f ? f : pal_getactivewindow();
-}
 
 unsigned pal_registerwindowmessage(const char* name)
 {
@@ -428,6 +423,7 @@ int pal_pump(int timeout_ms)
 bool pal_modalstep(pal_hwnd dialog)
 {
     pal_msg m;
+    const std::uint64_t taken = pal_st.inputs_taken;
     if (pal_peekmessage(m, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             // The outer loop must see the quit too.
@@ -440,6 +436,10 @@ bool pal_modalstep(pal_hwnd dialog)
         pal_dispatchmessage(m);
         return true;
     }
+    // Input taken meanwhile may have ended the loop (Escape in a popup
+    // menu): its end is looked at again before any wait.
+    if (pal_st.inputs_taken != taken)
+        return true;
     pal_pump(-1);
     return true;
 }

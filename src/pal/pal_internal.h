@@ -120,10 +120,16 @@ struct pal_state_t {
 
     std::map<pal_hmenu, pal_menu> menus;
     pal_hmenu next_menu = 0x200;
-    // The menu bar's popups open (pal_menuopened), outermost first, and the
-    // window whose bar holds them.
+    // The menu bar's popups open (pal_menuopened), outermost first, the
+    // window whose bar holds them, and the item highlighted in each (-1: none).
     pal_hwnd menuowner = 0;
     std::vector<pal_hmenu> menuopen;
+    std::vector<int> menuhl;
+    // How many inputs for the focus were taken (a modal loop looks at its end
+    // again after one).
+    std::uint64_t inputs_taken = 0;
+    // The window that takes a key no window has the focus for (pal_setkeyfallback).
+    pal_hwnd (*keyfallback)() = nullptr;
     std::map<std::string, std::vector<pal_accel>> acceltables;
     std::vector<std::string> accelhandles;  // handle - 1 indexes the name
 

@@ -54,6 +54,10 @@ int run_request(pal_request& req)
     // does: it takes the mouse and the keys itself while it is open, and
     // what comes after its answer goes where it went before.
     const pal_hwnd ownroot = req.kind == pal_reqkind::menu ? 0 : root_of(req.owner);
+    // The window with the keys, which a disabled owner loses and gets back
+    // when the request closes, as the window system gives an owner its
+    // focus again: keys typed after a box go where they went before it.
+    const pal_hwnd hadfocus = pal_st.focus;
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     pal_st.requests.push_back(&req);
     if (pal_st.view)
@@ -68,8 +72,12 @@ int run_request(pal_request& req)
         req.result = default_result(req);
     }
     pal_st.requests.erase(std::remove(pal_st.requests.begin(), pal_st.requests.end(), &req), pal_st.requests.end());
-    if (disabled && pal_iswindow(ownroot))
+    if (disabled && pal_iswindow(ownroot)) {
         pal_enablewindow(ownroot, true);
+        if (!pal_st.focus && hadfocus && pal_iswindow(hadfocus) && pal_iswindowvisible(hadfocus) &&
+            pal_iswindowenabled(hadfocus) && !pal_isiconic(root_of(hadfocus)))
+            pal_setfocus(hadfocus);
+    }
     if (pal_st.view)
         pal_st.view->request_closed(req);
     pal_transcript_entry e;

@@ -57,11 +57,15 @@ void post_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsig
 
 }  // namespace
 
+unsigned pal_keychar(unsigned vk, bool ctrl)
+{
+    const bool makes = !ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK);
+    return makes ? vk : 0;
+}
+
 void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt)
 {
-    // The characters a key makes by itself (Return, Escape, Tab, Backspace).
-    const bool makes = !ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK);
-    post_key(hwnd, vk, shift, ctrl, alt, makes ? vk : 0);
+    post_key(hwnd, vk, shift, ctrl, alt, pal_keychar(vk, ctrl));
 }
 
 void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
@@ -77,13 +81,7 @@ void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool al
 
 void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch)
 {
-    pal_postinput([=] {
-        // An open menu takes the keys.
-        if (pal_menukey(vk, alt, ch))
-            return;
-        if (const pal_hwnd h = pal_inputtarget())
-            pal_user_keychar(h, vk, shift, ctrl, alt, ch);
-    });
+    pal_postinput([=] { pal_routekey(pal_key{vk, shift, ctrl, alt, ch, {}}); });
 }
 
 bool pal_user_click(pal_hwnd button)

@@ -691,45 +691,32 @@ void web_bridge_flush(void (*out)(const std::string& msg), bool idle)
 
 namespace {
 
-// Whether a menu of the main window's bar is open.  One open on another
-// window's bar (the Do-file Editor's, which the page opens itself) is not
-// shown by the page and would take keys unseen: it closes.
-bool frame_menu_open()
+// The bookkeeping of page input that reached a window: an edit's state sent
+// back carries the number of the page's last input it has taken, so that the
+// page knows its answer.
+void note_page_input(pal_hwnd to, std::uint64_t seq)
 {
-    const pal_hwnd owner = pal_menuowner();
-    if (owner && owner != win_state.frame)
-        pal_menuclosed();
-    return owner && owner == win_state.frame;
+    if (to == cmdw_edit())
+        br.seq = std::max(br.seq, seq);
+    if (seq && pal_getclassname(to) == PAL_EDIT)
+        pal_setprop(to, EDIT_PAGESEQ, static_cast<pal_lparam>(seq));
 }
 
-// A key or text for the program's focus, delivered as the focus of now is
-// found (pal_postinput): the window that has the focus gets its messages in
-// the program's own order.  An edit's state sent back carries the number of
-// the page's last input it has taken, so that the page knows its answer.
-void deliver_input(const page_msg& m)
+// A page key as pal's: the character in the program's text (Latin-1; one
+// beyond it is "?").
+pal_key key_of(const page_msg& m)
 {
-    // An open menu of the bar takes the keys (a letter picks the item it
-    // underlines), and text typed meanwhile.
-    if (frame_menu_open()) {
-        if (m.text.empty())
-            pal_menukey(static_cast<unsigned>(m.vk), m.alt, m.ch > 0 && m.ch < 0x80 ? static_cast<unsigned>(m.ch) : 0);
-        return;
-    }
-    const pal_hwnd to = web_inputtarget();
-    if (!to)
-        return;
-    if (to == cmdw_edit())
-        br.seq = std::max(br.seq, m.seq);
-    if (m.seq && pal_getclassname(to) == PAL_EDIT)
-        pal_setprop(to, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
-    if (!m.text.empty()) {
-        pal_user_type(to, m.text);
-        return;
-    }
-    // The character in the program's text (Latin-1); one beyond it is "?".
     const unsigned long c = static_cast<unsigned long>(m.ch);
     const unsigned ch = c == 0 ? 0 : c < 0x100 ? static_cast<unsigned>(c) : '?';
-    pal_user_keychar(to, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt, ch);
+    return pal_key{static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt, ch, m.text};
+}
+
+// A key or text for the program's focus, taken when its turn comes
+// (pal_postinput): the window layer's router decides where it goes.
+void deliver_input(const page_msg& m)
+{
+    if (const pal_route r = pal_routekey(key_of(m)); r.window)
+        note_page_input(r.window, m.seq);
 }
 
 bool apply_input(const page_msg& m);
@@ -784,7 +771,7 @@ bool web_bridge_apply(const page_msg& m)
         // A key for an open menu of the bar, with nothing before it waiting,
         // is the menu's at once, also while a command runs: Escape closes
         // the menu, a letter picks its item.
-        if (frame_menu_open() && !pal_inputwaiting())
+        if (pal_menutakeskeys() && !pal_inputwaiting())
             deliver_input(m);
         else
             pal_postinput([m] { deliver_input(m); }, m.seq);
@@ -799,186 +786,240 @@ bool web_bridge_apply(const page_msg& m)
 
 namespace {
 
-bool apply_input(const page_msg& m)
+// ---- Page input, a handler for each kind --------------------------------------------------------------
+
+bool apply_screen(const page_msg& m)
 {
-    if (m.kind == page_kind::screen) {
-        pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
-        pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));
-        win_state.viewshows = true;
-        frame_fills_page(static_cast<int>(m.x), static_cast<int>(m.y));
-        if (const pal_hwnd pane = resw_pane()) {
-            // The measured cell changes the pane's rows and columns.
-            pal_sendmessage(pane, WM_SETFONT, 0, 1);
-            const pal_rect r = pal_getclientrect(pane);
-            pal_sendmessage(pane, WM_SIZE, 0, pal_makelparam(r.right, r.bottom));
-        }
-        return true;
+    pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
+    pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));
+    win_state.viewshows = true;
+    frame_fills_page(static_cast<int>(m.x), static_cast<int>(m.y));
+    if (const pal_hwnd pane = resw_pane()) {
+        // The measured cell changes the pane's rows and columns.
+        pal_sendmessage(pane, WM_SETFONT, 0, 1);
+        const pal_rect r = pal_getclientrect(pane);
+        pal_sendmessage(pane, WM_SIZE, 0, pal_makelparam(r.right, r.bottom));
     }
+    return true;
+}
+
+// An answer to a request, a menu opened, chosen or closed, a paste, a file
+// dialog's input.
+bool apply_request(const page_msg& m)
+{
     if (m.kind == page_kind::menu && web_doedit_menu(m))
         return true;
-    if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste ||
-        m.kind == page_kind::filedlg)
-        return web_requests_apply(m);
-    // Ctrl+Break is the interrupt key wherever the focus is, and moves no
-    // focus: while a line executes and the program has caught up with the
-    // input before it it raises the Break at once (keys typed for the focus
-    // during a command wait for its end and are no reason to wait; keys a
-    // wait for input has yet to take, such as the last line of a loop typed
-    // on the Command line, are).  One that comes with input not yet handled
-    // (a command's Enter, whose line would clear it as it starts) waits for
-    // the first flush that finds that input handled and a line executing,
-    // and is dropped when the program waits at its prompt first (a Break at
-    // the prompt stops nothing).
-    // The toolbar's Break takes the same path; only when Break is held off
-    // does it go as the button's click, whose refusal the program shows in a box.
-    if (is_break(m)) {
-        if (interp_state.busy && pal_caughtup()) {
-            if (m.kind == page_kind::tool && !break_ok)
-                pal_user_toolbar(m.w, CMD_BREAK);
-            else
-                con_onsignal(PLAT_SIG_BREAK);
-        } else {
-            br.breakwaits = true;
-        }
+    return web_requests_apply(m);
+}
+
+// Ctrl+Break is the interrupt key wherever the focus is, and moves no
+// focus: while a line executes and the program has caught up with the
+// input before it it raises the Break at once (keys typed for the focus
+// during a command wait for its end and are no reason to wait; keys a
+// wait for input has yet to take, such as the last line of a loop typed
+// on the Command line, are).  One that comes with input not yet handled
+// (a command's Enter, whose line would clear it as it starts) waits for
+// the first flush that finds that input handled and a line executing,
+// and is dropped when the program waits at its prompt first (a Break at
+// the prompt stops nothing).
+// The toolbar's Break takes the same path; only when Break is held off
+// does it go as the button's click, whose refusal the program shows in a box.
+bool apply_break(const page_msg& m)
+{
+    if (interp_state.busy && pal_caughtup()) {
+        if (m.kind == page_kind::tool && !break_ok)
+            pal_user_toolbar(m.w, CMD_BREAK);
+        else
+            con_onsignal(PLAT_SIG_BREAK);
+    } else {
+        br.breakwaits = true;
+    }
+    return true;
+}
+
+// A key or a character typed into window w: the router delivers it there
+// (an open menu takes it first).
+bool apply_typed(const page_msg& m)
+{
+    pal_key k = key_of(m);
+    if (m.kind == page_kind::key)
+        k.ch = pal_keychar(k.vk, k.ctrl);
+    else
+        k.vk = 0;
+    if (const pal_route r = pal_routekey(k, m.w); r.window)
+        note_page_input(r.window, m.seq);
+    return true;
+}
+
+bool apply_edit(const page_msg& m)
+{
+    const pal_hwnd w = m.w;
+    if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size())
+        return false;
+    // Typing into a window gives it the focus first, as a click into it would.
+    if (pal_getfocus() != w)
+        pal_setfocus(w);
+    if (m.selonly) {
+        // A selection made with the mouse on the text the page showed:
+        // never the text itself, which keys sent before it may have changed.
+        pal_user_setsel(w, m.text, m.s0, m.s1);
+        pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
+        if (w == br.edit)
+            br.seq = std::max(br.seq, m.seq);
         return true;
     }
+    pal_user_settext(w, m.text, m.s0, m.s1);
+    // The number of the page's last text or caret goes back with the
+    // field's state (web_control), so that the page knows a state sent
+    // before its typing reached the program.
+    pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
+    if (w == br.edit) {
+        // The page holds this text now; only a different answer goes back.
+        br.seq = std::max(br.seq, m.seq);
+        br.text = m.text, br.s0 = m.s0, br.s1 = m.s1, br.seqsent = br.seq;
+    }
+    return true;
+}
+
+// The page places panels in the desk's client coordinates: a desk window is
+// moved in those, a top-level one in the screen's.
+bool apply_rect(const page_msg& m)
+{
     const pal_hwnd w = m.w;
-    // A window closed meanwhile (a dialog's control after OK), hidden (a
-    // page under another) or never shown: the input is dropped.
-    if (!pal_iswindow(w) || !shown_target(w))
+    const bool child = (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD) != 0;
+    if (child && pal_getparent(w) != win_state.desk)
+        return false;
+    const pal_point o = child ? pal_point{0, 0} : desk_origin();
+    pal_rect r;
+    r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
+    r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);
+    pal_user_moveresize(w, r, m.sizing, static_cast<unsigned>(m.code));
+    br.placed.push_back(w);
+    return true;
+}
+
+// A text pane's mouse at (row, column): the selection and the links are the
+// window code's.  A middle button's release follows a link as a shifted one
+// does.
+bool apply_pane_mouse(const page_msg& m)
+{
+    const pal_hwnd w = m.w;
+    const view_window* v = pane_record(w);
+    if (!v)
+        return false;
+    if (m.action == 0)
+        press_activates(w);
+    const int x = v->leftmargin + static_cast<int>(m.col) * v->charwidth + v->charwidth / 2;
+    const int y = v->topmargin + static_cast<int>(m.row) * v->lineheight + v->lineheight / 2;
+    static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
+    const pal_wparam wp = (m.left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
+    const unsigned msg = m.middle ? (m.action == 2 ? WM_MBUTTONUP : WM_MBUTTONDOWN) : msgs[m.action];
+    pal_postmessage(w, msg, wp, pal_makelparam(x, y));
+    return true;
+}
+
+bool apply_wheel(const page_msg& m)
+{
+    if (!pane_record(m.w))
+        return false;
+    win_wheel(m.w, static_cast<int>(m.delta));
+    return true;
+}
+
+bool apply_scroll(const page_msg& m)
+{
+    pal_postmessage(m.w, m.action == 1 ? WM_HSCROLL : WM_VSCROLL,
+                    pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
+    return true;
+}
+
+bool apply_tool(const page_msg& m)
+{
+    // A grey or hidden button does nothing, as in pal.
+    if (pal_getclassname(m.w) != PAL_TOOLBAR)
+        return false;
+    pal_user_toolbar(m.w, static_cast<int>(m.id));
+    return true;
+}
+
+// Minimise, maximise or restore, as the caption's buttons do: only the frame
+// and the windows the page shows.
+bool apply_syscmd(const page_msg& m)
+{
+    const pal_hwnd w = m.w;
+    if (w != win_state.frame && !shown_window(w))
+        return false;
+    // The close box is a dialog's (it presses Cancel there) and a window's
+    // that asks for one.
+    if ((m.code & 0xFFF0) == SC_CLOSE && !has_closebox(w))
         return true;
-    // Typing into a window gives it the focus first, as a click into it would.
-    if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
-        pal_setfocus(w);
+    // A press on a caption's button activates its window first: a window
+    // maximised or restored comes to the top.
+    if ((m.code & 0xFFF0) == SC_MAXIMIZE || (m.code & 0xFFF0) == SC_RESTORE)
+        if (w != win_state.frame)
+            press_activates(w);
+    pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
+    return true;
+}
+
+// A press on a panel: only a window the page shows as one, enabled.
+bool apply_press(const page_msg& m)
+{
+    if (!shown_window(m.w) || !pal_iswindowenabled(m.w))
+        return true;
+    press_window(m.w, m.action == 1);
+    br.placed.push_back(m.w);
+    return true;
+}
+
+// A pane of the program's own drawing (the Variables list, the Graph
+// window): mouse messages at the pixel.
+bool apply_pixel_mouse(const page_msg& m)
+{
+    static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
+                                    WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN,   WM_RBUTTONUP};
+    // A move with the left button held drags (the Data Editor's selection).
+    const bool left = m.action == pm_down || m.action == pm_dblclick || (m.action == pm_move && m.left);
+    const pal_wparam wp = (left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
+    if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown)
+        press_activates(m.w);
+    pal_postmessage(m.w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
+    return true;
+}
+
+// Page input other than keys for the focus, handed to its kind's handler.
+bool apply_input(const page_msg& m)
+{
     switch (m.kind) {
-    case page_kind::screen:
+    case page_kind::screen: return apply_screen(m);
     case page_kind::answer:
     case page_kind::menu:
     case page_kind::paste:
-    case page_kind::input:
-    case page_kind::filedlg: break;
+    case page_kind::filedlg: return apply_request(m);
+    case page_kind::input: return true;  // (keys for the focus go to deliver_input)
+    default: break;
+    }
+    if (is_break(m))
+        return apply_break(m);
+    // A window closed meanwhile (a dialog's control after OK), hidden (a
+    // page under another) or never shown: the input is dropped.
+    if (!pal_iswindow(m.w) || !shown_target(m.w))
+        return true;
+    switch (m.kind) {
     case page_kind::key:
-        if (w == cmdw_edit())
-            br.seq = std::max(br.seq, m.seq);
-        pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt);
-        break;
-    case page_kind::chr: {
-        if (w == cmdw_edit())
-            br.seq = std::max(br.seq, m.seq);
-        // WM_CHAR with the character's byte in the program's text (Latin-1);
-        // a character beyond it is "?".
-        const unsigned long c = static_cast<unsigned long>(m.ch);
-        pal_user_type(w, std::string(1, c < 0x100 ? static_cast<char>(c) : '?'));
-        break;
-    }
-    case page_kind::edit:
-        if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size())
-            return false;
-        if (m.selonly) {
-            // A selection made with the mouse on the text the page showed:
-            // never the text itself, which keys sent before it may have changed.
-            pal_user_setsel(w, m.text, m.s0, m.s1);
-            pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
-            if (w == br.edit)
-                br.seq = std::max(br.seq, m.seq);
-            break;
-        }
-        pal_user_settext(w, m.text, m.s0, m.s1);
-        // The number of the page's last text or caret goes back with the
-        // field's state (web_control), so that the page knows a state sent
-        // before its typing reached the program.
-        pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
-        if (w == br.edit) {
-            // The page holds this text now; only a different answer goes back.
-            br.seq = std::max(br.seq, m.seq);
-            br.text = m.text, br.s0 = m.s0, br.s1 = m.s1, br.seqsent = br.seq;
-        }
-        break;
-    case page_kind::rect: {
-        // The page places panels in the desk's client coordinates: a desk
-        // window is moved in those, a top-level one in the screen's.
-        const bool child = (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD) != 0;
-        if (child && pal_getparent(w) != win_state.desk)
-            return false;
-        const pal_point o = child ? pal_point{0, 0} : desk_origin();
-        pal_rect r;
-        r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
-        r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);
-        pal_user_moveresize(w, r, m.sizing, static_cast<unsigned>(m.code));
-        br.placed.push_back(w);
-        break;
-    }
-    case page_kind::mouse: {
-        // A text pane's mouse at (row, column): the selection and the links
-        // are the window code's.  A middle button's release follows a link
-        // as a shifted one does.
-        const view_window* v = pane_record(w);
-        if (!v)
-            return false;
-        if (m.action == 0)
-            press_activates(w);
-        const int x = v->leftmargin + static_cast<int>(m.col) * v->charwidth + v->charwidth / 2;
-        const int y = v->topmargin + static_cast<int>(m.row) * v->lineheight + v->lineheight / 2;
-        static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
-        const pal_wparam wp = (m.left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-        const unsigned msg = m.middle ? (m.action == 2 ? WM_MBUTTONUP : WM_MBUTTONDOWN) : msgs[m.action];
-        pal_postmessage(w, msg, wp, pal_makelparam(x, y));
-        break;
-    }
-    case page_kind::wheel:
-        if (!pane_record(w))
-            return false;
-        win_wheel(w, static_cast<int>(m.delta));
-        break;
-    case page_kind::scroll:
-        pal_postmessage(w, m.action == 1 ? WM_HSCROLL : WM_VSCROLL,
-                        pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
-        break;
-    case page_kind::tool:
-        // A grey or hidden button does nothing, as in pal.
-        if (pal_getclassname(w) != PAL_TOOLBAR)
-            return false;
-        pal_user_toolbar(w, static_cast<int>(m.id));
-        break;
-    case page_kind::syscmd:
-        // Minimise, maximise or restore, as the caption's buttons do: only
-        // the frame and the windows the page shows.
-        if (w != win_state.frame && !shown_window(w))
-            return false;
-        // The close box is a dialog's (it presses Cancel there) and a
-        // window's that asks for one.
-        if ((m.code & 0xFFF0) == SC_CLOSE && !has_closebox(w))
-            return true;
-        // A press on a caption's button activates its window first: a window
-        // maximised or restored comes to the top.
-        if ((m.code & 0xFFF0) == SC_MAXIMIZE || (m.code & 0xFFF0) == SC_RESTORE)
-            if (w != win_state.frame)
-                press_activates(w);
-        pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
-        break;
-    case page_kind::press:
-        // A press on a panel: only a window the page shows as one, enabled.
-        if (!shown_window(w) || !pal_iswindowenabled(w))
-            return true;
-        press_window(w, m.action == 1);
-        br.placed.push_back(w);
-        break;
+    case page_kind::chr: return apply_typed(m);
+    case page_kind::edit: return apply_edit(m);
+    case page_kind::rect: return apply_rect(m);
+    case page_kind::mouse: return apply_pane_mouse(m);
+    case page_kind::wheel: return apply_wheel(m);
+    case page_kind::scroll: return apply_scroll(m);
+    case page_kind::tool: return apply_tool(m);
+    case page_kind::syscmd: return apply_syscmd(m);
+    case page_kind::press: return apply_press(m);
     case page_kind::ctl: return web_controlinput(m);
-    case page_kind::pmouse: {
-        // A pane of the program's own drawing (the Variables list, the
-        // Graph window): mouse messages at the pixel.
-        static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
-                                        WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN,   WM_RBUTTONUP};
-        // A move with the left button held drags (the Data Editor's selection).
-        const bool left = m.action == pm_down || m.action == pm_dblclick || (m.action == pm_move && m.left);
-        const pal_wparam wp = (left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-        if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown)
-            press_activates(w);
-        pal_postmessage(w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
-        break;
+    case page_kind::pmouse: return apply_pixel_mouse(m);
+    default: return true;
     }
-    }
-    return true;
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ public:
         }
     }
     void request_closed(const pal_request& req) override { web_filedlg_closed(req); }
+    // Only the main window's bar is on the page: another window's (the
+    // Do-file Editor's, which the page opens itself) opens no menu for keys.
+    bool shows_menubar(pal_hwnd owner) override { return owner == win_state.frame; }
     // Only web addresses: the page opens them in a new tab without opener or referrer.
     bool open_url(const std::string& url) override
     {
@@ -201,16 +204,6 @@ void paste_refused(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
 
 }  // namespace
 
-pal_hwnd web_inputtarget()
-{
-    if (const pal_hwnd to = pal_inputtarget())
-        return to;
-    // No window has the focus and none is active: typing goes to the
-    // Command line, shown and given the focus, rather than nowhere.
-    cmdw_show();
-    return cmdw_edit();
-}
-
 void web_requests_install() { pal_setview(&the_view); }
 void web_requests_uninstall()
 {
@@ -249,28 +242,28 @@ bool web_menu_open(pal_hwnd w, pal_hmenu sub, const std::function<void(int pos, 
     int pos = 0;
     if (!bar || !find_popup(bar, sub, parent, pos, 0))
         return false;
-    if (opened)
-        opened(pos, parent == bar);
+    // Its states first: a popup left without items never opens.
     init_popup(w, sub, pos, parent == bar);
+    if (opened && pal_iswindow(w))
+        opened(pos, parent == bar);
     return true;
 }
 
 std::string web_menubar_message()
 {
     const pal_hwnd f = win_state.frame;
-    // A popup open on another window's bar (none but the frame's is shown)
-    // would take keys unseen: it closes.
-    if (pal_menuowner() && pal_menuowner() != f)
-        pal_menuclosed();
     const bool open = pal_menuowner() != 0;
     if (open && (interp_state.busy != popups_busy || win_modalstate != popups_modal))
         init_popups();
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
     // The popups open, outermost first: the page shows them.
-    json opened = json::array();
+    // and the item highlighted in each (-1: none).
+    json opened = json::array(), hl = json::array();
     for (const pal_hmenu sub : pal_openmenus())
         opened.push_back(sub);
-    return web_dump(json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}, {"open", opened}});
+    for (const int at : pal_menuhighlights())
+        hl.push_back(at);
+    return web_dump(json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}, {"open", opened}, {"hl", hl}});
 }
 
 std::string web_requests_message()
@@ -380,7 +373,8 @@ bool web_requests_apply(const page_msg& m)
             const std::string text = m.text;
             pal_postinput(
                 [text] {
-                    const pal_hwnd to = web_inputtarget();
+                    // (An open menu takes no paste.)
+                    const pal_hwnd to = pal_routeinput().window;
                     if (!to)
                         return;
                     if (pal_openclipboard(to)) {

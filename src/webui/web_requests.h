@@ -25,9 +25,6 @@ nlohmann::json web_menuitems(pal_hmenu menu);
 // then the window is asked for its states as opening it there does
 // (WM_INITMENU first for an item of the bar, then WM_INITMENUPOPUP).
 bool web_menu_open(pal_hwnd w, pal_hmenu sub, const std::function<void(int pos, bool top)>& opened = {});
-// The window the person's keys, text and pastes go to when taken: the
-// focus, else the active window, else the Command line (shown).
-pal_hwnd web_inputtarget();
 // Page input: an answer to a request, a menu opened or chosen, a paste.
 bool web_requests_apply(const page_msg& m);
 // Addresses the program asked the page to open since the last call.

@@ -148,6 +148,9 @@ const numbered = (m) =>
 let lastSeq = 0; // the page's latest input
 let answered = 0; // the latest the program has answered
 export let programFocus = 0;
+// Whether the program holds a menu of the bar open (its menu bar's message,
+// which comes before the sync of the same flush, says so).
+export const programMenu = { open: false };
 export const nextSeq = () => ++lastSeq;
 // Whether the program has answered all the page's input.
 export const settled = () => answered >= lastSeq;
@@ -364,9 +367,11 @@ function echoes(t) {
   if (!echoable(t) || t !== focusElement(programFocus)) return false;
   return settled() || (!echoBroken && echoField === t);
 }
+// (Nor while the program holds a menu of the bar open, shown or not yet:
+// its keys are the menu's.)
 function echoable(t) {
-  if (!isField(t) || t.readOnly || t.disabled || t.type === 'password') return false;
-  return !document.querySelector('#more:not(.hidden)');
+  if (!isField(t) || t.readOnly || t.disabled || t.type === 'password' || programMenu.open) return false;
+  return !document.querySelector('#more:not(.hidden), .menupopup.bar');
 }
 
 // Ctrl+Break (Pause with Ctrl, which some systems report as Cancel) goes to

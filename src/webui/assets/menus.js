@@ -3,7 +3,7 @@
 // first (WM_INITMENUPOPUP), so greying, labels and check marks come from the
 // window code; a choice goes back as the item's command.
 
-import { on, send, el, menuLabel, desk, onSettled } from './core.js';
+import { on, send, el, menuLabel, desk, onSettled, programMenu } from './core.js';
 import { deskOffset } from './desk.js';
 
 const bar = document.getElementById('menubar');
@@ -14,6 +14,8 @@ let open = null; // {index, sub, node} of the bar's open popup
 // them for Alt and a letter and for a letter in an open menu, and closes them
 // for Escape or a choice (keys go to the program, which decides).
 let programOpen = [];
+// The item highlighted in each of them (-1: none): the keys move it.
+let programHl = [];
 
 // Closes the bar's popups; tell: the program is told (the page closed them).
 function closeAll(tell = false) {
@@ -24,9 +26,29 @@ function closeAll(tell = false) {
   if (tell && was) send({ t: 'menu', w: frame, a: 'close' });
 }
 
+// Whether a submenu may open: an enabled item holding items (an empty popup
+// is never drawn).
+const opens = (it) => !it.grey && (findSub(it.sub) || it.items || []).length > 0;
+
+// Opens the submenu of row (item it) in box; tell: the program is told (the
+// mouse opened it, not the program).
+function openChild(box, row, it, choose, cls, onSub, tell) {
+  for (const n of box.querySelectorAll(':scope > .menupopup')) n.remove();
+  if (!opens(it)) return null;
+  if (tell && onSub) onSub(it.sub);
+  const r = row.getBoundingClientRect(),
+    br = box.getBoundingClientRect();
+  // A child of a bar's popup is the bar's too: its keys go to the program.
+  const child = popup(findSub(it.sub) || it.items, r.right - br.left, r.top - br.top, choose, `${cls} child`, onSub);
+  child.dataset.sub = it.sub;
+  box.append(child);
+  return child;
+}
+
 // A popup's items; choose(id) is called with the chosen command.
 function popup(list, x, y, choose, cls, onSub) {
   const box = el('div', `menupopup ${cls}`);
+  const own = cls.split(' ')[0];
   for (const it of list) {
     if (it.sep) {
       box.append(el('div', 'sep'));
@@ -38,15 +60,7 @@ function popup(list, x, y, choose, cls, onSub) {
     if (it.items) {
       row.classList.add('sub');
       row.append(el('span', 'arrow', '\u25b8'));
-      row.addEventListener('mouseenter', () => {
-        for (const n of box.querySelectorAll(':scope > .menupopup')) n.remove();
-        if (onSub) onSub(it.sub);
-        const r = row.getBoundingClientRect(),
-          br = box.getBoundingClientRect();
-        const child = popup(findSub(it.sub) || it.items, r.right - br.left, r.top - br.top, choose, 'child', onSub);
-        child.dataset.sub = it.sub;
-        box.append(child);
-      });
+      row.addEventListener('mouseenter', () => openChild(box, row, it, choose, own, onSub, true));
     } else if (!it.grey) {
       // Chosen on the button's release, as menus are.
       row.addEventListener('mouseup', (ev) => {
@@ -58,6 +72,7 @@ function popup(list, x, y, choose, cls, onSub) {
     }
     row.dataset.id = it.id || '';
     if (it.sub) row.dataset.sub = it.sub;
+    row.item = it;
     box.append(row);
   }
   box.style.left = `${x}px`;
@@ -105,6 +120,8 @@ on('menubar', (m) => {
   frame = m.w;
   items = m.items;
   programOpen = m.open || [];
+  programHl = m.hl || [];
+  programMenu.open = programOpen.length > 0;
   const tops = items.map((it, i) => {
     const b = el('button', 'top');
     b.append(menuLabel(it.t));
@@ -152,7 +169,8 @@ document.addEventListener('mousedown', (ev) => {
 // Once the program has answered all the page's input, the bar shows the
 // popups it holds open: those opened with Alt and a letter (from any window:
 // the desk's windows and dialog controls pass system keys on to the main
-// window), a submenu a letter opened, none after Escape or a choice.
+// window), a submenu a letter, Enter or Right opened, none after Escape or a
+// choice; and the item the keys highlight in each.
 function showProgramOpen() {
   if (!programOpen.length) {
     if (open) closeAll();
@@ -161,16 +179,23 @@ function showProgramOpen() {
   const i = items.findIndex((it) => it.sub === programOpen[0]);
   if (i < 0 || !bar.children[i]) return;
   if (!open || open.sub !== programOpen[0]) openTop(i, bar.children[i], false);
-  // Each submenu open in the program, shown as the mouse shows it.
+  const choose = (id) => {
+    closeAll();
+    send({ t: 'menu', w: frame, a: 'choose', id });
+  };
+  const onSub = (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub });
   let box = open.node;
-  for (const sub of programOpen.slice(1)) {
-    let child = box.querySelector(`:scope > .menupopup[data-sub="${sub}"]`);
-    if (!child) {
+  for (let level = 0; box; ++level) {
+    const rows = [...box.querySelectorAll(':scope > .item, :scope > .sep')];
+    rows.forEach((r, k) => r.classList.toggle('hl', k === programHl[level]));
+    const sub = programOpen[level + 1];
+    let child = sub ? box.querySelector(`:scope > .menupopup[data-sub="${sub}"]`) : null;
+    // A submenu the program closed (Left) goes; one it opened is drawn, as
+    // the mouse draws it, without telling the program again.
+    for (const n of box.querySelectorAll(':scope > .menupopup')) if (n !== child) n.remove();
+    if (sub && !child) {
       const row = box.querySelector(`:scope > .item[data-sub="${sub}"]`);
-      if (!row) return;
-      row.dispatchEvent(new MouseEvent('mouseenter'));
-      child = box.querySelector(`:scope > .menupopup[data-sub="${sub}"]`);
-      if (!child) return;
+      if (row) child = openChild(box, row, row.item, choose, 'bar', onSub, false);
     }
     box = child;
   }

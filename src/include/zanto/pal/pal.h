@@ -300,8 +300,6 @@ std::uint64_t pal_firstinputtag();
 // queued for a running command's end (PM_NOINPUT).  Input that a wait for
 // input has yet to take (a line's Enter still on its way) is not caught up.
 bool pal_caughtup();
-// The window input for the focus goes to: the focus, else the active window.
-pal_hwnd pal_inputtarget();
 unsigned pal_registerwindowmessage(const char* name);
 // The last message taken by pal_getmessage or pal_peekmessage with removal.
 const pal_msg& pal_lastmessage();

@@ -265,24 +265,67 @@ pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert);
 // underlines open that menu: the window that has the bar gets WM_SYSCHAR
 // (the windows of the desk and dialog controls pass their system keys on to
 // the main window) and opens it, asking for its states as a press on it does
-// (WM_INITMENU, WM_INITMENUPOPUP).  While a popup is open every key goes to
-// the menu (pal_menukey): a letter picks the item the open popup underlines
-// (a submenu opens, a command is chosen and the menu closes), Escape closes
-// the menu, any other key does nothing.  A view that opens popups of the bar
-// with the mouse records them here too, and their closing.
+// (WM_INITMENU, WM_INITMENUPOPUP), with its first item highlighted.  While a
+// popup is open every key goes to the menu (pal_menukey): a letter picks the
+// item the open popup underlines (a submenu opens, a command is chosen and
+// the menu closes); Down and Up move the highlight, Enter chooses the
+// highlighted item, Right opens the highlighted submenu or else the next
+// menu of the bar, Left closes a submenu or else opens the menu before;
+// Escape closes the menu; any other key does nothing.  A popup with no items
+// never opens.  A view that opens popups of the bar with the mouse records
+// them here too (the highlight of the popup holding one rests on it), and
+// their closing.
 void pal_menuopened(pal_hwnd owner, pal_hmenu sub);
 void pal_menuclosed();
-// The window whose bar has a popup open (0: none), and its open popups,
-// outermost first.
+// The window whose bar has a popup open (0: none), its open popups,
+// outermost first, and the position highlighted in each (-1: none).
 pal_hwnd pal_menuowner();
 std::vector<pal_hmenu> pal_openmenus();
+std::vector<int> pal_menuhighlights();
 // Opens the popup of owner's bar whose underlined letter is ch (case
-// ignored): false when none is.
+// ignored): false when none is, or the view does not show owner's bar.
 bool pal_menumnemonic(pal_hwnd owner, unsigned ch);
-// A key for the focus while a popup of the bar is open: true when the menu
-// takes it (then it reaches no window).  ch is the character the key makes
-// (0: none; a letter with Alt counts as that letter).
+// A key while a popup of the bar is open: true when the menu takes it (then
+// it reaches no window).  ch is the character the key makes (0: none; a
+// letter with Alt counts as that letter).
 bool pal_menukey(unsigned vk, bool alt, unsigned ch);
+// Whether a popup menu the program tracks (pal_trackpopupmenu) is open, and
+// a key for it: Escape closes it without a choice, a letter chooses the
+// command it underlines, any other key does nothing; false when none is open.
+bool pal_popupopen();
+bool pal_popupkey(unsigned vk, bool alt, unsigned ch);
+
+// ---- Where the person's input goes --------------------------------------------------------------------------
+// One router decides, for every view and test: an open popup menu the
+// program tracks (modal) takes a key, else an open menu of a bar, else the
+// window the view says the key was typed into (which takes the focus), else
+// the window with the focus, else the active window, else the fallback
+// window (pal_setkeyfallback: the program's Command line), else nothing.
+// A view translates its input into a pal_key and calls pal_routekey when the
+// key's turn comes (pal_postinput); pal_user_focuskey does both.
+struct pal_key {
+    unsigned vk = 0;  // the virtual key (0: text or a character without a key)
+    bool shift = false, ctrl = false, alt = false;
+    unsigned ch = 0;   // the character it makes in the program's text (0: none)
+    std::string text;  // text without keys (an input method's, a drop)
+};
+enum class pal_inputplace { none, popup, menu, typedinto, focus, fallback };
+struct pal_route {
+    pal_inputplace place = pal_inputplace::none;
+    pal_hwnd window = 0;  // the window that takes it (0 for a menu, or none)
+};
+// Where input taken now goes (a window the fallback names is shown by it).
+// typedinto: the window the view reports the input typed into (0: the focus).
+pal_route pal_routeinput(pal_hwnd typedinto = 0);
+// pal_routeinput, and the key delivered there: to a menu as its key, to a
+// window as the messages it makes (pal_user_keychar, or text as characters).
+pal_route pal_routekey(const pal_key& key, pal_hwnd typedinto = 0);
+// Whether an open menu (a tracked popup or a bar's) takes keys now: a
+// question only, it changes nothing.
+bool pal_menutakeskeys();
+// The window a key goes to when no window has the focus and none is active
+// (shown by the routine); null: such a key goes nowhere.
+void pal_setkeyfallback(pal_hwnd (*fallback)());
 
 // ---- Accelerator tables ------------------------------------------------------------------------------------
 inline constexpr unsigned char FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10;
@@ -308,12 +351,16 @@ bool pal_translateaccelerator(pal_hwnd hwnd, pal_haccel table, const pal_msg& ms
 // the same paths.
 void pal_user_char(pal_hwnd hwnd, unsigned ch);              // WM_CHAR
 void pal_user_type(pal_hwnd hwnd, const std::string& text);  // WM_CHAR per byte
-// Down and up; with alt the key comes as a system key with Alt held.
+// The character a key makes by itself (Return, Escape, Tab, Backspace; not
+// with Ctrl), else 0.
+unsigned pal_keychar(unsigned vk, bool ctrl);
+// Down and up, with the character it makes by itself; with alt the key
+// comes as a system key with Alt held.
 void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false, bool alt = false);
 // A key as the window system reports it, with the character it makes
 // (0: none; none with alt), as the key's translation would post it.
 void pal_user_keychar(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch);
-// pal_user_keychar for the focus of the moment the key is taken (pal_postinput).
+// A key routed (pal_routekey) when its turn comes in the input queue (pal_postinput).
 void pal_user_focuskey(unsigned vk, bool shift, bool ctrl, bool alt, unsigned ch);
 bool pal_user_click(pal_hwnd button);  // a click of a button or static
 bool pal_user_dblclick(pal_hwnd button);

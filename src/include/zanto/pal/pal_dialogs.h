@@ -251,6 +251,9 @@ public:
     // Opens an http or https address for the user (a web page opens it in a
     // new tab); false when the view cannot.
     virtual bool open_url(const std::string& /*url*/) { return false; }
+    // Whether the view shows the menu bar of window owner: a bar it does not
+    // show opens no menu for Alt and a letter, which would take keys unseen.
+    virtual bool shows_menubar(pal_hwnd /*owner*/) { return true; }
     // Called when an open request's owner or text changes (nothing yet).
 };
 void pal_setview(pal_view* view);
