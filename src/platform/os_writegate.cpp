@@ -10,6 +10,7 @@
 #include "zanto/platform/held_files.h"
 #include "zanto/platform/plat_locale.h"
 #include "zanto/platform/plat_raw.h"
+#include "sys_names.h"
 
 #include <cerrno>
 #include <string>
@@ -140,7 +141,7 @@ struct attempt {
             out.found = PLAT_OTHER;
             return fail(PLAT_WF_EXISTS, EEXIST);
         }
-        const std::string sys = plat_tosysname(out.target);
+        const std::string sys = plat_resolvename(out.target);
         held_target t;
         if (!t.hold(sys))
             return fail(errno == EISDIR ? PLAT_WF_NOTREGULAR : PLAT_WF_FAILED);

@@ -20,6 +20,7 @@
 
 #include "zanto/platform/plat_locale.h"
 #include "zanto/platform/platform.h"
+#include "zanto/platform/plat_raw.h"
 
 namespace {
 
