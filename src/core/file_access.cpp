@@ -104,15 +104,21 @@ bool held_id(const plat_fileid& id)
     return false;
 }
 
+// The not-found note of a file about to be made by a replace or an append,
+// printed before the open: nothing that can throw stands between a
+// descriptor and its owner.
+void note_ifmissing(const std::string& n, int flags)
+{
+    std::string target;
+    if (!quiet(flags) && plat_resolvelinks(n.c_str(), target) && plat_stat(target.c_str()) == PLAT_NONE)
+        note_notfound(n, flags);
+}
+
 // What the write gate gave: the descriptor; -1 when a Break ended the open;
-// else -code after the file's message unless quiet.  n is the name as
-// given; a missing file replaced or appended to gets the not-found note
-// (note set).
-int gate_opened(int fd, const plat_writeopen& w, const std::string& n, int flags, bool note)
+// else -code after the file's message unless quiet.  n is the name as given.
+int gate_opened(int fd, const plat_writeopen& w, const std::string& n, int flags)
 {
     const bool report = !quiet(flags);
-    if (note && w.found == PLAT_NONE && (fd >= 0 || w.why == PLAT_WF_FAILED))
-        note_notfound(n, flags);
     if (fd >= 0)
         return fd;
     int code = 603;
@@ -340,10 +346,12 @@ int fio_openlocal(int flags, const char* name)
         // or device in a shared folder is refused.  A name with the colon is
         // written without the existence checks, under the same rule.
         const int how = colon ? PLAT_W_ANY : (flags & FIO_REPLACE) ? PLAT_W_REPLACE : PLAT_W_NEW;
+        if (how == PLAT_W_REPLACE)
+            note_ifmissing(n, flags);
         plat_writeopen w;
         const int fd = plat_openwrite(n.c_str(), how | ((flags & FIO_REGULAR) ? PLAT_W_REGULAR : 0), w, held_id,
                                       settings.unlinktimeout > 0 ? unsigned(settings.unlinktimeout) : 0);
-        return gate_opened(fd, w, n, flags, !colon && (flags & FIO_REPLACE));
+        return gate_opened(fd, w, n, flags);
     }
     int fd = plat_openread(n.c_str());
     if (fd < 0 && broken_open())
@@ -371,9 +379,11 @@ int fio_openappend(const char* name, int flags)
     const bool colon = n.back() == ':';
     if (colon)
         n.pop_back();
+    if (!colon)
+        note_ifmissing(n, flags);
     plat_writeopen w;
     const int fd = plat_openwrite(n.c_str(), colon ? PLAT_W_ANY : PLAT_W_APPEND, w, held_id);
-    return gate_opened(fd, w, n, flags, !colon);
+    return gate_opened(fd, w, n, flags);
 }
 
 int fio_openupdate(const char* name, int flags)
@@ -391,7 +401,7 @@ int fio_openupdate(const char* name, int flags)
             out_errline("file " + n + " could not be opened for read/write\n", 603);
         return -603;
     }
-    return gate_opened(fd, w, n, flags, false);
+    return gate_opened(fd, w, n, flags);
 }
 
 int fio_rawopen(const char* name, int mode)

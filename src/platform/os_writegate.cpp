@@ -171,10 +171,13 @@ struct attempt {
         if (mode < PLAT_W_APPEND && held != nullptr &&
             held(plat_fileid{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}))
             return fail(PLAT_WF_HELD);
-        if (out.found == PLAT_OTHER || mode >= PLAT_W_APPEND) {
+        // A file of the user's own written without the existence checks is
+        // emptied where it stands, as the name has always meant.
+        const bool emptied = mode == PLAT_W_ANY && out.found == PLAT_FILE && st.st_uid == ::getuid();
+        if (out.found == PLAT_OTHER || mode >= PLAT_W_APPEND || emptied) {
             // Written where it stands: a FIFO or device, or a file kept.
-            const int fd =
-                open_in(t, (mode >= PLAT_W_APPEND ? O_RDWR : O_WRONLY) | ((how & PLAT_W_ENDS) ? O_APPEND : 0));
+            const int fd = open_in(t, (mode >= PLAT_W_APPEND || emptied ? O_RDWR : O_WRONLY) |
+                                          ((how & PLAT_W_ENDS) ? O_APPEND : 0));
             if (fd < 0) {
                 if (errno == ELOOP || errno == ENOENT)
                     return step::again;
@@ -186,6 +189,10 @@ struct attempt {
             }
             if (mode == PLAT_W_APPEND && out.found == PLAT_FILE)
                 (void)::lseek(fd, 0, SEEK_END);
+            if (emptied && ::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                return fail(PLAT_WF_FAILED);
+            }
             out.fd = fd;
             out.why = PLAT_WF_NONE;
             return step::done;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/other_user.h"
 #include "support/zdriver.h"
 #include "zanto/doeditor/doedit.h"
 #include "zanto/frontend/frontend.h"
@@ -233,8 +233,8 @@ TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll)
 // entries another user's).
 TEST(DoEditorWindow, AnotherUsersFifoOrLinkInASharedFolderIsNotWritten)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
+    const auto nobody = ztest::other_user_as_root();
+    if (!nobody)
         GTEST_SKIP() << "needs root and the user nobody";
     zdriver d;
     const std::string dir = d.work_dir();
@@ -242,13 +242,12 @@ TEST(DoEditorWindow, AnotherUsersFifoOrLinkInASharedFolderIsNotWritten)
     const std::string names[] = {shared + "/theirs.do", shared + "/link.do"};
     int readers[2] = {-1, -1};
     d.step([&] {
-        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_TRUE(ztest::make_shared_folder(shared));
         ASSERT_EQ(::mkfifo(names[0].c_str(), 0666), 0);
-        ASSERT_EQ(::lchown(names[0].c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_TRUE(nobody->owns(names[0]));
         ASSERT_EQ(::mkfifo((dir + "/mine").c_str(), 0600), 0);
         ASSERT_EQ(::symlink((dir + "/mine").c_str(), names[1].c_str()), 0);
-        ASSERT_EQ(::lchown(names[1].c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_TRUE(nobody->owns(names[1]));
         readers[0] = ::open(names[0].c_str(), O_RDONLY | O_NONBLOCK);
         readers[1] = ::open((dir + "/mine").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(readers[0], 0);

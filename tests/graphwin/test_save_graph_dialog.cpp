@@ -3,7 +3,6 @@
 // and the failures with their two-line boxes and no partial file.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/zdriver.h"
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
@@ -181,8 +181,8 @@ TEST(SaveGraph, PostScriptFormsAreTypedCommands)
 // links another user's).
 TEST(SaveGraph, AnotherUsersLinkInASharedFolderIsNotWrittenThrough)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
+    const auto nobody = ztest::other_user_as_root();
+    if (!nobody)
         GTEST_SKIP() << "needs root and the user nobody";
     zdriver d;
     const std::string dir = d.work_dir();
@@ -198,14 +198,13 @@ TEST(SaveGraph, AnotherUsersLinkInASharedFolderIsNotWrittenThrough)
         {shared + "/pic.tif", 5, shared + "/pic.tif"},
     };
     d.step([&] {
-        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_TRUE(ztest::make_shared_folder(shared));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string victim = dir + "/victim" + std::to_string(i);
             std::ofstream(victim) << "secret\n";
             ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
             ASSERT_EQ(::symlink(victim.c_str(), rows[i].file.c_str()), 0);
-            ASSERT_EQ(::lchown(rows[i].file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_TRUE(nobody->owns(rows[i].file));
         }
         draw(d);
     });

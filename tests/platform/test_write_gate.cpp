@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/scratch_dir.h"
 #include "zanto/platform/platform.h"
 
@@ -79,7 +79,9 @@ TEST(WriteGate, EachWayOfWritingAgainstWhatStandsUnderTheName)
         {"replace a folder", stands::folder, PLAT_W_REPLACE, PLAT_WF_NOTREGULAR, "", PLAT_DIR},
         {"replace a FIFO, regular only", stands::fifo, PLAT_W_REPLACE | PLAT_W_REGULAR, PLAT_WF_NOTREGULAR, "",
          PLAT_OTHER},
-        {"any, a file", stands::file, PLAT_W_ANY, PLAT_WF_NONE, "new", PLAT_FILE},
+        {"any, a file (emptied in place)", stands::file, PLAT_W_ANY, PLAT_WF_NONE, "new", PLAT_FILE},
+        {"any through the user's link", stands::link, PLAT_W_ANY, PLAT_WF_NONE, "new", PLAT_FILE},
+        {"any, nothing there", stands::nothing, PLAT_W_ANY, PLAT_WF_NONE, "new", PLAT_NONE},
         {"append to a file", stands::file, PLAT_W_APPEND, PLAT_WF_NONE, "oldnew", PLAT_FILE},
         {"append through the user's link", stands::link, PLAT_W_APPEND, PLAT_WF_NONE, "oldnew", PLAT_FILE},
         {"append, nothing there", stands::nothing, PLAT_W_APPEND, PLAT_WF_NONE, "new", PLAT_NONE},
@@ -129,8 +131,8 @@ TEST(WriteGate, EachWayOfWritingAgainstWhatStandsUnderTheName)
 // user's default mode.
 TEST(WriteGate, WhatAnotherUserPlantedInASharedFolder)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
+    const auto nobody = ztest::other_user_as_root();
+    if (!nobody)
         GTEST_SKIP() << "needs root and the user nobody";
     struct row {
         const char* what;
@@ -157,8 +159,7 @@ TEST(WriteGate, WhatAnotherUserPlantedInASharedFolder)
     for (const row& r : rows) {
         ztest::scratch_dir dir;
         const std::string shared = dir.path() + "/shared", name = shared + "/f", victim = dir.path() + "/victim";
-        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_TRUE(ztest::make_shared_folder(shared));
         spit(victim, "secret", 0600);
         switch (r.planted) {
         case stands::link: ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0); break;
@@ -166,7 +167,7 @@ TEST(WriteGate, WhatAnotherUserPlantedInASharedFolder)
         case stands::fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); break;
         default: spit(name, "theirs", 0666); break;
         }
-        ASSERT_EQ(::lchown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_TRUE(nobody->owns(name));
         plat_writeopen w;
         const int fd = plat_openwrite(name.c_str(), r.how, w);
         EXPECT_EQ(w.why, r.why) << r.what;
@@ -181,7 +182,7 @@ TEST(WriteGate, WhatAnotherUserPlantedInASharedFolder)
             EXPECT_EQ(w.named, name) << r.what;
             struct stat st;
             ASSERT_EQ(::lstat(name.c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, nobody->pw_uid) << r.what << ": their entry stays";
+            EXPECT_EQ(st.st_uid, nobody->uid) << r.what << ": their entry stays";
             if (r.planted == stands::file) {
                 EXPECT_EQ(slurp(name), "theirs") << r.what;
             }
@@ -197,16 +198,15 @@ TEST(WriteGate, WhatAnotherUserPlantedInASharedFolder)
 // sticky folder open to all, is not followed by a write or a folder made.
 TEST(WriteGate, AnotherUsersFolderLinkOnTheWayIsNotFollowed)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
+    const auto nobody = ztest::other_user_as_root();
+    if (!nobody)
         GTEST_SKIP() << "needs root and the user nobody";
     ztest::scratch_dir dir;
     const std::string shared = dir.path() + "/shared", mine = dir.path() + "/mine";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(ztest::make_shared_folder(shared));
     ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(mine.c_str(), (shared + "/w").c_str()), 0);
-    ASSERT_EQ(::lchown((shared + "/w").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_TRUE(nobody->owns(shared + "/w"));
     for (const int how : {PLAT_W_NEW, PLAT_W_REPLACE, PLAT_W_APPEND}) {
         plat_writeopen w;
         EXPECT_LT(plat_openwrite((shared + "/w/t.dta").c_str(), how, w), 0) << how;

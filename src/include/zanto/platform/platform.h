@@ -173,7 +173,7 @@ enum : int {
     PLAT_W_NEW = 0,       // nothing may stand there (PLAT_WF_EXISTS)
     PLAT_W_REPLACE = 1,   // a regular file is erased and made anew (its mode kept only when it is the user's
                           // own), a FIFO or device written where it stands
-    PLAT_W_ANY = 2,       // as PLAT_W_REPLACE, for a name written without the existence checks
+    PLAT_W_ANY = 2,       // no existence checks: the user's own file emptied in place, another's made anew
     PLAT_W_APPEND = 3,    // opened read-write at its end where it stands; made when missing
     PLAT_W_UPDATE = 4,    // opened read-write at its start where it stands; made when missing
     PLAT_W_EXISTING = 5,  // opened read-write where it stands; never made
