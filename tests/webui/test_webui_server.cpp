@@ -1338,9 +1338,12 @@ TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates)
     EXPECT_TRUE(p->wait([&] { return p->has_row(". sleep 3000") && file_items()[7]["grey"] == true; }))
         << file_items().dump();
     EXPECT_EQ(file_items()[0]["grey"], false);
+    // When the sleep has ended, the menu still open, Log is usable again.
+    EXPECT_TRUE(p->wait([&] { return file_items()[7]["grey"] == false; }, 15000)) << file_items().dump();
+    // While the menu is open the keys are its own: closed, the line typed next runs.
+    p->send({{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "close"}, {"seq", ++p->seq}});
     p->type_line("display \"after\"");
-    EXPECT_TRUE(p->wait([&] { return p->has_row("after") && file_items()[7]["grey"] == false; }, 15000))
-        << file_items().dump();
+    EXPECT_TRUE(p->wait([&] { return p->has_row("after"); }, 15000)) << ::testing::PrintToString(p->row_texts());
 }
 
 TEST_F(WebServer, DataEditorHorizontalScrollBar)
