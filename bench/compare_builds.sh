@@ -82,33 +82,7 @@ cat > mk.do <<DO
 set memory $MEM
 set obs $N
 set seed 271828
-generate double x = uniform()
-generate double z = invnorm(uniform())
-generate double y = 1 + 2*x - z + invnorm(uniform())
-generate int g = int(uniform()*100)
-generate byte h = int(uniform()*10)
-generate byte w = 1 + int(uniform()*3)
-generate byte b = y > 1.5
-generate double t = -ln(uniform()) / exp(0.5*x)
-generate byte d = uniform() < 0.7
-$([ "$MIXED" = 1 ] && cat <<'MIX'
-forvalues j = 1/5 {
-    generate double d`j' = x*`j' + z
-}
-forvalues j = 1/4 {
-    generate int i`j' = mod(g*`j', 3000)
-}
-forvalues j = 1/5 {
-    generate byte b`j' = mod(h + `j', 50)
-}
-forvalues j = 1/4 {
-    generate float f`j' = y/`j'
-}
-generate long l1 = int(uniform()*1e6)
-generate long l2 = l1 - 500000
-generate str6 s = "s" + string(h)
-MIX
-)
+$(bench_dataset "$MIXED")
 save all.dta, replace
 $([ "$WIDE" = 1 ] || echo "drop b t d")
 save data.dta, replace
