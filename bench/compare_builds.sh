@@ -21,6 +21,10 @@
 #   WIDE=1        the dataset of nine variables (x z y t double, g int, h w
 #                 b d byte: a 38-byte record); default the six of x z y g h w
 #                 (28 bytes).  The rows marked wide run only on it.
+#   MIXED=1       the dataset of thirty variables of every type and a string
+#                 (the nine, then doubles d1-d5, ints i1-i4, bytes b1-b5,
+#                 floats f1-f4, longs l1 l2 and a str6: a 121-byte record);
+#                 the rows marked wide run on it too.
 # Needs git, cmake, ninja, python3-numpy and python3-pandas.  Times come from
 # the program's own `set rmsg on` clock (hundredths of a second): short
 # commands run K times in one loop and the loop's time is divided by K.
@@ -37,6 +41,8 @@ CPUS=${CPUS:-}
 ROWS=${ROWS:-.}
 JOBS=${JOBS:-3}
 WIDE=${WIDE:-0}
+MIXED=${MIXED:-0}
+[ "$MIXED" = 1 ] && WIDE=1
 sha=$(git -C "$here" rev-parse --short=8 "$commit^{commit}")
 
 # ---- the earlier commit's build ------------------------------------------------
@@ -62,23 +68,21 @@ HALF=$((N / 2))
 echo "compare_builds: new $new"
 echo "                old $old ($sha)"
 echo "machine: $(nproc --all) processors, on ${CPUS:-all of them}; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-if [ "$WIDE" = 1 ]; then shape="9 variables, 38-byte records"; else shape="6 variables, 28-byte records"; fi
-echo "N = $N observations ($shape), $REPS pairs per row"
+if [ "$MIXED" = 1 ]; then
+    shape="30 variables of every type and a string, 121-byte records"
+elif [ "$WIDE" = 1 ]; then
+    shape="9 variables, 38-byte records"
+else
+    shape="6 variables, 28-byte records"
+fi
+echo "N = $N observations ($shape), set memory $MEM, $REPS pairs per row"
 
 # ---- the dataset every row starts from ----------------------------------------
 cat > mk.do <<DO
 set memory $MEM
 set obs $N
 set seed 271828
-generate double x = uniform()
-generate double z = invnorm(uniform())
-generate double y = 1 + 2*x - z + invnorm(uniform())
-generate int g = int(uniform()*100)
-generate byte h = int(uniform()*10)
-generate byte w = 1 + int(uniform()*3)
-generate byte b = y > 1.5
-generate double t = -ln(uniform()) / exp(0.5*x)
-generate byte d = uniform() < 0.7
+$(bench_dataset "$MIXED")
 save all.dta, replace
 $([ "$WIDE" = 1 ] || echo "drop b t d")
 save data.dta, replace
@@ -109,13 +113,23 @@ sort three keys|1|data||sort g h x
 summarize|20|data||summarize x
 summarize, meanonly|20|data||summarize x, meanonly
 summarize if|20|data||summarize x if x < 0.5
+summarize if, meanonly|20|data||summarize x if x < 0.5, meanonly
+summarize if g==3|20|data||summarize x if g==3
+summarize if two tests|20|data||summarize x if !missing(x) & g==3
+summarize if or|20|data||summarize x if x<. & y>0 | z<0
+summarize in if|20|data||summarize x in 1/`=_N/2' if x<.5
 summarize if other|20|data||summarize x if z > 0
 summarize two if other|10|data||summarize x y if z > 0
 summarize three if other|10|wide||summarize x y t if z > 0
 count if|10|data||count if x < x[_n-1]
 count if constant|10|data||count if x < 0.5
+count if g==3|10|data||count if g==3
+count if two tests|10|data||count if !missing(x) & g==3
+count if or|10|data||count if x<. & y>0 | z<0
+count in if|10|data||count in 1/`=_N/2' if x<.5
 tabulate one-way|10|data||tabulate g
 tabulate one-way if|10|data||tabulate g if x < 0.5
+tabulate one-way if g==3|10|data||tabulate h if g==3
 tabulate one-way fw|10|data||tabulate g [fw=w]
 tabulate two-way|5|data||tabulate g h
 tabulate two-way if|5|data||tabulate g h if x < 0.5
@@ -180,6 +194,19 @@ def sumif():
     s = x[x < 0.5]
     return s.mean(), s.var(ddof=1), s.min(), s.max()
 out("summarize if", "numpy", best(sumif))
+def summ(m, full=True):
+    s = x[m]
+    return (s.mean(), s.var(ddof=1), s.min(), s.max()) if full else (s.mean(), s.min(), s.max())
+out("summarize if, meanonly", "numpy", best(lambda: summ(x < 0.5, False)))
+out("summarize if g==3", "numpy", best(lambda: summ(g == 3)))
+out("summarize if two tests", "numpy", best(lambda: summ(~np.isnan(x) & (g == 3))))
+out("summarize if or", "numpy", best(lambda: summ(((x < np.inf) & (y > 0)) | (z < 0))))
+out("summarize in if", "numpy", best(lambda: summ(np.concatenate([x[: n // 2] < 0.5, np.zeros(n - n // 2, bool)]))))
+out("count if g==3", "numpy", best(lambda: np.count_nonzero(g == 3)))
+out("count if two tests", "numpy", best(lambda: np.count_nonzero(~np.isnan(x) & (g == 3))))
+out("count if or", "numpy", best(lambda: np.count_nonzero(((x < np.inf) & (y > 0)) | (z < 0))))
+out("count in if", "numpy", best(lambda: np.count_nonzero(x[: n // 2] < 0.5)))
+out("tabulate one-way if g==3", "numpy bincount", best(lambda: np.bincount(h[g == 3])))
 def sumother(*cols):
     m = z > 0
     for c in cols:

@@ -42,7 +42,7 @@ bool setup()
     for (int i = 1; i <= kObs; ++i)
         for (int v = 1; v <= kVars; ++v)
             ds_putnum(v, i, double(i % 1000) + 0.25 * v);
-    plain_width = ds_obsarea.lrecl;
+    plain_width = ds_obsarea.stride;
     plain.resize(std::size_t(kObs) * std::size_t(plain_width));
     for (int i = 1; i <= kObs; ++i)
         ds_getrecord(plain.data() + std::size_t(i - 1) * plain_width, i, plain_width);

@@ -25,6 +25,12 @@
 #                        their ratio run by run, LABEL padded to WIDTH; prints
 #                        nothing when KIND has no line.
 #   now                  the wall clock in seconds, to the nanosecond.
+#   bench_dataset MIXED  prints the do-file lines that generate the dataset of
+#                        the command benchmarks (after `set obs` and `set
+#                        seed`): x z y t double, g int, h w b d byte; with
+#                        MIXED 1 also doubles d1-d5, ints i1-i4, bytes b1-b5,
+#                        floats f1-f4, longs l1 l2 and a str6 s (thirty
+#                        variables, a 121-byte record).
 #   bench_csv ROWS       writes big.csv: ROWS rows of an id, two numbers (one
 #                        with an exponent now and then), a short text (quoted
 #                        when it holds a comma) and a small integer; run with
@@ -81,6 +87,38 @@ bench_stats() {
 }
 
 now() { date +%s.%N; }
+
+bench_dataset() {
+    cat <<'DO'
+generate double x = uniform()
+generate double z = invnorm(uniform())
+generate double y = 1 + 2*x - z + invnorm(uniform())
+generate int g = int(uniform()*100)
+generate byte h = int(uniform()*10)
+generate byte w = 1 + int(uniform()*3)
+generate byte b = y > 1.5
+generate double t = -ln(uniform()) / exp(0.5*x)
+generate byte d = uniform() < 0.7
+DO
+    [ "$1" = 1 ] || return 0
+    cat <<'DO'
+forvalues j = 1/5 {
+    generate double d`j' = x*`j' + z
+}
+forvalues j = 1/4 {
+    generate int i`j' = mod(g*`j', 3000)
+}
+forvalues j = 1/5 {
+    generate byte b`j' = mod(h + `j', 50)
+}
+forvalues j = 1/4 {
+    generate float f`j' = y/`j'
+}
+generate long l1 = int(uniform()*1e6)
+generate long l2 = l1 - 500000
+generate str6 s = "s" + string(h)
+DO
+}
 
 bench_csv() {
     "${PY:-/usr/bin/python3}" - <<PY

@@ -8,14 +8,14 @@
 # that a command's ratio to numpy can be read against the floor's ratio:
 # what no loop over records of that width can beat.
 #
-#   bench/row_floor.sh            N=10000000  LRECLS="16 28 38"  REPS=5
+#   bench/row_floor.sh            N=10000000  LRECLS="16 28 38 121"  REPS=5
 # Run under taskset as the other rows are.  Needs a C++ compiler and
 # python3-numpy.
 set -eu
 . "$(dirname "$0")/lib.sh"
 bench_python
 N=${N:-10000000}
-LRECLS=${LRECLS:-16 28 38}
+LRECLS=${LRECLS:-16 28 38 121}
 REPS=${REPS:-5}
 bench_workdir
 cat > floor.cpp <<'CPP'

@@ -1,9 +1,11 @@
 // The partition of the data area between the observation index and the
 // fixed-width records: repartitioning for a wider record or more
 // observations, moving the records to their new places, the geometric
-// growth that commands ask for, and laying the records out again in index
-// order after a sort.
+// growth that commands ask for, the stride the records lie at within the
+// partition's width, and laying the records out again in index order after
+// a sort.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -78,8 +80,8 @@ int obs_packindex(int used)
             out_errline("System failure\n");
             return 9999;
         }
-        std::memcpy(a.xtraptr + std::size_t(idx[spare]) * std::size_t(a.lrecl),
-                    a.xtraptr + std::size_t(idx[i]) * std::size_t(a.lrecl), std::size_t(used));
+        std::memcpy(a.xtraptr + std::size_t(idx[spare]) * std::size_t(a.stride),
+                    a.xtraptr + std::size_t(idx[i]) * std::size_t(a.stride), std::size_t(used));
         ds_index_changed();
         std::swap(idx[i], idx[spare]);
     }
@@ -214,22 +216,28 @@ bool move_narrower(unsigned char* oldbase, unsigned char* newbase, std::int64_t 
     return true;
 }
 
-// Moves records 0..nobs-1 from the old layout to the new one.  Records that
-// move up are done from the top down, then the ones that move down from the
-// bottom up, so that no record is overwritten before it has moved; on worker
-// threads with many records (move_wider, move_narrower).
+// Moves records 0..nobs-1 from where they lie (xtraptr, stride apart) to
+// newbase, neww apart.  Records that move up are done from the top down,
+// then the ones that move down from the bottom up, so that no record is
+// overwritten before it has moved; on worker threads with many records
+// (move_wider, move_narrower).  At an unchanged stride the records, packed,
+// are one block that moves whole.
 int ds_moverecords(unsigned char* newbase, std::int32_t neww)
 {
     ds_obsarea_t& a = ds_obsarea;
     if (a.nvar == 0 || a.nobs == 0)
         return 0;
-    ++a.n_shift;
     const int used = ds_usedwidth();
     if (int rc = obs_packindex(used))
         return rc;
-    const std::size_t n = std::min<std::size_t>({std::size_t(used) + 32, std::size_t(a.lrecl), std::size_t(neww)});
+    const std::size_t n = std::min<std::size_t>({std::size_t(used) + 32, std::size_t(a.stride), std::size_t(neww)});
     unsigned char* const oldbase = a.xtraptr;
-    const std::size_t ow = std::size_t(a.lrecl), nw = std::size_t(neww);
+    const std::size_t ow = std::size_t(a.stride), nw = std::size_t(neww);
+    if (nw == ow) {
+        if (newbase != oldbase)
+            std::memmove(newbase, oldbase, std::size_t(a.nobs - 1) * ow + n);
+        return 0;
+    }
     if (nw > ow) {
         move_wider(oldbase, newbase, a.nobs, ow, nw, n);
         return 0;
@@ -271,17 +279,17 @@ constexpr int relayout_slice = 32;
 void relayout_pass(const std::uint32_t* idx, std::size_t n, std::uint32_t lowest, int off, int len, unsigned char* buf)
 {
     unsigned char* const base = ds_obsarea.xtraptr;
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl), l = std::size_t(len), o = std::size_t(off);
+    const std::size_t stride = std::size_t(ds_obsarea.stride), l = std::size_t(len), o = std::size_t(off);
     const std::size_t grain = std::size_t(1) << 16;
     plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k) {
             if (k + 32 < e)
-                __builtin_prefetch(base + std::size_t(idx[k + 32]) * lrecl + o);
-            ds_copyrecords(buf + k * l, l, base + std::size_t(idx[k]) * lrecl + o, lrecl, 1, l);
+                __builtin_prefetch(base + std::size_t(idx[k + 32]) * stride + o);
+            ds_copyrecords(buf + k * l, l, base + std::size_t(idx[k]) * stride + o, stride, 1, l);
         }
     });
     plat_parallel(n, grain, [=](std::size_t b, std::size_t e) {
-        ds_copyrecords(base + (lowest + b) * lrecl + o, lrecl, buf + b * l, l, e - b, l);
+        ds_copyrecords(base + (lowest + b) * stride + o, stride, buf + b * l, l, e - b, l);
     });
 }
 
@@ -291,11 +299,11 @@ void relayout_pass(const std::uint32_t* idx, std::size_t n, std::uint32_t lowest
 bool relayout_cycles(std::uint32_t* idx, std::size_t n, std::uint32_t lowest, int used)
 {
     unsigned char* const base = ds_obsarea.xtraptr;
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const std::size_t stride = std::size_t(ds_obsarea.stride);
     std::unique_ptr<unsigned char[]> saved(new (std::nothrow) unsigned char[std::size_t(used)]);
     if (!saved)
         return false;
-    auto rec = [&](std::uint32_t r) { return base + std::size_t(r) * lrecl; };
+    auto rec = [&](std::uint32_t r) { return base + std::size_t(r) * stride; };
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t start = lowest + std::uint32_t(k);
         if (idx[k] == start)
@@ -450,8 +458,12 @@ int ds_repartition(int dwidth, std::int64_t dobs)
         return RC_NOROOM_VARS;
 
     ++a.n_repart;
+    // The records keep their stride unless the new width is narrower.
+    const std::int32_t stride = std::int32_t(std::min<std::int64_t>(a.stride, w));
     if (a.nvar > 0) {
-        if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w)))
+        if (a.nobs > 0)
+            ++a.n_shift;
+        if (int rc = ds_moverecords(p.xtraptr, stride))
             return rc;
         fill_index(a.nobs, p.tobs);
         // Packing may have brought the records back to their made order.
@@ -463,9 +475,30 @@ int ds_repartition(int dwidth, std::int64_t dobs)
     a.tobs = std::int32_t(p.tobs);
     a.xtraptr = p.xtraptr;
     a.lrecl = std::int32_t(w);
+    a.stride = stride;
     a.memsize = p.memsize;
     a.mobs = std::int32_t(p.mobs);
     a.mvar = p.mvar;
+    return 0;
+}
+
+int ds_widenstride(int need)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    assert(need <= a.lrecl);
+    if (need <= a.stride)
+        return 0;
+    // With no records to move the records lie as close as they can; else
+    // the stride grows by half at least, so that adding variables one by
+    // one moves the records a few times, not once for each.
+    std::int32_t s = std::int32_t(need);
+    if (a.nvar > 0 && a.nobs > 0)
+        s = std::min<std::int32_t>(a.lrecl, std::max<std::int32_t>(s, a.stride + a.stride / 2));
+    if (int rc = ds_moverecords(a.xtraptr, s))
+        return rc;
+    if (a.nvar > 0 && a.nobs > 0)
+        a.index_identity = ds_index_isidentity(0, a.nobs);
+    a.stride = s;
     return 0;
 }
 

@@ -37,6 +37,11 @@ struct ds_work_t {
 };
 extern ds_work_t ds_work;
 
+// Makes the records lie at least `need` bytes apart (need <= lrecl, the
+// partition's width), moving them when they lie closer; the variables'
+// cells keep their offsets.  0 or a return code (the records unmoved).
+int ds_widenstride(int need);
+
 // ds_relayout's work; buffered false moves the records one cycle of the
 // permutation at a time, as it does without room for its buffer.
 void relayout_range(int first, int last, bool buffered);

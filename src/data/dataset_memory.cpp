@@ -176,7 +176,7 @@ void ds_freearea()
     a.cur_tm = 0;
     a.xtraptr = a.cddaptr = a.vlblptr = nullptr;
     a.memsize = 0;
-    a.nvar = a.nobs = a.lrecl = a.mvar = a.mobs = a.tobs = 0;
+    a.nvar = a.nobs = a.lrecl = a.stride = a.mvar = a.mobs = a.tobs = 0;
     a.nvar_committed = 0;
 }
 
@@ -220,6 +220,7 @@ int ds_layout(std::size_t size)
     }
     a.mobs = std::int32_t(mobs);
     a.lrecl = 200;
+    a.stride = 0;  // set by the first variable added
     // Never more variables than the per-variable tables hold.
     const int tables = ds_vartab.maxmaxvar > 0 ? ds_vartab.maxmaxvar : settings.maxvar;
     a.mvar = tables < 200 ? tables : 200;

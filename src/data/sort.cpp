@@ -70,11 +70,11 @@ struct sort_key {
 struct rec_compare {
     const std::vector<sort_key>* keys;
     const unsigned char* base;
-    std::size_t lrecl;
+    std::size_t stride;
     int operator()(std::uint32_t ra, std::uint32_t rb) const
     {
-        const unsigned char* pa = base + std::size_t(ra) * lrecl;
-        const unsigned char* pb = base + std::size_t(rb) * lrecl;
+        const unsigned char* pa = base + std::size_t(ra) * stride;
+        const unsigned char* pb = base + std::size_t(rb) * stride;
         for (const sort_key& k : *keys) {
             if (ds_isstrtype(k.type)) {
                 const int c = std::strncmp(reinterpret_cast<const char*>(pa + k.off),
@@ -380,7 +380,7 @@ int sort_words(std::uint32_t* idx, long n, const std::vector<std::vector<digit>>
                const rec_compare& full, shuffled_places& places, const loaded_records& recs)
 {
     using E = typename Elements::type;
-    const std::size_t lrecl = full.lrecl;
+    const std::size_t stride = full.stride;
     const unsigned char* base = full.base;
     const std::size_t grain = piece_grain(n);
     big_ptr<E> a = big_new<E>(std::size_t(n));
@@ -393,8 +393,8 @@ int sort_words(std::uint32_t* idx, long n, const std::vector<std::vector<digit>>
                 const std::uint32_t p = first ? std::uint32_t(k) : el.pos(a[k]);
                 if (k + 8 < e)
                     __builtin_prefetch(base +
-                                       std::size_t(recs(first ? std::uint32_t(k + 8) : el.pos(a[k + 8]))) * lrecl);
-                a[k] = el.make(word_code(word, base + std::size_t(recs(p)) * lrecl), p);
+                                       std::size_t(recs(first ? std::uint32_t(k + 8) : el.pos(a[k + 8]))) * stride);
+                a[k] = el.make(word_code(word, base + std::size_t(recs(p)) * stride), p);
             }
         });
         radix_sort(a.get(), n, key);
@@ -443,7 +443,7 @@ int sort_coded(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, co
     *differ = false;
     *coded = true;
     std::vector<digit> ds = digits_of(keys);
-    const std::size_t lrecl = full.lrecl;
+    const std::size_t stride = full.stride;
     const unsigned char* base = full.base;
     const std::size_t grain = piece_grain(n);
     const std::size_t pieces = pieces_of(n, grain);
@@ -456,8 +456,8 @@ int sort_coded(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, co
         for (std::size_t k = b; k < e; ++k) {
             apart |= idx[k] ^ (idx[0] + std::uint32_t(k));
             if (k + 8 < e)
-                __builtin_prefetch(base + std::size_t(idx[k + 8]) * lrecl);
-            const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
+                __builtin_prefetch(base + std::size_t(idx[k + 8]) * stride);
+            const unsigned char* rec = base + std::size_t(idx[k]) * stride;
             for (std::size_t j = 0; j < ds.size(); ++j)
                 s[j].add(ds[j], rec);
             if (k > 0 && !(u && d)) {
@@ -513,7 +513,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
-    const rec_compare full{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    const rec_compare full{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.stride)};
     // The sort's arrays, then the re-layout's buffer, take their turns in
     // one scratch region of 32 bytes an observation.
     const big_region scratch(std::size_t(n) * 32 + 4096);
@@ -569,9 +569,9 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
     // Compare observation numbers through the index; an entry naming no
     // observation sorts last and is otherwise left alone.
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const std::size_t stride = std::size_t(ds_obsarea.stride);
     const unsigned char* base = ds_obsarea.xtraptr;
-    rec_compare rcmp{&keys, base, lrecl};
+    rec_compare rcmp{&keys, base, stride};
     auto cmp = [&](std::int32_t x, std::int32_t y) {
         const bool xv = x >= 1 && x <= nobs, yv = y >= 1 && y <= nobs;
         if (!xv || !yv)
@@ -608,7 +608,7 @@ int obs_cmpvarlist(int a, int b)
 {
     const std::vector<int> vars = parsed_vars();
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
-    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.stride)};
     return cmp(ds_obsarea.index[a - 1], ds_obsarea.index[b - 1]);
 }
 
@@ -622,7 +622,7 @@ int obs_qsort(int first, int last)
     const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
     std::vector<std::uint32_t> a(idx, idx + n);
-    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.stride)};
     const int rc = quicksort(a.data(), 0, n - 1, cmp);
     std::copy(a.begin(), a.end(), idx);
     return rc;

@@ -83,7 +83,7 @@ void restore_varlabel(const char* name, const saved_label& s)
 // Marker cell of variable v in the marker observation (index entry nobs).
 unsigned char* marker_cell(int v)
 {
-    return ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[ds_obsarea.nobs]) * std::size_t(ds_obsarea.lrecl) +
+    return ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[ds_obsarea.nobs]) * std::size_t(ds_obsarea.stride) +
            std::size_t(ds_vartab.mapi[v - 1]);
 }
 
@@ -216,6 +216,8 @@ int var_addslot(int type)
     }
     if (!slots_ok())
         return err_msg(RC_NOROOM_SLOTS);
+    if (int rc = ds_widenstride(used + w))
+        return rc;  // its message printed
     ds_vartab.typ[a.nvar] = std::uint8_t(type);
     ds_vartab.mapi[a.nvar] = used;
     ++a.nvar;
@@ -296,7 +298,7 @@ void var_compact()
     a.nvar = var_findmark(a.nvar, 1);
     if (a.nvar == 0)
         return;
-    const std::size_t lrecl = std::size_t(a.lrecl);
+    const std::size_t stride = std::size_t(a.stride);
     for (;;) {
         const int i = var_findmark(a.nvar, 0);  // highest marked
         if (i == 0)
@@ -310,7 +312,7 @@ void var_compact()
         if (len > 0) {
             // every observation and the marker observation
             for (int k = 0; k <= a.nobs; ++k) {
-                unsigned char* rec = a.xtraptr + std::size_t(a.index[k]) * lrecl;
+                unsigned char* rec = a.xtraptr + std::size_t(a.index[k]) * stride;
                 std::memmove(rec + dst, rec + src, len);
             }
         }
@@ -335,14 +337,14 @@ bool var_move(int v, int pos, bool renumber_varlist)
         return false;
     if (a.nobs >= a.mobs && ds_growobs(1) != 0 && a.nobs >= a.mobs)
         return true;
-    const std::size_t lrecl = std::size_t(a.lrecl);
+    const std::size_t stride = std::size_t(a.stride);
     const int t = ds_vartab.typ[v - 1];
     const std::size_t w = std::size_t(ds_typewidth(t));
-    unsigned char* scratch = a.xtraptr + std::size_t(a.index[a.nobs]) * lrecl;
+    unsigned char* scratch = a.xtraptr + std::size_t(a.index[a.nobs]) * stride;
     const std::size_t ov = std::size_t(ds_vartab.mapi[v - 1]);
     const std::size_t op = std::size_t(ds_vartab.mapi[pos - 1]);
     for (int k = 0; k < a.nobs; ++k) {
-        unsigned char* rec = a.xtraptr + std::size_t(a.index[k]) * lrecl;
+        unsigned char* rec = a.xtraptr + std::size_t(a.index[k]) * stride;
         std::memcpy(scratch, rec + ov, w);
         if (pos < v) {
             std::memmove(rec + op + w, rec + op, ov - op);

@@ -98,11 +98,11 @@ bool store_records(const mrg_using& u, const append_plan& plan, const unsigned c
     std::atomic<bool> fits{true};
     const std::size_t width = u.width;
     unsigned char* const base = ds_obsarea.xtraptr;
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
     const std::uint32_t* const index = ds_obsarea.index + (first - 1);
     plat_parallel(k, std::size_t(1) << 14, [&](std::size_t b, std::size_t e) {
         for (std::size_t j = b; j < e; ++j)
-            if (!plan.store(u, recs + j * width, base + std::size_t(index[j]) * lrecl)) {
+            if (!plan.store(u, recs + j * width, base + std::size_t(index[j]) * stride)) {
                 fits.store(false, std::memory_order_relaxed);
                 return;
             }

@@ -41,7 +41,7 @@ extern void (*dta_startwriteback)(int fd, std::int64_t offset, std::int64_t n);
 inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
 {
     const ds_obsarea_t& a = ds_obsarea;
-    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width || !ds_records_in_order(first, k))
+    if (k <= 0 || std::size_t(std::uint32_t(a.stride)) != width || !ds_records_in_order(first, k))
         return nullptr;
     return a.xtraptr + std::size_t(a.index[first - 1]) * width;
 }

@@ -103,7 +103,7 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
     const std::size_t grain = std::max<std::size_t>(dta_ioblock / width, 2);
     const std::size_t chunk = std::max<std::size_t>(read_chunk / width, 1);
     const int fd = in.fd;
-    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const std::size_t stride = std::size_t(ds_obsarea.stride);
     auto* const pread = in.pread != nullptr ? in.pread : plat_pread;
     std::atomic<bool> failed{false};
     auto piece = [&](std::size_t begin, std::size_t end) {
@@ -112,11 +112,11 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
             const std::size_t bytes = k * width;
             const std::int64_t at = start + std::int64_t(i) * std::int64_t(width);
             const bool inorder = ds_records_in_order(std::int64_t(i) + 1, int(k));
-            unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * lrecl : nullptr;
+            unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * stride : nullptr;
             // Records as wide as their slots are read straight into them;
             // narrower ones go through a buffer that stays in the cache, and
             // from there to their slots, in order or through the index.
-            const bool straight = inorder && lrecl == width;
+            const bool straight = inorder && stride == width;
             unsigned char* dst = straight ? slots : bounce_buffer(bytes);
             if (pread(fd, dst, bytes, at) != long(bytes)) {
                 failed.store(true, std::memory_order_relaxed);
@@ -126,7 +126,7 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
                 swap_cells(slots, k, width, cells);
             } else if (inorder) {
                 swap_cells(dst, k, width, cells);
-                ds_copyrecords(slots, lrecl, dst, width, k, width);
+                ds_copyrecords(slots, stride, dst, width, k, width);
             } else {
                 swap_cells(dst, k, width, cells);
                 put_records(dst, int(i) + 1, k, width);

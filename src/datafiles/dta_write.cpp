@@ -195,8 +195,8 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
     const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
     const unsigned char* const base = ds_obsarea.xtraptr;
     const std::uint32_t* const index = ds_obsarea.index;
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
-    const bool straight = fx.none() && lrecl == width;
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
+    const bool straight = fx.none() && stride == width;
     auto* const pwrite = dta_pwrite != nullptr ? dta_pwrite : plat_pwrite;
     std::atomic<bool> failed{false};
     std::atomic<long> pieces{0};
@@ -214,12 +214,12 @@ void write_records(int fd, int nobs, std::size_t width, const record_fixups& fx,
             const std::size_t bytes = k * width;
             const unsigned char* out;
             if (straight && ds_records_in_order(std::int64_t(i) + 1, int(k))) {
-                out = base + std::size_t(index[i]) * lrecl;
+                out = base + std::size_t(index[i]) * stride;
             } else {
                 unsigned char* block = gather_block(bytes);
                 for (std::size_t j = 0; j < k; ++j) {
                     unsigned char* rec = block + j * width;
-                    std::memcpy(rec, base + std::size_t(index[i + j]) * lrecl, width);
+                    std::memcpy(rec, base + std::size_t(index[i + j]) * stride, width);
                     fix_record(rec, fx);
                 }
                 out = block;

@@ -474,9 +474,9 @@ int mrg_addusingobs(int obs, mrg_using& u, const unsigned char* rec)
 
 void obs_copy(int from, int to)
 {
-    std::vector<unsigned char> rec(static_cast<std::size_t>(ds_obsarea.lrecl));
-    ds_getrecord(rec.data(), from, ds_obsarea.lrecl);
-    ds_putrecord(rec.data(), to, ds_obsarea.lrecl);
+    std::vector<unsigned char> rec(static_cast<std::size_t>(ds_obsarea.stride));
+    ds_getrecord(rec.data(), from, ds_obsarea.stride);
+    ds_putrecord(rec.data(), to, ds_obsarea.stride);
 }
 
 int mrg_addobs()

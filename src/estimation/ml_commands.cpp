@@ -213,7 +213,7 @@ layout layout_of(const eqlist& eq)
 inline const unsigned char* record(int obs)
 {
     return ds_obsarea.xtraptr +
-           static_cast<std::size_t>(ds_obsarea.index[obs - 1]) * static_cast<std::size_t>(ds_obsarea.lrecl);
+           static_cast<std::size_t>(ds_obsarea.index[obs - 1]) * static_cast<std::size_t>(ds_obsarea.stride);
 }
 
 // Variable v's cell within a record.

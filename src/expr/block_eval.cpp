@@ -218,32 +218,32 @@ void load_var(int v, int64_t first, int n, double* dst, bool in_order)
     }
     const unsigned char* col = ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]));
     const std::uint32_t* idx = ds_obsarea.index + (first - 1);
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
     if (t == DS_DOUBLE) {
         if (in_order) {
             // Records known to lie in their made order: the first one without
             // reading the index.
             const std::size_t rec0 = ds_obsarea.index_identity ? std::size_t(first - 1) : std::size_t(idx[0]);
-            const unsigned char* p = col + rec0 * lrecl;
-            if (lrecl == 8) {
+            const unsigned char* p = col + rec0 * stride;
+            if (stride == 8) {
                 std::memcpy(dst, p, std::size_t(n) * 8);
                 return;
             }
             // Rows one block further on are asked for while these are read:
             // the processor does not always see the stride by itself.
-            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(EXPR_BLOCK) * lrecl;
+            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(EXPR_BLOCK) * stride;
             for (int j = 0; j < n; j++) {
-                __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
-                std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * stride));
+                std::memcpy(dst + j, p + std::size_t(j) * stride, 8);
             }
             return;
         }
         for (int j = 0; j < n; j++)
-            std::memcpy(dst + j, col + std::size_t(idx[j]) * lrecl, 8);
+            std::memcpy(dst + j, col + std::size_t(idx[j]) * stride, 8);
         return;
     }
     for (int j = 0; j < n; j++)
-        dst[j] = ds_loadnum(t, col + std::size_t(idx[j]) * lrecl);
+        dst[j] = ds_loadnum(t, col + std::size_t(idx[j]) * stride);
 }
 
 }  // namespace

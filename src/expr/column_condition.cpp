@@ -119,15 +119,15 @@ double operand_value(const expr_column_test& t, int s, const column& c, std::int
     const std::int64_t i = obs + o.shift;
     if (o.subscript && (i < t.lo || i > t.hi))
         return MATH_MISSING;
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
-    return ds_loadnum(c.type, c.col + std::size_t(ds_obsarea.index[i - 1]) * lrecl);
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
+    return ds_loadnum(c.type, c.col + std::size_t(ds_obsarea.index[i - 1]) * stride);
 }
 
 // take(j, passes) for observations first + j, j = 0..n-1, in order.
 template <class Cmp, class Take>
 void each_answer(const expr_column_test& t, Cmp cmp, std::int64_t first, int n, Take&& take)
 {
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
     column c[2];
     const unsigned char* p[2] = {nullptr, nullptr};
     bool straight = true;
@@ -143,7 +143,7 @@ void each_answer(const expr_column_test& t, Cmp cmp, std::int64_t first, int n, 
         if ((o.subscript && (f < t.lo || f + n - 1 > t.hi)) || !ds_records_in_order(f, n))
             straight = false;
         else
-            p[s] = c[s].col + std::size_t(ds_obsarea.index[f - 1]) * lrecl;
+            p[s] = c[s].col + std::size_t(ds_obsarea.index[f - 1]) * stride;
     }
     const bool ext = t.ext;
     const double k0 = t.side[0].value, k1 = t.side[1].value;
@@ -163,7 +163,7 @@ void each_answer(const expr_column_test& t, Cmp cmp, std::int64_t first, int n, 
         } else if (q) {
             expr_each_record(f, n, [&](int j, const unsigned char* rec) {
                 take(j, cmp(expr_cmpval(ds_loadnum(t0, rec + off), ext),
-                            expr_cmpval(ds_loadnum(t1, q + std::size_t(j) * lrecl), ext)));
+                            expr_cmpval(ds_loadnum(t1, q + std::size_t(j) * stride), ext)));
             });
         } else {
             expr_each_record(f, n, [&](int j, const unsigned char* rec) {
@@ -199,7 +199,7 @@ bool expr_column_inline(const expr_column_reading& r)
 {
     if (expr_column_way != 0)
         return expr_column_way == 1;
-    return r.variables == 1 && r.lrecl <= expr_cache_line && (r.passes == 1 || r.first_variable == r.tested);
+    return r.variables == 1 && r.stride <= expr_cache_line && (r.passes == 1 || r.first_variable == r.tested);
 }
 
 bool expr_column_test_of(const expr_code* rec, expr_column_test* t)

@@ -70,13 +70,13 @@ using stat_ksum = reg_ksum;
 struct stat_column {
     const unsigned char* base;
     const std::uint32_t* index;
-    std::size_t lrecl;
+    std::size_t stride;
     int type;
     explicit stat_column(int v)
         : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))), index(ds_obsarea.index),
-          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))), type(ds_vartab.typ[v - 1])
+          stride(std::size_t(std::uint32_t(ds_obsarea.stride))), type(ds_vartab.typ[v - 1])
     {}
-    double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
+    double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * stride); }
 };
 
 // body(x) for the values of col at observations first..last in order, as
@@ -110,13 +110,13 @@ int stat_values(const stat_column& col, int first, int last, Body&& body)
     return brk_runs(first, last, [&](int i, int end) {
         const int n = end - i + 1;
         if (ds_records_in_order(i, n)) {
-            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.stride;
             switch (col.type) {
-            case DS_DOUBLE: return stat_strided<DS_DOUBLE>(p, col.lrecl, n, body);
-            case DS_FLOAT: return stat_strided<DS_FLOAT>(p, col.lrecl, n, body);
-            case DS_LONG: return stat_strided<DS_LONG>(p, col.lrecl, n, body);
-            case DS_INT: return stat_strided<DS_INT>(p, col.lrecl, n, body);
-            case DS_BYTE: return stat_strided<DS_BYTE>(p, col.lrecl, n, body);
+            case DS_DOUBLE: return stat_strided<DS_DOUBLE>(p, col.stride, n, body);
+            case DS_FLOAT: return stat_strided<DS_FLOAT>(p, col.stride, n, body);
+            case DS_LONG: return stat_strided<DS_LONG>(p, col.stride, n, body);
+            case DS_INT: return stat_strided<DS_INT>(p, col.stride, n, body);
+            case DS_BYTE: return stat_strided<DS_BYTE>(p, col.stride, n, body);
             default: break;
             }
         }
@@ -159,13 +159,13 @@ template <typename Body>
 void stat_marked_run(const stat_column& col, int i, int n, const unsigned char* m, Body& body)
 {
     if (ds_records_in_order(i, n)) {
-        const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+        const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.stride;
         switch (col.type) {
-        case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.lrecl, m, n, body);
-        case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.lrecl, m, n, body);
-        case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.lrecl, m, n, body);
-        case DS_INT: return stat_strided_marked<DS_INT>(p, col.lrecl, m, n, body);
-        case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.lrecl, m, n, body);
+        case DS_DOUBLE: return stat_strided_marked<DS_DOUBLE>(p, col.stride, m, n, body);
+        case DS_FLOAT: return stat_strided_marked<DS_FLOAT>(p, col.stride, m, n, body);
+        case DS_LONG: return stat_strided_marked<DS_LONG>(p, col.stride, m, n, body);
+        case DS_INT: return stat_strided_marked<DS_INT>(p, col.stride, m, n, body);
+        case DS_BYTE: return stat_strided_marked<DS_BYTE>(p, col.stride, m, n, body);
         default: break;
         }
     }
@@ -305,7 +305,7 @@ int stat_pass(int v, Acc& acc, stat_sample* keep = nullptr, int passes = 1)
             how.variables = std::max(prs_cmd.vl_count, 1);
             how.first_variable = v;
             how.passes = passes;
-            how.lrecl = col.lrecl;
+            how.stride = col.stride;
             if (expr_column_inline(how))
                 return done(stat_values_ranged(col, first, last, r, present));
         }

@@ -20,7 +20,7 @@ std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p);
 void scramble_index(int nobs, std::mt19937& mix)
 {
     std::uint32_t* idx = ds_obsarea.index;
-    const std::size_t w = std::size_t(ds_obsarea.lrecl);
+    const std::size_t w = std::size_t(ds_obsarea.stride);
     std::memcpy(ds_obsarea.xtraptr + idx[nobs + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
     ds_index_changed();
     std::swap(idx[0], idx[nobs + 3]);
@@ -115,7 +115,7 @@ TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue)
     // Move observation 1 onto a spare record and reverse the order.
     {
         std::uint32_t* idx = ds_obsarea.index;
-        const std::size_t w = std::size_t(ds_obsarea.lrecl);
+        const std::size_t w = std::size_t(ds_obsarea.stride);
         std::memcpy(ds_obsarea.xtraptr + idx[n + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
         ds_index_changed();
         std::swap(idx[0], idx[n + 3]);
@@ -365,6 +365,44 @@ TEST_F(DataStore, WideningKeepsEveryRecordBitForBit)
             }
             plat_setworkers(0);
         }
+}
+
+// However large the data area, the records lie about as far apart as the
+// bytes their variables hold, while the partition keeps the width it
+// reports (lrecl, mobs); variables added one by one move the records a few
+// times (the stride grows by half at least), each time keeping every value.
+TEST_F(DataStore, RecordsLieAtTheirOwnWidthWhateverTheAreasSize)
+{
+    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(64) << 20}) {
+        ds_freearea();
+        ASSERT_EQ(ds_layout(size), 0);
+        ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+        ASSERT_EQ(var_add("g", DS_LONG), 0);
+        const int n = 2000;
+        set_obs(n);
+        fill(2, n);
+        const int lrecl = ds_obsarea.lrecl, mobs = ds_obsarea.mobs;
+        EXPECT_EQ(ds_obsarea.stride, 12) << size;
+        EXPECT_EQ(ds_celladdr(1, 2) - ds_celladdr(1, 1), 12) << size;
+        int moves = 0, v = 2;
+        while (ds_usedwidth() + 8 < lrecl) {
+            const int before = ds_obsarea.stride;
+            ASSERT_EQ(var_add(("y" + std::to_string(++v)).c_str(), DS_DOUBLE), 0);
+            if (ds_obsarea.stride != before) {
+                ++moves;
+                EXPECT_TRUE(ds_obsarea.stride >= before + before / 2 || ds_obsarea.stride == lrecl) << v;
+            }
+            EXPECT_GE(ds_obsarea.stride, ds_usedwidth()) << v;
+            EXPECT_LE(ds_obsarea.stride, ds_obsarea.lrecl) << v;
+            for (int i = 1; i <= n; ++i)
+                ds_putnum(v, i, double(v) * 100000 + i);
+            check(v, n);
+        }
+        // What the partition reports stays as it was.
+        EXPECT_EQ(ds_obsarea.lrecl, lrecl) << size;
+        EXPECT_EQ(ds_obsarea.mobs, mobs) << size;
+        EXPECT_LE(moves, 8) << size;
+    }
 }
 
 TEST_F(DataStore, GrowingObservationsKeepsEveryValue)

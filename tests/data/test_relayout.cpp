@@ -413,7 +413,7 @@ TEST_F(Relayout, BreakAtAnyPollLeavesEveryObservationIntact)
             std::vector<std::string> records0;
             for (std::uint32_t r : index0)
                 records0.push_back(
-                    std::string(reinterpret_cast<const char*>(ds_obsarea.xtraptr + std::size_t(r) * ds_obsarea.lrecl),
+                    std::string(reinterpret_cast<const char*>(ds_obsarea.xtraptr + std::size_t(r) * ds_obsarea.stride),
                                 std::size_t(ds_usedwidth())));
             const std::vector<std::string> rows0 = rows();
             std::vector<std::string> sorted0 = rows0;
@@ -428,7 +428,7 @@ TEST_F(Relayout, BreakAtAnyPollLeavesEveryObservationIntact)
                                          " Break at poll " + std::to_string(break_at);
                 std::copy(index0.begin(), index0.end(), ds_obsarea.index);
                 for (std::size_t k = 0; k < index0.size(); ++k)
-                    std::memcpy(ds_obsarea.xtraptr + std::size_t(index0[k]) * ds_obsarea.lrecl, records0[k].data(),
+                    std::memcpy(ds_obsarea.xtraptr + std::size_t(index0[k]) * ds_obsarea.stride, records0[k].data(),
                                 records0[k].size());
                 ds_index_changed();
                 settings.sortseed = 1001;

@@ -515,7 +515,7 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int
     for (int i = first; i <= last; ++i)
         a.push_back({ds_obsarea.index[i - 1]});
     reference_shuffle_quicksort(a, [&](const el& x, const el& y) {
-        const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+        const std::size_t lrecl = std::size_t(ds_obsarea.stride);
         return reference_compare(vars, ds_obsarea.xtraptr + std::size_t(x.rec) * lrecl,
                                  ds_obsarea.xtraptr + std::size_t(y.rec) * lrecl);
     });
@@ -536,7 +536,7 @@ struct area_snapshot {
     bool identity = ds_obsarea.index_identity;
     static const unsigned char* record(std::uint32_t r)
     {
-        return ds_obsarea.xtraptr + std::size_t(r) * std::size_t(ds_obsarea.lrecl);
+        return ds_obsarea.xtraptr + std::size_t(r) * std::size_t(ds_obsarea.stride);
     }
     // The rows of observations 1..nobs in order, one after another.
     static std::vector<unsigned char> current_rows()
@@ -551,7 +551,7 @@ struct area_snapshot {
     {
         std::copy(index.begin(), index.end(), ds_obsarea.index);
         for (std::size_t k = 0; k < index.size(); ++k)
-            std::memcpy(ds_obsarea.xtraptr + std::size_t(index[k]) * std::size_t(ds_obsarea.lrecl),
+            std::memcpy(ds_obsarea.xtraptr + std::size_t(index[k]) * std::size_t(ds_obsarea.stride),
                         rows.data() + k * width, width);
         ds_obsarea.index_identity = identity;
     }

@@ -351,7 +351,7 @@ TEST_F(DtaRecords, RecordsAsWideAsTheFileAreReadInPlace)
             workers_guard g(n);
             if (read_fd(path) != 0)
                 break;
-            if (ds_obsarea.lrecl != kWidth)
+            if (ds_obsarea.stride != kWidth)
                 break;
             inplace = true;
             EXPECT_EQ(records(), expect) << n;

@@ -72,17 +72,17 @@ inline void poll_n(int n)
 struct column {
     unsigned char* base;
     const std::uint32_t* index;
-    std::size_t lrecl;
+    std::size_t stride;
     explicit column(int v)
         : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))), index(ds_obsarea.index),
-          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl)))
+          stride(std::size_t(std::uint32_t(ds_obsarea.stride)))
     {}
-    unsigned char* cell(int i) const { return base + std::size_t(index[i - 1]) * lrecl; }
+    unsigned char* cell(int i) const { return base + std::size_t(index[i - 1]) * stride; }
     // The cell of observation i + j of a block starting at i: by one stride
     // from `run` when the block's records lie in their made order.
     unsigned char* cell(int i, int j, unsigned char* run) const
     {
-        return run ? run + std::size_t(j) * lrecl : cell(i + j);
+        return run ? run + std::size_t(j) * stride : cell(i + j);
     }
     // The first cell of the block of n observations from i when their
     // records lie in their made order, else null.  Records known to lie so
@@ -91,7 +91,7 @@ struct column {
     {
         if (!ds_records_in_order(i, n))
             return nullptr;
-        return ds_obsarea.index_identity ? base + std::size_t(i - 1) * lrecl : cell(i);
+        return ds_obsarea.index_identity ? base + std::size_t(i - 1) * stride : cell(i);
     }
 };
 
@@ -254,13 +254,13 @@ inline void finite_values(const double* row, int n, double* vals)
 template <class F>
 void with_cells(const column& col, int i, unsigned char* run, F f)
 {
-    const std::size_t lrecl = col.lrecl;
+    const std::size_t stride = col.stride;
     if (run) {
-        f([run, lrecl](int j) { return run + std::size_t(j) * lrecl; });
+        f([run, stride](int j) { return run + std::size_t(j) * stride; });
     } else {
         unsigned char* const base = col.base;
         const std::uint32_t* const idx = col.index + (i - 1);
-        f([base, idx, lrecl](int j) { return base + std::size_t(idx[j]) * lrecl; });
+        f([base, idx, stride](int j) { return base + std::size_t(idx[j]) * stride; });
     }
 }
 

@@ -47,7 +47,7 @@ struct source {
         any = false;
         all = true;
         const unsigned char* r =
-            ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[obs - 1]) * std::size_t(ds_obsarea.lrecl);
+            ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[obs - 1]) * std::size_t(ds_obsarea.stride);
         for (std::size_t k = 0; k < var.size(); ++k) {
             if (ds_isstrtype(type[k]))
                 continue;

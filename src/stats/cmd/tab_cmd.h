@@ -141,13 +141,13 @@ private:
 // Reads one numeric column by observation number.
 struct tab_column {
     const unsigned char* base;
-    std::size_t lrecl;
+    std::size_t stride;
     int type;
     explicit tab_column(int var)
         : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[var - 1]))),
-          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))), type(ds_vartab.typ[var - 1])
+          stride(std::size_t(std::uint32_t(ds_obsarea.stride))), type(ds_vartab.typ[var - 1])
     {}
-    const unsigned char* cell(int obs) const { return base + std::size_t(ds_obsarea.index[obs - 1]) * lrecl; }
+    const unsigned char* cell(int obs) const { return base + std::size_t(ds_obsarea.index[obs - 1]) * stride; }
     double operator()(int obs) const { return ds_loadnum(type, cell(obs)); }
 };
 
@@ -159,7 +159,7 @@ int tab_columnrun(const tab_column& c, int i, int end, Step& step)
 {
     if (ds_records_in_order(i, end - i + 1)) {
         const unsigned char* p = c.cell(i);
-        for (; i <= end; ++i, p += c.lrecl)
+        for (; i <= end; ++i, p += c.stride)
             if (int rc = step.template operator()<Type>(i, p))
                 return rc;
         return 0;

@@ -183,7 +183,7 @@ struct pass {
     std::size_t roff = 0;
     int sptype = 0;  // 0: no subpopulation
     std::size_t spoff = 0;
-    std::size_t lrecl = 0;
+    std::size_t rec_stride = 0;
 };
 
 // The stored whole number of a byte or int cell.
@@ -449,7 +449,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
         ps.sptype = var_type(subpop);
         ps.spoff = std::size_t(std::uint32_t(ds_vartab.mapi[subpop - 1]));
     }
-    ps.lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    ps.rec_stride = std::size_t(std::uint32_t(ds_obsarea.stride));
 
     // The command's `if` scope (without one, the pass's own) says how the
     // condition runs: one that may run by blocks on worker threads is
@@ -472,7 +472,7 @@ int tab_tally_pieces(bool allow_missing, int subpop, tab_values* const* vals, in
             expr_column_reading how;
             how.variables = nv + (wvar != 0) + (subpop != 0);
             how.first_variable = vals[0]->var();
-            how.lrecl = ps.lrecl;
+            how.stride = ps.rec_stride;
             if (expr_column_range_of(*test, &r)) {
                 how.tested = r.var;
                 if (expr_column_inline(how)) {

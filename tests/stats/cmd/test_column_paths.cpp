@@ -100,7 +100,7 @@ protected:
         // Records as wide as their variables (as a dataset read from a file).
         const int used = ds_usedwidth() + (ds_usedwidth() & 1);
         ASSERT_EQ(ds_repartition(used - ds_obsarea.lrecl, 0), 0);
-        ASSERT_EQ(std::size_t(ds_obsarea.lrecl) > expr_cache_line, wide) << ds_obsarea.lrecl;
+        ASSERT_EQ(std::size_t(ds_obsarea.stride) > expr_cache_line, wide) << ds_obsarea.stride;
         if (shuffled)
             for (int i = 1; i <= kObs; ++i)
                 obs_swap(i, u(1, kObs));
@@ -163,7 +163,7 @@ TEST(ColumnRule, InlineOnlyForOneVariableOnANarrowRecordInOnePassOrTestedItself)
 {
     struct rcase {
         int tested, variables, first, passes;
-        std::size_t lrecl;
+        std::size_t stride;
         bool inline_read;
     };
     const rcase cases[] = {
@@ -182,9 +182,9 @@ TEST(ColumnRule, InlineOnlyForOneVariableOnANarrowRecordInOnePassOrTestedItself)
             how.variables = c.variables;
             how.first_variable = c.first;
             how.passes = c.passes;
-            how.lrecl = c.lrecl;
+            how.stride = c.stride;
             EXPECT_EQ(expr_column_inline(how), way == 0 ? c.inline_read : way == 1)
-                << c.tested << " " << c.variables << " " << c.passes << " " << c.lrecl << ", way " << way;
+                << c.tested << " " << c.variables << " " << c.passes << " " << c.stride << ", way " << way;
         }
     expr_column_way = 0;
 }
@@ -245,6 +245,38 @@ TEST_F(ColumnPaths, InlineAndMarkedGiveTheSameSumsCellsAndCounts)
                 }
         }
     EXPECT_EQ(checked, 4 * 5 * 8 * 8 * 3);
+}
+
+// The rule reads the width the records lie at, not the width the partition
+// is made for: narrow records under a partition as wide as a large data
+// area gives (200 bytes, more than a cache line) are read inline, with the
+// same answers as the one-observation loop.
+TEST_F(ColumnPaths, NarrowRecordsUnderAWidePartitionAreReadInline)
+{
+    for (bool shuffled : {false, true}) {
+        build(false, shuffled);
+        ASSERT_EQ(ds_repartition(200 - ds_obsarea.lrecl, 0), 0);
+        ASSERT_GT(std::size_t(ds_obsarea.lrecl), expr_cache_line);
+        const struct {
+            bool tab;
+            const char* line;
+        } cmds[] = {{false, "xd if xd < 0.5, meanonly"},
+                    {false, "xd if g == 3, meanonly"},
+                    {false, "xf if xi >= -2, meanonly"},
+                    {true, "g if xd < 0.5"},
+                    {true, "h if g == 3"}};
+        for (const auto& k : cmds) {
+            const std::string what = std::string(k.line) + (shuffled ? ", shuffled" : ", in order");
+            const answer want = run_way(k.tab, k.line, -1);
+            ASSERT_EQ(want.rc, 0) << what;
+            const answer got = run_way(k.tab, k.line, 0);
+            EXPECT_TRUE(same(want, got)) << what;
+            if (k.tab)
+                EXPECT_TRUE(got.tab_decided && got.tab_inline) << what;
+            else
+                EXPECT_GT(got.inline_runs, 0) << what;
+        }
+    }
 }
 
 // Without a condition, the pieces read their records through the same loop

@@ -6,6 +6,15 @@
 // per-variable table describes variable v; index entry i-1 holds the physical
 // record number of observation i.  The cell accessors do not check their
 // arguments: loops check their bounds once, at the edge.
+//
+// Two widths: `lrecl` is the record width the partition of the data area is
+// made for (what `memory`, `describe` and the limits report and reckon
+// with: mobs records of lrecl bytes fit the record area), while `stride` is
+// how far apart the records actually lie: about the bytes the variables
+// hold, never more than lrecl, widened geometrically as variables are
+// added.  A pass over one variable then reads about the bytes the data
+// hold, whatever the memory setting.  Every address of a record or a cell
+// is xtraptr + record number * stride (+ the cell's offset).
 #pragma once
 #include <bit>
 #include <cassert>
@@ -47,7 +56,8 @@ struct ds_obsarea_t {
     std::size_t memsize = 0;                   // bytes of the record area
     std::int32_t nvar = 0;                     // variables in use
     std::int32_t nobs = 0;                     // observations in use
-    std::int32_t lrecl = 0;                    // record width (even; 200 after layout)
+    std::int32_t lrecl = 0;                    // record width of the partition (even; 200 after layout)
+    std::int32_t stride = 0;                   // bytes from one record to the next: used width <= stride <= lrecl
     std::int32_t mvar = 0;                     // most variables at this width
     std::int32_t mobs = 0;                     // most observations at this width
     std::int32_t tobs = 0;                     // entries of the index
@@ -174,7 +184,7 @@ inline unsigned char* ds_celladdr(int v, int i) noexcept
 {
     // The column base first: loops over observations keep it in a register.
     unsigned char* column = ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]));
-    return column + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    return column + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(std::uint32_t(ds_obsarea.stride));
 }
 inline int ds_typewidth(int t) noexcept
 {
@@ -300,12 +310,12 @@ inline std::uint8_t ds_getbyte(int v, int i) noexcept { return *ds_celladdr(v, i
 inline void ds_putbyte(int v, int i, std::uint8_t b) noexcept { *ds_celladdr(v, i) = b; }
 inline void ds_getrecord(void* buf, int i, int n) noexcept
 {
-    std::memcpy(buf, ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.lrecl),
+    std::memcpy(buf, ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.stride),
                 std::size_t(n));
 }
 inline void ds_putrecord(const void* buf, int i, int n) noexcept
 {
-    std::memcpy(ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.lrecl), buf,
+    std::memcpy(ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.stride), buf,
                 std::size_t(n));
 }
 // Whether index entries from..to-1 (0-based) hold from..to-1.

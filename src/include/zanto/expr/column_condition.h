@@ -117,31 +117,31 @@ template <class Body>
 {
     const unsigned char* base = ds_obsarea.xtraptr;
     const std::uint32_t* index = ds_obsarea.index + (first - 1);
-    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
     constexpr bool stops = std::is_same_v<decltype(body(0, base)), bool>;
     if (n > 0 && ds_records_in_order(first, n)) {
-        const unsigned char* p = base + std::size_t(index[0]) * lrecl;
+        const unsigned char* p = base + std::size_t(index[0]) * stride;
         // As an address: the records asked for may lie past the data area.
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(expr_prefetch_rows) * lrecl;
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(expr_prefetch_rows) * stride;
         for (int j = 0; j < n; ++j) {
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * stride));
             if constexpr (stops) {
-                if (!body(j, p + std::size_t(j) * lrecl))
+                if (!body(j, p + std::size_t(j) * stride))
                     return false;
             } else {
-                body(j, p + std::size_t(j) * lrecl);
+                body(j, p + std::size_t(j) * stride);
             }
         }
         return true;
     }
     for (int j = 0; j < n; ++j) {
         if (j + expr_prefetch_rows < n)
-            __builtin_prefetch(base + std::size_t(index[j + expr_prefetch_rows]) * lrecl);
+            __builtin_prefetch(base + std::size_t(index[j + expr_prefetch_rows]) * stride);
         if constexpr (stops) {
-            if (!body(j, base + std::size_t(index[j]) * lrecl))
+            if (!body(j, base + std::size_t(index[j]) * stride))
                 return false;
         } else {
-            body(j, base + std::size_t(index[j]) * lrecl);
+            body(j, base + std::size_t(index[j]) * stride);
         }
     }
     return true;
@@ -170,7 +170,7 @@ struct expr_column_reading {
     int variables = 1;       // the variables the loop reads (weights included)
     int first_variable = 0;  // the one it reads, when one
     int passes = 1;          // passes over the same observations
-    std::size_t lrecl = 0;   // the width of a record
+    std::size_t stride = 0;  // how far apart the records lie: about the record's own width
 };
 // Whether the condition is read inline (else marked once).
 bool expr_column_inline(const expr_column_reading& r);
