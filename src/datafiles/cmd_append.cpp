@@ -1,4 +1,5 @@
 // append: the observations of a dataset file after those in memory.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/workers.h"
+#include "zanto/platform/platform.h"
 #include "mrg_using.h"
 
 constexpr prs_spec append_syntax{.varlist = prs_notallowed,
@@ -97,17 +99,123 @@ bool store_records(const mrg_using& u, const append_plan& plan, const unsigned c
 {
     std::atomic<bool> fits{true};
     const std::size_t width = u.width;
-    unsigned char* const base = ds_obsarea.xtraptr;
-    const std::size_t stride = std::size_t(std::uint32_t(ds_obsarea.stride));
-    const std::uint32_t* const index = ds_obsarea.index + (first - 1);
     plat_parallel(k, std::size_t(1) << 14, [&](std::size_t b, std::size_t e) {
         for (std::size_t j = b; j < e; ++j)
-            if (!plan.store(u, recs + j * width, base + std::size_t(index[j]) * stride)) {
+            if (!plan.store(u, recs + j * width, dta_detail::dta_recordat(first + int(j)))) {
                 fits.store(false, std::memory_order_relaxed);
                 return;
             }
     });
     return fits.load();
+}
+
+// Reads n bytes of the using file at position at: false when the read fails
+// or comes back short.
+bool read_at(const mrg_using& u, unsigned char* p, std::size_t n, std::int64_t at)
+{
+    auto* const pread = u.in.pread != nullptr              ? u.in.pread
+                        : dta_detail::dta_pread != nullptr ? dta_detail::dta_pread
+                                                           : plat_pread;
+    return pread(u.fd, p, n, at) == long(n);
+}
+
+// Observations first.. first + k - 1 from the k using records that begin at
+// file position `at`, read and stored on worker threads: each reads its own
+// runs of records with positional reads into a buffer that stays in the
+// cache and stores them from there, so that the records cross memory once.
+// 1 when every value fitted, 0 when one needs a wider master type (the
+// records are then to be written again), -1 when a read failed or came back
+// short.
+int read_store_records(const mrg_using& u, const append_plan& plan, std::int64_t at, std::size_t k, int first)
+{
+    std::atomic<int> result{1};
+    const std::size_t width = u.width;
+    const std::size_t run = std::max<std::size_t>(dta_detail::dta_readchunk / width, 1);
+    const std::size_t grain = std::max<std::size_t>(dta_detail::dta_ioblock / width, 2);
+    plat_parallel(k, grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e && result.load(std::memory_order_relaxed) == 1;) {
+            const std::size_t n = std::min(run, e - i);
+            unsigned char* const recs = dta_detail::dta_bouncebuffer(n * width);
+            if (!read_at(u, recs, n * width, at + std::int64_t(i) * std::int64_t(width))) {
+                result.store(-1, std::memory_order_relaxed);
+                return;
+            }
+            mrg_swaprecs(u, recs, n);
+            for (std::size_t j = 0; j < n; ++j)
+                if (!plan.store(u, recs + j * width, dta_detail::dta_recordat(first + int(i + j)))) {
+                    int fitted = 1;
+                    result.compare_exchange_strong(fitted, 0, std::memory_order_relaxed);
+                    return;
+                }
+            i += n;
+        }
+    });
+    return result.load();
+}
+
+// Adds k observations at the end: 0 or a code (printed).
+int add_observations(std::size_t k)
+{
+    int rc = 0;
+    for (std::size_t j = 0; j < k && !rc; ++j)
+        rc = mrg_addobs();
+    return rc;
+}
+
+// The using records of a regular file, read at their positions from `at` a
+// chunk at a time: the observations added, then read and stored on worker
+// threads; a chunk with a value that widens a master variable is read again
+// and goes record by record, as every record once did.  0 or a code.
+int append_positional(mrg_using& u, append_plan& plan, std::int64_t at)
+{
+    const std::size_t nobs = std::size_t(u.h.nobs);
+    std::vector<unsigned char> buf;
+    for (std::size_t done = 0; done < nobs;) {
+        const std::size_t k = std::min(u.chunk, nobs - done);
+        const std::int64_t from = at + std::int64_t(done) * std::int64_t(u.width);
+        const int first = ds_nobs() + 1;
+        if (int rc = add_observations(k))
+            return rc;
+        const int stored = read_store_records(u, plan, from, k, first);
+        if (stored < 0)
+            return dta_detail::corrupt();
+        if (stored == 0) {
+            buf.resize(k * u.width);
+            if (!read_at(u, buf.data(), buf.size(), from))
+                return dta_detail::corrupt();
+            mrg_swaprecs(u, buf.data(), k);
+            for (std::size_t j = 0; j < k; ++j)
+                if (int rc = mrg_addusingobs(first + int(j), u, buf.data() + j * u.width))
+                    return rc;
+            plan = append_plan(u);
+        }
+        done += k;
+    }
+    return mrg_skiprecs(u, at) ? 0 : dta_detail::corrupt();
+}
+
+// The using records in order from any source (a pipe or device), a chunk
+// at a time: the observations added, then stored on worker threads; a
+// chunk with a value that widens a master variable goes record by record.
+// 0 or a code.
+int append_inorder(mrg_using& u, append_plan& plan)
+{
+    int rc = 0;
+    for (;;) {
+        std::size_t k = 0;
+        const unsigned char* recs = mrg_nextrecs(u, &rc, &k);
+        if (!recs)
+            return rc;
+        const int first = ds_nobs() + 1;
+        if ((rc = add_observations(k)))
+            return rc;
+        if (store_records(u, plan, recs, k, first))
+            continue;
+        for (std::size_t j = 0; j < k; ++j)
+            if ((rc = mrg_addusingobs(first + int(j), u, recs + j * u.width)))
+                return rc;
+        plan = append_plan(u);
+    }
 }
 
 }  // namespace
@@ -136,30 +244,12 @@ int cmd_append(int)
         return rc;
     }
     const bool eadded = var_findlast("(e)") > u.mnvar;
-    int rc = 0;
-    // The using records a chunk at a time: the observations added, then
-    // stored on worker threads; a chunk with a value that widens a master
-    // variable goes record by record, as every record once did.
+    // The using records a chunk at a time, at their positions in a regular
+    // file, else in order.
     mrg_bigchunks(u, std::size_t(16) << 20);
     append_plan plan(u);
-    for (;;) {
-        std::size_t k = 0;
-        const unsigned char* recs = mrg_nextrecs(u, &rc, &k);
-        if (!recs)
-            break;
-        const int first = ds_nobs() + 1;
-        for (std::size_t j = 0; j < k && !rc; ++j)
-            rc = mrg_addobs();
-        if (rc)
-            break;
-        if (store_records(u, plan, recs, k, first))
-            continue;
-        for (std::size_t j = 0; j < k && !rc; ++j)
-            rc = mrg_addusingobs(first + int(j), u, recs + j * u.width);
-        if (rc)
-            break;
-        plan = append_plan(u);
-    }
+    const std::int64_t at = mrg_recordsat(u);
+    int rc = at >= 0 ? append_positional(u, plan, at) : append_inorder(u, plan);
     if (!rc && labels)
         rc = mrg_readlabels(u);
     if (rc) {

@@ -35,15 +35,43 @@ extern long (*dta_pwrite)(int fd, const void* buf, std::size_t n, std::int64_t o
 // tests set one that counts the starts and makes some of them slow.
 extern void (*dta_startwriteback)(int fd, std::int64_t offset, std::int64_t n);
 
+// Bytes of file records a worker reads with one positional read: small
+// enough to stay in the processor's cache while they are moved to their
+// slots.
+inline constexpr std::size_t dta_readchunk = std::size_t(128) << 10;
+// A worker's buffer of at least n bytes for records on their way from the
+// file to their slots (the calling thread's own).
+unsigned char* dta_bouncebuffer(std::size_t n);
+
+// The positional read the readers' workers use when the source names none
+// (null: plat_pread); tests set one that fails.
+extern long (*dta_pread)(int fd, void* buf, std::size_t n, std::int64_t offset);
+
+// Where a record lies, as the store lays its records out: taken from the
+// store's own cell address (of the first variable, less its offset), so that
+// the readers follow the store however wide its slots are.  The observation's
+// record, and the records of observations first..first+k-1 when they lie in
+// their made order one stride apart (no sort has moved them): the first
+// one's address with the bytes from one to the next in *stride (0 for a
+// single record), null when they do not.
+inline unsigned char* dta_recordat(int obs) { return ds_celladdr(1, obs) - ds_vartab.mapi[0]; }
+inline unsigned char* dta_recordslots(int first, int k, std::size_t* stride)
+{
+    if (k <= 0 || !ds_records_in_order(first, k))
+        return nullptr;
+    unsigned char* const p = dta_recordat(first);
+    *stride = k > 1 ? std::size_t(dta_recordat(first + 1) - p) : 0;
+    return p;
+}
+
 // The memory of the records of observations first..first+k-1 when they lie
 // one after another in the data area with nothing between them (records as
 // wide as the file's); null otherwise.
 inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
 {
-    const ds_obsarea_t& a = ds_obsarea;
-    if (k <= 0 || std::size_t(std::uint32_t(a.stride)) != width || !ds_records_in_order(first, k))
-        return nullptr;
-    return a.xtraptr + std::size_t(a.index[first - 1]) * width;
+    std::size_t stride = 0;
+    unsigned char* const p = dta_recordslots(first, k, &stride);
+    return p != nullptr && (k == 1 || stride == width) ? p : nullptr;
 }
 
 // The cells of a record whose bytes are swapped on the way in: offset and

@@ -23,14 +23,11 @@
 #include "zanto/platform/workers.h"
 #include "dta_private.h"
 
+long (*dta_detail::dta_pread)(int, void*, std::size_t, std::int64_t) = nullptr;
+
 namespace dta_detail {
 
 namespace {
-
-// Bytes of file records a worker reads with one positional read: small
-// enough to stay in the processor's cache while they are moved to their
-// slots.
-constexpr std::size_t read_chunk = std::size_t(128) << 10;
 
 // Swaps the multi-byte numeric cells of k records lying `stride` bytes apart.
 void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_list& cells)
@@ -76,17 +73,17 @@ bool read_inorder(dta_src& in, int nobs, std::size_t width, const swap_list& cel
     return true;
 }
 
-// A worker's buffer for the records on their way to their slots (threads
-// live for one parallel call, so each buffer goes with its thread).
-unsigned char* bounce_buffer(std::size_t n)
+}  // namespace
+
+unsigned char* dta_bouncebuffer(std::size_t n)
 {
+    // Threads live for one parallel call, so each buffer goes with its
+    // thread.
     thread_local std::vector<unsigned char> buf;
     if (buf.size() < n)
         buf.resize(n);
     return buf.data();
 }
-
-}  // namespace
 
 bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cells)
 {
@@ -101,36 +98,31 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
     // of their own observations (the index entries are distinct) and read
     // only the file; a failed or short read is noted and stops the rest.
     const std::size_t grain = std::max<std::size_t>(dta_ioblock / width, 2);
-    const std::size_t chunk = std::max<std::size_t>(read_chunk / width, 1);
+    const std::size_t chunk = std::max<std::size_t>(dta_readchunk / width, 1);
     const int fd = in.fd;
-    const std::size_t stride = std::size_t(ds_obsarea.stride);
-    auto* const pread = in.pread != nullptr ? in.pread : plat_pread;
+    auto* const pread = in.pread != nullptr ? in.pread : dta_pread != nullptr ? dta_pread : plat_pread;
     std::atomic<bool> failed{false};
     auto piece = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed);) {
             const std::size_t k = std::min(chunk, end - i);
             const std::size_t bytes = k * width;
             const std::int64_t at = start + std::int64_t(i) * std::int64_t(width);
-            const bool inorder = ds_records_in_order(std::int64_t(i) + 1, int(k));
-            unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * stride : nullptr;
+            std::size_t stride = 0;
+            unsigned char* const slots = dta_recordslots(int(i) + 1, int(k), &stride);
             // Records as wide as their slots are read straight into them;
             // narrower ones go through a buffer that stays in the cache, and
             // from there to their slots, in order or through the index.
-            const bool straight = inorder && stride == width;
-            unsigned char* dst = straight ? slots : bounce_buffer(bytes);
+            const bool straight = slots != nullptr && (k == 1 || stride == width);
+            unsigned char* dst = straight ? slots : dta_bouncebuffer(bytes);
             if (pread(fd, dst, bytes, at) != long(bytes)) {
                 failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            if (straight) {
-                swap_cells(slots, k, width, cells);
-            } else if (inorder) {
-                swap_cells(dst, k, width, cells);
+            swap_cells(dst, k, width, cells);
+            if (!straight && slots != nullptr)
                 ds_copyrecords(slots, stride, dst, width, k, width);
-            } else {
-                swap_cells(dst, k, width, cells);
+            else if (!straight)
                 put_records(dst, int(i) + 1, k, width);
-            }
             i += k;
         }
     };

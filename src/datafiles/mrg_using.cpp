@@ -17,6 +17,7 @@
 #include "zanto/data/command_record.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
+#include "zanto/platform/platform.h"
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"
 
@@ -356,16 +357,36 @@ const unsigned char* mrg_nextrec(mrg_using& u, int* rc)
         }
         u.inbuf = k;
         u.pos = 0;
-        if (u.swap)
-            for (std::size_t j = 0; j < k; ++j)
-                for (std::size_t v = 0; v < u.types.size(); ++v) {
-                    const int t = u.types[v];
-                    if (t > 245 && ds_typewidth(t) > 1)
-                        fio_byteswap(u.buf.data() + j * u.width + u.offs[v], ds_typewidth(t));
-                }
+        mrg_swaprecs(u, u.buf.data(), k);
     }
     ++u.consumed;
     return u.buf.data() + (u.pos++) * u.width;
+}
+
+void mrg_swaprecs(const mrg_using& u, unsigned char* recs, std::size_t k)
+{
+    if (!u.swap)
+        return;
+    for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t v = 0; v < u.types.size(); ++v) {
+            const int t = u.types[v];
+            if (t > 245 && ds_typewidth(t) > 1)
+                fio_byteswap(recs + j * u.width + u.offs[v], ds_typewidth(t));
+        }
+}
+
+std::int64_t mrg_recordsat(const mrg_using& u)
+{
+    if (u.width == 0 || u.consumed != 0 || u.in.mem != nullptr || u.fd < 0 || plat_fdkind(u.fd) != PLAT_FILE)
+        return -1;
+    return u.in.tell();
+}
+
+bool mrg_skiprecs(mrg_using& u, std::int64_t at)
+{
+    u.consumed = u.h.nobs;
+    u.inbuf = u.pos = 0;
+    return u.in.seek(at + std::int64_t(u.h.nobs) * std::int64_t(u.width));
 }
 
 void mrg_bigchunks(mrg_using& u, std::size_t bytes)

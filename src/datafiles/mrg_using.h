@@ -52,6 +52,17 @@ int mrg_openusing(mrg_using& u, const std::string& keep);
 // The next using record, or null after the last (or when the file is short:
 // *rc then holds 688).
 const unsigned char* mrg_nextrec(mrg_using& u, int* rc);
+// Swaps the numeric cells of the k using records at recs when the file's
+// byte order is not the host's (as mrg_nextrec hands them out).
+void mrg_swaprecs(const mrg_using& u, unsigned char* recs, std::size_t k);
+// Where the using records begin in the file when they can be read at their
+// positions (a regular file, before the first record is handed out); -1
+// otherwise (a pipe or device: mrg_nextrec, in order).
+std::int64_t mrg_recordsat(const mrg_using& u);
+// After the records were read at their positions from `at`: every record
+// counts as handed out and the file stands at the value labels after them.
+// False when the file cannot move there.
+bool mrg_skiprecs(mrg_using& u, std::int64_t at);
 // Reads the using records in chunks of about `bytes` bytes (at least the
 // usual ones); before the first record only.
 void mrg_bigchunks(mrg_using& u, std::size_t bytes);

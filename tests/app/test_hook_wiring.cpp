@@ -309,6 +309,7 @@ const hook lone_hooks[] = {
     {"plat_childwait_hook", [] { return plat_childwait_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
     // The dataset writer's seams: only tests fill them.
     {"dta_pwrite", [] { return dta_detail::dta_pwrite != nullptr; }, stands::fallback, "plat_pwrite"},
+    {"dta_pread", [] { return dta_detail::dta_pread != nullptr; }, stands::fallback, "plat_pread"},
     {"dta_startwriteback", [] { return dta_detail::dta_startwriteback != nullptr; }, stands::fallback,
      "plat_startwriteback"},
 };

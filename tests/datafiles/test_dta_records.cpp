@@ -539,6 +539,60 @@ TEST_F(DtaRecords, AppendInChunksGivesTheRecordByRecordBytes)
     }
 }
 
+// The positional reads of append's workers: counted on their way to the
+// file, or failing or coming back short half-way through the using records.
+std::atomic<long> counted_reads{0};
+long counting_read(int fd, void* buf, std::size_t n, std::int64_t offset)
+{
+    ++counted_reads;
+    return plat_pread(fd, buf, n, offset);
+}
+struct pread_guard {
+    explicit pread_guard(long (*f)(int, void*, std::size_t, std::int64_t)) { dta_detail::dta_pread = f; }
+    ~pread_guard() { dta_detail::dta_pread = nullptr; }
+};
+
+// append reads the records of a using file at their places, on one worker
+// thread and on four, in pieces of the cache's size across several chunks;
+// a read that fails or comes back short half-way through them gives "is
+// corrupt" and leaves the master as it was, as a file found short does.
+TEST_F(DtaRecords, AppendReadsTheUsingRecordsAtTheirPlaces)
+{
+    ds_freearea();
+    ASSERT_EQ(ds_layout(std::size_t(64) << 20), 0);
+    const std::string path = scratch("placed.dta");
+    eraser gone{path};
+    write_file(path, make_file(1, 300000));
+    auto master = [] {
+        ds_obsarea.nvar = 0;
+        ds_obsarea.nobs = 0;
+        ASSERT_EQ(read_mem(make_file(2, 1000)), 0);
+    };
+    master();
+    ASSERT_EQ(append_by_record(path), 0);
+    const auto want = records();
+    for (unsigned n : {1u, 4u}) {
+        workers_guard g(n);
+        master();
+        counted_reads = 0;
+        {
+            pread_guard hook(counting_read);
+            ASSERT_EQ(run(cmd_append, "using \"" + path + "\""), 0) << n;
+        }
+        EXPECT_GE(counted_reads.load(), long(300000 * std::size_t(kWidth) / dta_detail::dta_readchunk)) << n;
+        EXPECT_TRUE(records() == want) << n;
+        for (auto* pread : {short_at_half, fails_at_half}) {
+            master();
+            const dta_snapshot before = dta_snapshot::take();
+            pread_guard hook(pread);
+            out_capture cap(255);
+            EXPECT_EQ(run(cmd_append, "using \"" + path + "\""), 688) << n;
+            EXPECT_NE(cap.text().find("is corrupt"), std::string::npos) << cap.text();
+            EXPECT_TRUE(same_data(before, dta_snapshot::take())) << n;
+        }
+    }
+}
+
 // save on 1 and 4 worker threads: the data section of the file holds every
 // record in observation order with zeros after each text, from records out
 // of their made order in a wider record area (gathered block by block), at
