@@ -66,17 +66,38 @@ int refuse_planted(const std::string& name, bool link, bool report)
     return 603;
 }
 
+// A name that the file system cannot hold (too long once in its
+// encoding): the 603 paragraph naming it, with the reason.
+int refuse_toolong(const std::string& name, bool report)
+{
+    if (report) {
+        out_classguard keep;
+        out_qtxin(OUT_ERROR, "{p 0 4}\n");
+        out_text("file ");
+        out_text(name);
+        out_text(" could not be opened;\n");
+        out_text("name too long\n");
+        out_qtx("{p_end}\n");
+    }
+    return 603;
+}
+
 // An open that a Break ended (a FIFO waiting for its other end).
 bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 
 // What an open gave: the descriptor; -1 when a Break ended it; else -code,
-// after the file's message unless quiet.
+// after the file's message unless quiet: code, unless the system ran out of
+// descriptors (681) or the name is too long for it.
 int opened_or(int fd, int code, const std::string& n, int flags)
 {
     if (fd >= 0)
         return fd;
     if (broken_open())
         return -1;
+    if (plat_lasterr_toolong())
+        return -refuse_toolong(n, !quiet(flags));
+    if (plat_lasterr_toomany())
+        code = 681;
     if (!quiet(flags))
         err_file(code, n.c_str());
     return -code;
@@ -192,6 +213,7 @@ int err_file(int code, const char* name)
         out_text(" not found)");
         out_nl();
         return code;
+    case 681: out_err("too many open files\n"); return code;
     case 699: out_err("insufficient disk space\n"); return code;
     default: {
         // The paragraph adds the line end itself.
@@ -240,7 +262,7 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
     if (kind == PLAT_DIR)
         return refuse(603, n);
     if (kind == PLAT_NONE)
-        return 0;
+        return plat_lasterr_toolong() ? refuse_toolong(n, report) : 0;
     if (!(flags & FIO_REPLACE))
         return refuse(602, n);
     if (kind == PLAT_OTHER && (flags & FIO_REGULAR))
@@ -254,10 +276,17 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
         // look never follows a link nor waits (on a FIFO put there since).
         const int fd = plat_open(target.c_str(), PLAT_WRONLY | PLAT_NOFOLLOW | PLAT_NONBLOCK);
         if (fd < 0)
-            return refuse(608, n);
+            return refuse(plat_lasterr_toomany() ? 681 : 608, n);
         plat_close(fd);
     }
     return 0;
+}
+
+int fio_writefailed(const char* name, int code)
+{
+    if (plat_lasterr_toolong())
+        return refuse_toolong(name != nullptr ? name : "", true);
+    return err_file(plat_lasterr_nospace() ? 699 : plat_lasterr_toomany() ? 681 : code, name);
 }
 
 int fio_refuseplanted(const char* name, int flags)

@@ -534,8 +534,6 @@ bool plat_getcwd(std::string& out)
     return true;
 }
 
-int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_sysname(path).c_str()) == 0 ? 0 : -1; }
-
 // An environment value in the system's text (a folder's name, as a rule).
 // Each value given is kept for the session: a caller may hold it.
 const char* plat_getenv(const char* name)
@@ -574,11 +572,11 @@ bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
 bool plat_lasterr_interrupted() { return errno == EINTR; }
 bool plat_lasterr_denied() { return errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR; }
 bool plat_lasterr_toomany() { return errno == EMFILE || errno == ENFILE; }
+bool plat_lasterr_toolong() { return errno == ENAMETOOLONG; }
 bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
 
 struct plat_dir {
     DIR* d = nullptr;
-    std::string path;
 };
 
 plat_dir* plat_opendir(const char* path)
@@ -588,10 +586,10 @@ plat_dir* plat_opendir(const char* path)
     // The handle is made before the folder is opened, so that an allocation
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
-    h->path = *path ? plat_tosysname(path) : ".";
+    const std::string sys = *path ? plat_tosysname(path) : ".";
     // The private temporary folder (and a folder in it) is read through
     // the folder held open.
-    const plat_atpath at = plat_heldat(h->path.c_str());
+    const plat_atpath at = plat_heldat(sys.c_str());
     const int fd = ::openat(at.dirfd, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -617,13 +615,10 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
     case DT_DIR: kind = PLAT_DIR; break;
     case DT_UNKNOWN:
     case DT_LNK: {
-        // Follow links and resolve unknown kinds by asking for the entry.
-        std::string full = h->path;
-        if (full.empty() || full.back() != '/')
-            full += '/';
-        full += e->d_name;
+        // Follow links and resolve unknown kinds by asking for the entry
+        // inside the folder being read, whatever its path leads to by now.
         struct stat st;
-        kind = ::stat(full.c_str(), &st) == 0 ? kind_of(st) : PLAT_OTHER;
+        kind = ::fstatat(::dirfd(h->d), e->d_name, &st, 0) == 0 ? kind_of(st) : PLAT_OTHER;
         break;
     }
     default: kind = PLAT_OTHER; break;

@@ -128,7 +128,9 @@ int plat_makewritable(const char* path);            // adds owner write permissi
 int plat_rmdir(const char* path);                   // 0 or -1
 unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
-int plat_chdir(const char* path);           // 0 or -1
+// Changes to the folder, reached as plat_holddir reaches one: never through
+// another user's link in a shared sticky folder.  0 or -1.
+int plat_chdir(const char* path);
 const char* plat_getenv(const char* name);  // nullptr when unset
 bool plat_exepath(std::string& out);        // the running executable's full path
 int plat_getpid();
@@ -141,6 +143,7 @@ bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
 bool plat_lasterr_denied();   // no permission, a read-only file system, or a directory
 bool plat_lasterr_toomany();  // too many open files
+bool plat_lasterr_toolong();  // a name too long for the file system
 
 // Size, kind and time of last change of a file or directory (links
 // followed); false when it does not exist.  The time is local time.
