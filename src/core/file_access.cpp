@@ -66,24 +66,18 @@ int refuse_planted(const std::string& name, bool link, bool report)
     return 603;
 }
 
-// A name that the file system cannot hold (too long once in its
-// encoding): the 603 paragraph naming it, with the reason.
-int refuse_toolong(const std::string& name, bool report)
-{
-    if (report) {
-        out_classguard keep;
-        out_qtxin(OUT_ERROR, "{p 0 4}\n");
-        out_text("file ");
-        out_text(name);
-        out_text(" could not be opened;\n");
-        out_text("name too long\n");
-        out_qtx("{p_end}\n");
-    }
-    return 603;
-}
-
 // An open that a Break ended (a FIFO waiting for its other end).
 bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
+
+// A name longer, in the file system's encoding, than the file system takes
+// (a letter of Latin-1 is two bytes there): 4011 with a paragraph naming
+// the file, never a name cut to fit nor a disk said to be full.
+int refuse_toolong(const std::string& name, bool report)
+{
+    if (report)
+        err_filepara(name.c_str(), "could not be opened; name too long");
+    return 4011;
+}
 
 // What an open gave: the descriptor; -1 when a Break ended it; else -code,
 // after the file's message unless quiet: code, unless the system ran out of

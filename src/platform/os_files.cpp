@@ -496,14 +496,6 @@ int plat_rename(const char* from, const char* to)
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
-int plat_mkdir(const char* path)
-{
-    if (path == nullptr)
-        return -1;
-    const sys_at at(path);
-    return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
-}
-
 int plat_makewritable(const char* path)
 {
     if (path == nullptr || *path == '\0')

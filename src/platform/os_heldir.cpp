@@ -695,11 +695,31 @@ plat_held plat_holdparent(const char* path, std::string& name)
         errno = EISDIR;
         return nullptr;
     }
-    h->fd = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Held for taking names inside it: a folder the user may write to but
+    // not list still takes a new file.
+    h->fd = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
     if (h->fd < 0)
         return nullptr;
     name.swap(last);
     return h;
+}
+
+int plat_mkdir(const char* path)
+{
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string last;
+    const int parent = walk_path(plat_tosysname(path), &last);
+    if (parent < 0)
+        return -1;
+    const fd_closer keep{parent};
+    if (last.empty()) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::mkdirat(parent, last.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int plat_chdir(const char* path)

@@ -87,7 +87,7 @@
 #   honesterrors - as nobody, every replace writer over root's file in a
 #                sticky folder open to all says the file cannot be modified
 #                or erased (r(608)), and a name too long in UTF-8 says so
-#                (r(603)): none says "insufficient disk space".
+#                (r(4011)): none says "insufficient disk space".
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -786,7 +786,7 @@ honesterrors)
     # sticky folder open to all says the file cannot be modified or erased
     # (r(608)), not "insufficient disk space"; a name that grows past the
     # file system's limit in UTF-8 (130 Latin-1 letters, 260 bytes) says
-    # the name is too long (r(603)).
+    # the name is too long (r(4011)).
     nobody_runs || { echo "skipped: needs root and the user nobody able to run $zanto"; exit 77; }
     runas=$other
     mkdir -m 1777 "$work/sh" && chmod 1777 "$work/sh"
@@ -814,7 +814,7 @@ display \"rc copy \" _rc
 capture noisily save \"$long.dta\"
 display \"rc long \" _rc"
     log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
-    for w in save:608 outsheet:608 log:608 file:608 copy:608 long:603; do
+    for w in save:608 outsheet:608 log:608 file:608 copy:608 long:4011; do
         rc=$(sed -n "s/^rc ${w%:*} //p" "$work/run/t.log" | tr -d '\r ')
         [ "$rc" = "${w#*:}" ] || bad "${w%:*}: rc '$rc', not ${w#*:}: $log"
     done

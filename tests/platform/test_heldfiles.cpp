@@ -594,10 +594,12 @@ TEST_F(HeldPlant, FoldersAreReachedByTheProtectedLinksRule)
             ASSERT_EQ(::stat((r.followed ? reached : scratch.path()).c_str(), &want), 0);
             EXPECT_EQ(now.st_ino, want.st_ino) << context;
         }
-        // A private folder is never made through a link on the way.
-        const std::string fresh = link + "/fresh" + std::to_string(k);
-        EXPECT_EQ(plat_holddir(fresh.c_str(), PLAT_HOLD_PRIVATE) != nullptr, r.followed) << r.what;
-        EXPECT_EQ(std::filesystem::exists(target + "/fresh" + std::to_string(k)), r.followed) << r.what;
+        // No folder is made through a link on the way.
+        const std::string fresh = "/fresh" + std::to_string(k), made = "/made" + std::to_string(k);
+        EXPECT_EQ(plat_holddir((link + fresh).c_str(), PLAT_HOLD_PRIVATE) != nullptr, r.followed) << r.what;
+        EXPECT_EQ(std::filesystem::exists(target + fresh), r.followed) << r.what;
+        EXPECT_EQ(plat_mkdir((link + made).c_str()) == 0, r.followed) << r.what;
+        EXPECT_EQ(std::filesystem::exists(target + made), r.followed) << r.what;
     }
     ASSERT_EQ(::chdir(here), 0);
 }

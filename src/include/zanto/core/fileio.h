@@ -119,7 +119,7 @@ void fio_dropfirst(char* name);
 // returns the code.
 int err_file(int code, const char* name);
 // The message and code of a file that could not be made, written or put in
-// place, by what the system said: 699 no space, 681 no descriptor left, 603
-// a name too long for the file system, else code.
+// place, by what the system said: 699 no space, 681 no descriptor left,
+// 4011 a name too long for the file system, else code.
 int fio_writefailed(const char* name, int code);
 void err_filepara(const char* name, const char* reason);

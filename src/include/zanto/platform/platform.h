@@ -143,7 +143,7 @@ bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
 bool plat_lasterr_denied();   // no permission, a read-only file system, or a directory
 bool plat_lasterr_toomany();  // too many open files
-bool plat_lasterr_toolong();  // a name too long for the file system
+bool plat_lasterr_toolong();  // a name longer than the file system takes (in its encoding)
 
 // Size, kind and time of last change of a file or directory (links
 // followed); false when it does not exist.  The time is local time.
