@@ -80,7 +80,8 @@ int refuse_toolong(const std::string& name, bool report)
 }
 
 // What an open gave: the descriptor; -1 when a Break ended it; else -code,
-// after the file's message unless quiet.
+// after the file's message unless quiet: code, unless the system ran out of
+// descriptors (681) or the name is too long for it.
 int opened_or(int fd, int code, const std::string& n, int flags)
 {
     if (fd >= 0)
@@ -89,6 +90,8 @@ int opened_or(int fd, int code, const std::string& n, int flags)
         return -1;
     if (plat_lasterr_toolong())
         return -refuse_toolong(n, !quiet(flags));
+    if (plat_lasterr_toomany())
+        code = 681;
     if (!quiet(flags))
         err_file(code, n.c_str());
     return -code;
@@ -259,6 +262,7 @@ int err_file(int code, const char* name)
         out_text(" not found)");
         out_nl();
         return code;
+    case 681: out_err("too many open files\n"); return code;
     case 699: out_err("insufficient disk space\n"); return code;
     default: {
         // The paragraph adds the line end itself.
@@ -318,7 +322,15 @@ int fio_writetarget(const char* name, int flags, std::string& target, plat_kind&
         return refuse(604, n);
     // A file that may not be written may not be replaced either.
     if (kind == PLAT_FILE && !plat_canwrite(target.c_str()))
-        return refuse(608, n);
+        return refuse(plat_lasterr_toomany() ? 681 : 608, n);
+    return 0;
+}
+
+int fio_writefailed(const char* name, int code)
+{
+    if (plat_lasterr_toolong())
+        return refuse_toolong(name != nullptr ? name : "", true);
+    return err_file(plat_lasterr_nospace() ? 699 : plat_lasterr_toomany() ? 681 : code, name);
     return 0;
 }
 

@@ -12,42 +12,81 @@
 #include "zanto/core/paths.h"
 #include "zanto/platform/platform.h"
 
+namespace {
+
+// The folder part of a path, with its final "/" ("" for a bare name).
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 bool fio_pendingfile::create(const std::string& dest)
 {
     discard();
-    tmp_cleanbeside(dest);
-    return open(dest, tmp_besidename(dest), plat_filemode(dest.c_str()));
+    return open(dest, nullptr, plat_filemode(dest.c_str()));
 }
 
 bool fio_pendingfile::create(const std::string& dest, const std::string& tempname)
 {
     discard();
-    return open(dest, tempname, -1);
+    return open(dest, &tempname, -1);
 }
 
-bool fio_pendingfile::open(const std::string& dest, const std::string& tempname, int mode)
+bool fio_pendingfile::open(const std::string& dest, const std::string* tempname, int mode)
 {
-    // Everything that allocates comes before the open: once the descriptor
-    // exists, only calls that cannot throw stand between it and its owner.
-    std::string temp = tempname;
-    std::string target = dest;
-    const int slot = plat_cleanup_add(temp.c_str());
-    // The replacement of a file keeps its permissions: made owner-only and
-    // given them once open, so that the copy of a private file is never
-    // readable by others meanwhile.
-    plat_writeopen made;
-    const int fd = plat_openwrite(temp.c_str(), PLAT_W_NEW | (mode >= 0 ? PLAT_W_PRIVATE : 0), made);
-    if (fd < 0) {
-        plat_cleanup_remove(slot);
+    // The target's folder is held from here on: the temporary is made, put
+    // in place and erased inside the very folder reached now.
+    std::string destname, tempname_in;
+    plat_held destdir = plat_holdparent(dest.c_str(), destname), tempdir;
+    if (!destdir)
         return false;
+    if (tempname != nullptr) {
+        tempdir = plat_holdparent(tempname->c_str(), tempname_in);
+        if (!tempdir)
+            return false;
+    } else {
+        tmp_cleanbeside(destdir.get());
     }
-    if (mode >= 0)
-        plat_setmode(fd, mode);
-    fd_ = fd;
-    cleanup_ = slot;
-    temp_.swap(temp);
-    dest_.swap(target);
-    return true;
+    plat_heldir* in = tempdir ? tempdir.get() : destdir.get();
+    const std::string folder = folder_of(tempname != nullptr ? *tempname : dest);
+    // A name no one can know in advance, another while one is taken by
+    // anything (a file, a link, a FIFO someone put there).  Everything that
+    // allocates comes before the file is made: once the descriptor exists,
+    // only calls that cannot throw stand between it and its owner.
+    for (int tries = 0; tries < (tempname != nullptr ? 1 : 100); ++tries) {
+        std::string name = tempname != nullptr ? tempname_in : tmp_besidename();
+        if (name.empty())
+            return false;
+        const std::string temp = folder + name;
+        const int slot = plat_cleanup_add(temp.c_str());
+        // The replacement of a file keeps its permissions: made owner-only
+        // and given them once open, so that the copy of a private file is
+        // never readable by others meanwhile.
+        const int fd = plat_heldcreate(in, name.c_str(), mode >= 0);
+        if (fd < 0) {
+            plat_cleanup_remove(slot);
+            if (tempname == nullptr && plat_heldkind(in, name.c_str()) != PLAT_NONE)
+                continue;
+            return false;
+        }
+        if (mode >= 0)
+            plat_setmode(fd, mode);
+        fd_ = fd;
+        cleanup_ = slot;
+        tempname_.swap(name);
+        destname_.swap(destname);
+        if (tempdir) {
+            tempdir_ = std::move(tempdir);
+            destdir_ = std::move(destdir);
+        } else {
+            tempdir_ = std::move(destdir);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool fio_pendingfile::close(bool sync)
@@ -71,7 +110,8 @@ bool fio_pendingfile::place()
 {
     if (!closed_)
         return false;
-    if (plat_rename(temp_.c_str(), dest_.c_str()) != 0) {
+    plat_heldir* to = destdir_ ? destdir_.get() : tempdir_.get();
+    if (plat_heldrename(tempdir_.get(), tempname_.c_str(), to, destname_.c_str()) != 0) {
         const int error = errno;
         discard();
         errno = error;
@@ -80,7 +120,9 @@ bool fio_pendingfile::place()
     closed_ = false;
     plat_cleanup_remove(cleanup_);
     cleanup_ = -1;
-    temp_.clear();
+    tempname_.clear();
+    tempdir_.reset();
+    destdir_.reset();
     return true;
 }
 
@@ -90,9 +132,13 @@ void fio_pendingfile::discard() noexcept
         plat_close(fd_);
     fd_ = -1;
     closed_ = false;
-    if (!temp_.empty())
-        fio_erase(temp_.c_str());
-    temp_.clear();
+    // Erased by its name inside the folder held: nothing is converted or
+    // allocated here, whatever the folder's name.
+    if (!tempname_.empty())
+        plat_heldunlink(tempdir_.get(), tempname_.c_str());
+    tempname_.clear();
+    tempdir_.reset();
+    destdir_.reset();
     plat_cleanup_remove(cleanup_);
     cleanup_ = -1;
 }
@@ -102,10 +148,12 @@ void fio_pendingfile::take(fio_pendingfile& other) noexcept
     fd_ = std::exchange(other.fd_, -1);
     closed_ = std::exchange(other.closed_, false);
     cleanup_ = std::exchange(other.cleanup_, -1);
-    temp_.swap(other.temp_);
-    dest_.swap(other.dest_);
-    other.temp_.clear();
-    other.dest_.clear();
+    tempdir_ = std::move(other.tempdir_);
+    destdir_ = std::move(other.destdir_);
+    tempname_.swap(other.tempname_);
+    destname_.swap(other.destname_);
+    other.tempname_.clear();
+    other.destname_.clear();
 }
 
 int fio_inplacefile::open(const char* path, int flags) { return own(path, flags, false); }

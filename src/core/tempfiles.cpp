@@ -8,6 +8,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/core/paths.h"
 #include "zanto/platform/held_files.h"
+#include "zanto/platform/plat_listen.h"
 #include "zanto/platform/platform.h"
 
 paths_state_t paths_state;
@@ -217,17 +218,6 @@ bool tmp_init()
 
 namespace {
 
-// The current instance's marker, absolute.  It lies in the shared folder.
-std::string marker_path()
-{
-    std::string name = marker_dir() + marker_name();
-    char buf[PATH_BUFSIZE];
-    lex_copyn(buf, name.c_str(), sizeof buf);
-    if (marker_dir().empty())
-        fname_absolute(buf);
-    return buf;
-}
-
 // The process id written in a marker; 0 when it holds none (a marker being
 // written, one of a copy that wrote no id, or anything but a regular file:
 // a link, FIFO or device under the name is never opened).
@@ -316,8 +306,12 @@ bool tmp_claiminstance()
             paths_state.instance = -1;
             return false;
         }
+        // The marker is not among the files an emergency exit erases: a
+        // copy ended before its exit steps (a terminate signal while they
+        // take too long) leaves it, so that the next copy claiming the
+        // instance finds its process ended and clears what it left (its
+        // private folder with the files in it).
         paths_state.marker = true;
-        paths_state.marker_cleanup = plat_cleanup_add(marker_path().c_str());
         return true;
     }
     paths_state.instance = -1;
@@ -337,8 +331,6 @@ void tmp_erasemarker()
         return;
     plat_heldunlink(tmp_holdshared().get(), marker_name().c_str());
     paths_state.marker = false;
-    plat_cleanup_remove(paths_state.marker_cleanup);
-    paths_state.marker_cleanup = -1;
 }
 
 void tmp_exit()
@@ -434,14 +426,8 @@ std::int32_t tmp_rollback(std::int32_t n)
 
 namespace {
 
-// The folder part of a path, with its final "/" ("" for a bare name).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The process id of a beside-temporary name, or 0 when the name is not one.
+// The process id of a beside-temporary name (".ZAs", the id, "_", letters
+// or digits, ".tmp"), or 0 when the name is not one.
 int beside_pid(const std::string& name)
 {
     static constexpr char head[] = ".ZAs";
@@ -454,42 +440,37 @@ int beside_pid(const std::string& name)
     if (p == 4 || p >= name.size() || name[p] != '_')
         return 0;
     for (++p; p < name.size() - 4; ++p)
-        if (name[p] < '0' || name[p] > '9')
+        if (!((name[p] >= '0' && name[p] <= '9') || (name[p] >= 'a' && name[p] <= 'z') ||
+              (name[p] >= 'A' && name[p] <= 'Z')))
             return 0;
     return int(pid);
 }
 
 }  // namespace
 
-std::string tmp_besidename(const std::string& target)
+std::string tmp_besidename()
 {
-    return folder_of(target) + ".ZAs" + std::to_string(plat_getpid()) + "_" +
-           std::to_string(++paths_state.besidecounter) + ".tmp";
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char r[8];
+    if (!plat_random(r, sizeof r))
+        return {};
+    std::string name = ".ZAs" + std::to_string(plat_getpid()) + "_";
+    for (const unsigned char c : r)
+        name += letters[c % 62];
+    return name + ".tmp";
 }
 
-void tmp_cleanbeside(const std::string& target)
+void tmp_cleanbeside(plat_heldir* folder)
 {
-    const std::string dir = folder_of(target);
-    // Closed on every way out, an allocation that fails while the names are
-    // read included.
-    const std::unique_ptr<plat_dir, void (*)(plat_dir*)> d(plat_opendir(dir.empty() ? "." : dir.c_str()),
-                                                           plat_closedir);
-    if (d == nullptr)
-        return;
-    std::string name;
-    plat_kind kind;
-    std::vector<std::string> dead;
     const int me = plat_getpid();
-    while (plat_readdir(d.get(), name, kind)) {
+    for (const std::string& name : plat_heldnames(folder)) {
         const int pid = beside_pid(name);
         // This process's own are files of a save under way (one save may
         // write several files); another process's are left while it runs.
+        // Only this user's regular files are erased.
         if (pid != 0 && pid != me && !plat_pidalive(pid))
-            dead.push_back(dir + name);
+            plat_heldunlink(folder, name.c_str());
     }
-    for (const std::string& f : dead)
-        if (plat_lkind(f.c_str()) == PLAT_FILE)
-            plat_unlink(f.c_str());
 }
 
 void tmp_newvarname(char* out)

@@ -514,12 +514,13 @@ int settle_target(output_file& f, bool replace)
 }
 
 // Writes a transport file through write(w) into f's temporary and closes
-// it: 0, the code write returned (a Break), or 603/693 after the message.
+// it: 0, the code write returned (a Break), or the code of what failed
+// after the message.
 template <class Body>
 int write_transport(output_file& f, Body write)
 {
     if (!f.out.create(f.dest))
-        return err_file(603, f.target.c_str());
+        return fio_writefailed(f.target.c_str(), 603);
     xpt_writer w;
     w.fd = f.out.fd();
     xpt_stamp(w.stamp);
@@ -655,7 +656,7 @@ int cmd_fdasave(int)
         if (const int rc = settle_target(sas, true))
             return rc;
         if (!sas.out.create(sas.dest))
-            return err_file(603, sas.target.c_str());
+            return fio_writefailed(sas.target.c_str(), 603);
         const std::string text = xpt_sascode(job, data.target);
         fio_clearerr();
         const bool failed = fio_writechk(sas.out.fd(), text.data(), text.size());
@@ -668,7 +669,7 @@ int cmd_fdasave(int)
     // Every file is complete: move them into place.
     for (output_file* f : {&data, &xpf, &sas})
         if (f->written && !f->out.place())
-            return err_file(699, f->target.c_str());
+            return fio_writefailed(f->target.c_str(), 608);
     // A replacing save leaves no stale value-label file or program beside it.
     if (replace) {
         for (output_file* f : {&xpf, &sas})

@@ -285,7 +285,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     // rename: an error, a Break, an allocation that fails half way.
     fio_pendingfile out;
     if (!out.create(dest))
-        return err_file(603, target.c_str());
+        return fio_writefailed(target.c_str(), 603);
     const int fd = out.fd();
     // The replacement keeps the permissions of the file it replaces.
     if (kind == PLAT_FILE)
@@ -401,10 +401,18 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     // the bytes reach the disk before the rename makes them the file.
     if (durable && !fio_state.write_error)
         ++dta_writestats.syncs;
-    if (fio_state.write_error || !out.commit(durable)) {
+    if (fio_state.write_error) {
         out.discard();
         fio_clearerr();
         return err_file(699, target.c_str());
+    }
+    // A file that could not be completed or put in place says why: one that
+    // may not be replaced (another user's in a shared folder) is 608.
+    const bool closed = out.close(durable);
+    if (!closed || !out.place()) {
+        const int rc = fio_writefailed(target.c_str(), closed ? 608 : 699);
+        fio_clearerr();
+        return rc;
     }
     out_textin(OUT_TEXT, "file " + target + " saved");
     out_nl();

@@ -921,8 +921,14 @@ int cmd_exit(int)
     if ((st.depth == 0 || whole) && ds_obsarea.changed && !clear)
         return err_msg(RC_DATALOST);
     if (prs_cmd.exp_given) {
+        // Truncated to an integer; a value beyond the range of return codes
+        // (a missing value included) is held at its end, as `error` holds
+        // it, so that it never turns into 0.
         const double v = expr_evalnum(&prs_expcode(), 1);
-        const long long code = static_cast<long long>(v);
+        constexpr double most = 2147483647.0;
+        const long long code = v >= -most && v <= most ? static_cast<long long>(v)
+                               : v < 0                 ? -2147483647LL
+                                                       : 2147483647LL;
         if (code != 0) {
             if (!(st.running_program && prs_cmd.by_state != 0 && (code == 2000 || code == 2001)))
                 return static_cast<int>(code);

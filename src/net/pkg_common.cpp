@@ -108,15 +108,18 @@ std::string lockpath(const std::string& dir)
 
 int placefile(const std::string& source, const std::string& dest)
 {
-    // The copy's owner erases it on every way out short of its placing.
+    // The copy's owner erases it on every way out short of its placing.  A
+    // file that cannot be made, completed (a write error only the close
+    // reported) or put in place (one that may not be replaced) says why.
     fio_pendingfile out;
-    int rc = out.create(dest) ? fio_copyinto(source.c_str(), out.fd(), FIO_QUIET) : 603;
-    if (rc == 0 && !out.close(false))
-        rc = 693;  // a write error only the close reported
-    if (rc == 0 && !out.place())
-        rc = 603;
-    if (rc)
+    if (!out.create(dest))
+        return fio_writefailed(dest.c_str(), 603);
+    if (const int rc = fio_copyinto(source.c_str(), out.fd(), FIO_QUIET))
         return rc == 1 ? rc : err_file(rc, dest.c_str());
+    if (!out.close(false))
+        return fio_writefailed(dest.c_str(), 693);
+    if (!out.place())
+        return fio_writefailed(dest.c_str(), 608);
     return 0;
 }
 

@@ -501,14 +501,6 @@ int plat_rename(const char* from, const char* to)
     return ::renameat(a.dirfd, a.name, b.dirfd, b.name) == 0 ? 0 : -1;
 }
 
-int plat_mkdir(const char* path)
-{
-    if (path == nullptr)
-        return -1;
-    const sys_at at(path);
-    return ::mkdirat(at.dirfd, at.name, 0777) == 0 ? 0 : -1;
-}
-
 int plat_makewritable(const char* path)
 {
     if (path == nullptr || *path == '\0')
@@ -538,8 +530,6 @@ bool plat_getcwd(std::string& out)
     out = plat_fromsysname(buf);
     return true;
 }
-
-int plat_chdir(const char* path) { return path != nullptr && ::chdir(plat_sysname(path).c_str()) == 0 ? 0 : -1; }
 
 // An environment value in the system's text (a folder's name, as a rule).
 // Each value given is kept for the session: a caller may hold it.
@@ -584,7 +574,6 @@ bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno
 
 struct plat_dir {
     DIR* d = nullptr;
-    std::string path;
 };
 
 plat_dir* plat_opendir(const char* path)
@@ -594,10 +583,10 @@ plat_dir* plat_opendir(const char* path)
     // The handle is made before the folder is opened, so that an allocation
     // that fails leaves no open folder behind.
     auto h = std::make_unique<plat_dir>();
-    h->path = *path ? plat_resolvename(path) : ".";
+    const std::string sys = *path ? plat_resolvename(path) : ".";
     // The private temporary folder (and a folder in it) is read through
     // the folder held open.
-    const plat_atpath at = plat_heldat(h->path.c_str());
+    const plat_atpath at = plat_heldat(sys.c_str());
     const int fd = ::openat(at.dirfd, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -623,13 +612,10 @@ bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
     case DT_DIR: kind = PLAT_DIR; break;
     case DT_UNKNOWN:
     case DT_LNK: {
-        // Follow links and resolve unknown kinds by asking for the entry.
-        std::string full = h->path;
-        if (full.empty() || full.back() != '/')
-            full += '/';
-        full += e->d_name;
+        // Follow links and resolve unknown kinds by asking for the entry
+        // inside the folder being read, whatever its path leads to by now.
         struct stat st;
-        kind = ::stat(full.c_str(), &st) == 0 ? kind_of(st) : PLAT_OTHER;
+        kind = ::fstatat(::dirfd(h->d), e->d_name, &st, 0) == 0 ? kind_of(st) : PLAT_OTHER;
         break;
     }
     default: kind = PLAT_OTHER; break;

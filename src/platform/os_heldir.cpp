@@ -8,7 +8,10 @@
 #include "zanto/platform/plat_listen.h"
 #include "sys_names.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -16,6 +19,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 struct plat_heldir {
     int fd = -1;
@@ -32,21 +37,22 @@ bool plain_name(const char* name)
 
 // The names in the folder open as fd, "." and ".." left out.  The listing
 // reads a descriptor of its own, opened anew on the same folder.
+// The folder is closed on every way out, an allocation that fails while
+// the names are taken included.
 std::vector<std::string> names_in(int fd)
 {
     std::vector<std::string> names;
     const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (own < 0)
         return names;
-    DIR* d = ::fdopendir(own);
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(own), ::closedir);
     if (d == nullptr) {
         ::close(own);
         return names;
     }
-    while (const dirent* e = ::readdir(d))
+    while (const dirent* e = ::readdir(d.get()))
         if (plain_name(e->d_name))
             names.emplace_back(e->d_name);
-    ::closedir(d);
     return names;
 }
 
@@ -56,7 +62,11 @@ void plat_heldir_release::operator()(plat_heldir* h) const
 {
     if (h == nullptr)
         return;
-    ::close(h->fd);
+    if (h->fd >= 0) {
+        const int saved = errno;  // the reason a call that held it failed
+        ::close(h->fd);
+        errno = saved;
+    }
     delete h;
 }
 
@@ -168,18 +178,117 @@ bool parent_fd(int fd)
            ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
-// A descriptor kept while it is in use, closed at the end.
+// A descriptor kept while it is in use, closed at the end (or when another
+// takes its place), the system's error kept.
 struct fd_closer {
     int fd;
-    ~fd_closer()
+    explicit fd_closer(int f) : fd(f) {}
+    fd_closer(const fd_closer&) = delete;
+    fd_closer& operator=(const fd_closer&) = delete;
+    ~fd_closer() { reset(-1); }
+    void reset(int next)
     {
         if (fd >= 0) {
             const int saved = errno;
             ::close(fd);
             errno = saved;
         }
+        fd = next;
     }
+    int release() { return std::exchange(fd, -1); }
 };
+
+// Whether the link `link` (its lstat) found in the folder open as dirfd may
+// be followed: not when another user planted it in a folder with the sticky
+// bit that group or others may write to, unless that user owns the folder
+// (the rule of the kernel's protected links, for every user, the
+// administrator included).
+bool link_followable(int dirfd, const struct stat& link)
+{
+    if (link.st_uid == me)
+        return true;
+    struct stat dir;
+    if (::fstat(dirfd, &dir) != 0)
+        return false;
+    return (dir.st_mode & S_ISVTX) == 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == dir.st_uid;
+}
+
+// The parts between slashes of a path, in order, empty ones and "." left out.
+void push_parts(std::vector<std::string>& todo, std::string_view path)
+{
+    // todo is worked from its back: the parts go in last first.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, slash - at);
+        if (!part.empty() && part != ".")
+            parts.emplace_back(part);
+        at = slash + 1;
+    }
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+// Walks a path (in the file system's encoding) a part at a time, each folder
+// opened inside the one before without following a link, and each link on
+// the way followed only when link_followable allows it, so that no part of
+// the path (the last included) leads through another user's link in a
+// shared folder, whatever is swapped in meanwhile.  The folder reached comes
+// back as a descriptor (O_PATH: only for taking names inside it), -1 (errno
+// EPERM for a link refused) when it cannot be reached.  With last, the last
+// part of the path is not walked but handed back in it (empty for a path
+// that ends in the folder itself: "/", "." or "..").  A path inside the
+// private temporary folder starts at that folder held open.
+int walk_path(const std::string& path, std::string* last)
+{
+    // Every allocation that can fail lies between openings held by cur,
+    // which closes what it holds on every way out.
+    const plat_atpath at = plat_heldat(path.c_str());
+    const bool held = at.dirfd != AT_FDCWD;
+    std::vector<std::string> todo;
+    push_parts(todo, held ? std::string_view(at.name) : std::string_view(path));
+    if (last != nullptr) {
+        last->clear();
+        if (!todo.empty() && todo.front() != "..") {
+            *last = todo.front();
+            todo.erase(todo.begin());
+        }
+    }
+    fd_closer cur{held ? ::fcntl(at.dirfd, F_DUPFD_CLOEXEC, 0)
+                       : ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (cur.fd < 0)
+        return -1;
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.back());
+        todo.pop_back();
+        struct stat st;
+        if (part != ".." && ::fstatat(cur.fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            if (!link_followable(cur.fd, st)) {
+                errno = EPERM;
+                return -1;
+            }
+            char buf[4096];
+            const ssize_t n = ::readlinkat(cur.fd, part.c_str(), buf, sizeof buf);
+            if (n <= 0 || std::size_t(n) >= sizeof buf || ++links > 40) {
+                errno = n <= 0 ? errno : ELOOP;
+                return -1;
+            }
+            const std::string_view target(buf, std::size_t(n));
+            push_parts(todo, target);
+            if (target[0] == '/')
+                cur.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (cur.fd < 0)
+                return -1;
+            continue;
+        }
+        // Opened without following a link: one swapped in since the look is
+        // refused here, never entered.
+        cur.reset(::openat(cur.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (cur.fd < 0)
+            return -1;
+    }
+    return cur.release();
+}
 
 // Follows this user's own links to a regular file of this user's from
 // `name` in the folder dirfd to the file they lead to.  Every folder such a
@@ -271,24 +380,50 @@ bool write_all(int fd, std::string_view data)
     return true;
 }
 
-// The process id at the end of a temporary's name (base + ".tmp" + digits),
-// or 0 when the name is not one.
+// Letters and digits for a name no one can know in advance.
+bool random_letters(std::string& out, std::size_t n)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char r[16];
+    if (n > sizeof r || !plat_random(r, n))
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        out += letters[r[i] % 62];
+    return true;
+}
+
+// The head of the names of an entry's temporaries: the entry's name (cut
+// short, so that the whole fits a name), ".tmp" and the process id; a "."
+// and six random letters or digits follow.
+std::string temp_head(const std::string& base) { return base.substr(0, 200) + ".tmp" + std::to_string(::getpid()); }
+
+// The process id in a temporary's name (temp_head's, then "." and six
+// letters or digits, or nothing in the names of older copies), or 0 when the
+// name is not one.
 int temp_pid(const std::string& entry, const std::string& base)
 {
-    const std::string head = base + ".tmp";
-    if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0 || entry.size() > head.size() + 9)
+    const std::string head = base.substr(0, 200) + ".tmp";
+    if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0)
         return 0;
+    std::size_t i = head.size();
     int pid = 0;
-    for (std::size_t i = head.size(); i < entry.size(); ++i) {
-        if (entry[i] < '0' || entry[i] > '9')
-            return 0;
+    for (; i < entry.size() && i < head.size() + 9 && entry[i] >= '0' && entry[i] <= '9'; ++i)
         pid = pid * 10 + (entry[i] - '0');
-    }
+    if (i == head.size())
+        return 0;
+    if (i == entry.size())
+        return pid;
+    if (entry[i] != '.' || entry.size() != i + 7)
+        return 0;
+    for (++i; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i])))
+            return 0;
     return pid;
 }
 
 // Removes the temporaries of the entry `base` that copies which have ended
-// left behind (killed between making and renaming them).
+// left behind (killed between making and renaming them): only regular
+// files of this user's.
 void sweep_temps(int dirfd, const std::string& base)
 {
     for (const std::string& entry : names_in(dirfd)) {
@@ -300,14 +435,14 @@ void sweep_temps(int dirfd, const std::string& base)
     }
 }
 
-// A new file of this user's, readable by the owner only, under `name` in the
-// folder: made exclusively, so that whatever stands under the name (a link,
-// a FIFO, a device, a file) is never opened.
-int create_new(int dirfd, const char* name)
+// A new file of this user's under `name` in the folder, with the permission
+// bits perm (less the umask): made exclusively, so that whatever stands
+// under the name (a link, a FIFO, a device, a file) is never opened.
+int create_new(int dirfd, const char* name, mode_t perm = 0600)
 {
     int fd;
     do {
-        fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+        fd = ::openat(dirfd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, perm);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -320,52 +455,69 @@ int create_new(int dirfd, const char* name)
     return fd;
 }
 
-// The data in a file without a name, synced, then linked in under tmp: 1
-// done, 0 failed, -1 when the system cannot (no such files, no /proc).
-int write_anonymous(int dirfd, const std::string& tmp, std::string_view data)
+// A new file under head and six random letters or digits, tried again
+// under another such name while one is taken: its descriptor (its name in
+// name), or -1.
+int create_random(int dirfd, const std::string& head, std::string& name, mode_t perm)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        name = head;
+        if (!random_letters(name, 6))
+            return -1;
+        const int fd = create_new(dirfd, name.c_str(), perm);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The data in a file without a name, synced, then linked into the folder
+// under head and six random letters or digits (another such name while one
+// is taken), its name in tmp: 1 done, 0 failed, -1 when the system cannot
+// (no such files, no /proc).
+int write_anonymous(int dirfd, const std::string& head, std::string_view data, std::string& tmp)
 {
 #ifdef O_TMPFILE
     const int anon = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (anon < 0)
         return -1;
-    int result = write_all(anon, data) && ::fsync(anon) == 0 ? 1 : 0;
-    if (result == 1) {
-        const std::string self = "/proc/self/fd/" + std::to_string(anon);
-        if (::linkat(AT_FDCWD, self.c_str(), dirfd, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            result = errno == ENOENT || errno == EPERM || errno == EXDEV ? -1 : 0;
+    const fd_closer keep{anon};
+    if (!write_all(anon, data) || ::fsync(anon) != 0)
+        return 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(anon);
+    for (int tries = 0; tries < 100; ++tries) {
+        tmp = head;
+        if (!random_letters(tmp, 6))
+            return 0;
+        if (::linkat(AT_FDCWD, self.c_str(), dirfd, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 1;
+        if (errno != EEXIST)
+            return errno == ENOENT || errno == EPERM || errno == EXDEV ? -1 : 0;
     }
-    const int saved = errno;
-    ::close(anon);
-    errno = saved;
-    return result;
+    return 0;
 #else
     (void)dirfd;
-    (void)tmp;
+    (void)head;
     (void)data;
+    (void)tmp;
     return -1;
 #endif
 }
 
-// The data in a file made for it, synced, linked into the folder under tmp
-// (a name of this process's): a file opened without a name while it is
+// The data in a file made for it, synced, linked into the folder under a
+// name of this process's no one can know in advance (head, "." and random
+// letters), which tmp gets: a file opened without a name while it is
 // written, so that a copy killed meanwhile leaves nothing; a named file made
 // exclusively where the system has no such files.
-bool write_temp(int dirfd, const std::string& tmp, std::string_view data)
+bool write_temp(int dirfd, const std::string& head, std::string_view data, std::string& tmp)
 {
-    struct stat old;
-    if (::fstatat(dirfd, tmp.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Left by this very process (a failed write before): its own.
-        if (!S_ISREG(old.st_mode) || old.st_uid != me || ::unlinkat(dirfd, tmp.c_str(), 0) != 0) {
-            errno = EEXIST;
-            return false;
-        }
-    }
-    switch (write_anonymous(dirfd, tmp, data)) {
+    switch (write_anonymous(dirfd, head + ".", data, tmp)) {
     case 1: return true;
     case 0: return false;
     default: break;  // the system makes no file without a name: the named way
     }
-    const int fd = create_new(dirfd, tmp.c_str());
+    const int fd = create_random(dirfd, head + ".", tmp, 0600);
     if (fd < 0)
         return false;
     const bool ok = write_all(fd, data) && ::fsync(fd) == 0;
@@ -375,6 +527,22 @@ bool write_temp(int dirfd, const std::string& tmp, std::string_view data)
         errno = ok ? errno : saved;
         return false;
     }
+    return true;
+}
+
+// Puts the finished temporary under name only while nothing stands there:
+// an entry that appeared meanwhile is never replaced.
+bool place_new(int dirfd, const char* tmp, const char* name)
+{
+    if (::renameat2(dirfd, tmp, dirfd, name, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the exclusive rename: a second name, made only
+    // where none stands, then the temporary's name taken away.
+    if (::linkat(dirfd, tmp, dirfd, name, 0) != 0)
+        return false;
+    ::unlinkat(dirfd, tmp, 0);
     return true;
 }
 
@@ -393,42 +561,66 @@ bool wait_flock(int fd, unsigned wait_ms, unsigned& waited)
     }
 }
 
-plat_putresult replace_in(int held, const char* name, std::string_view data, const plat_heldstamp* expect)
+plat_putresult replace_in(int held, const char* name, std::string_view data, const plat_heldstamp* expect,
+                          plat_putwhat what)
 {
     // A link of this user's to a file of this user's stays, and the file it
     // leads to is replaced, in its own folder (checked as the held one).
-    std::string base;
-    const int dirfd = owned_target(held, name, base);
+    struct stat entry;
+    if (::fstatat(held, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != me) {
+        errno = EPERM;
+        return PLAT_PUT_TAKEN;
+    }
+    std::string base = name;
+    const int dirfd = what == PLAT_PUT_FOLLOW ? owned_target(held, name, base) : ::fcntl(held, F_DUPFD_CLOEXEC, 0);
     if (dirfd < 0)
         return PLAT_PUT_FAILED;
     const fd_closer keep{dirfd};
+    // Never anything in place of another user's entry; with PLAT_PUT_FILE
+    // only in place of a regular file of this user's.
+    const auto taken = [&](bool& exists) {
+        struct stat st;
+        exists = ::fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return exists && (st.st_uid != me || (what == PLAT_PUT_FILE && !S_ISREG(st.st_mode)));
+    };
+    bool existed = false;
+    if (taken(existed)) {
+        errno = EPERM;
+        return PLAT_PUT_TAKEN;
+    }
     struct stat st;
-    if (::fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (st.st_uid != me) {
-            // Never put anything in place of another user's entry.
-            errno = EPERM;
-            return PLAT_PUT_FAILED;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return PLAT_PUT_FAILED;
-        }
-    }
-    const std::string tmp = base + ".tmp" + std::to_string(::getpid());
-    sweep_temps(dirfd, base);
-    if (!write_temp(dirfd, tmp, data))
+    if (existed && ::fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
         return PLAT_PUT_FAILED;
-    // The entry must still be the one the caller read: a write of another
-    // copy meanwhile is not replaced unseen.
-    if (expect != nullptr && stamp_now(dirfd, base.c_str()) != *expect) {
-        ::unlinkat(dirfd, tmp.c_str(), 0);
-        return PLAT_PUT_CHANGED;
     }
-    if (::renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) != 0) {
+    sweep_temps(dirfd, base);
+    std::string tmp;
+    if (!write_temp(dirfd, temp_head(base), data, tmp))
+        return PLAT_PUT_FAILED;
+    const auto drop = [&] {
         const int saved = errno;
         ::unlinkat(dirfd, tmp.c_str(), 0);
         errno = saved;
-        return PLAT_PUT_FAILED;
+    };
+    // The entry must still be the one the caller read: a write of another
+    // copy meanwhile is not replaced unseen.
+    if (expect != nullptr && stamp_now(dirfd, base.c_str()) != *expect) {
+        drop();
+        return PLAT_PUT_CHANGED;
+    }
+    // A file put in place only where nothing stood is put only while nothing
+    // stands there still.
+    bool now = true;
+    if (what == PLAT_PUT_FILE && taken(now)) {
+        drop();
+        errno = EEXIST;
+        return PLAT_PUT_TAKEN;
+    }
+    const bool placed =
+        !now ? place_new(dirfd, tmp.c_str(), base.c_str()) : ::renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) == 0;
+    if (!placed) {
+        drop();
+        return errno == EEXIST ? PLAT_PUT_TAKEN : PLAT_PUT_FAILED;
     }
     return PLAT_PUT_OK;
 }
@@ -446,17 +638,35 @@ plat_held plat_holddir(const char* name, plat_holdcheck check)
 {
     if (name == nullptr || (*name == '\0' && check != PLAT_HOLD_ANY))
         return nullptr;
-    const plat_sysname sys(name);
-    const char* path = sys.c_str();
-    if (check == PLAT_HOLD_PRIVATE && ::mkdir(path, 0700) != 0 && errno != EEXIST)
-        return nullptr;
-    // O_NOFOLLOW for a private folder: a link under the name is refused,
-    // never entered.
-    const int fd =
-        ::open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | (check == PLAT_HOLD_PRIVATE ? O_NOFOLLOW : 0));
+    const std::string path = plat_resolvename(name);
+    // The handle comes before the folder is opened: nothing that allocates
+    // stands between the descriptor and its owner.
+    plat_held h(new plat_heldir{-1});
+    int& fd = h->fd;
+    if (check == PLAT_HOLD_PRIVATE) {
+        // Made when missing, and opened without following a link: a link
+        // under the name is refused, never entered.
+        std::string last;
+        const int parent = walk_path(path, &last);
+        if (parent < 0)
+            return nullptr;
+        const fd_closer keep{parent};
+        if (!plain_name(last.c_str())) {
+            errno = EINVAL;
+            return nullptr;
+        }
+        if (::mkdirat(parent, last.c_str(), 0700) != 0 && errno != EEXIST)
+            return nullptr;
+        fd = ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        const int at = walk_path(path, nullptr);
+        if (at < 0)
+            return nullptr;
+        const fd_closer keep{at};
+        fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0)
         return nullptr;
-    plat_held h(new plat_heldir{fd});
     const bool ok = check == PLAT_HOLD_ANY      ? true
                     : check == PLAT_HOLD_OWNED  ? owned_fd(fd)
                     : check == PLAT_HOLD_PARENT ? parent_fd(fd)
@@ -468,18 +678,69 @@ plat_held plat_holddir(const char* name, plat_holdcheck check)
     return h;
 }
 
+plat_held plat_holdparent(const char* path, std::string& name)
+{
+    name.clear();
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
+    std::string last;
+    plat_held h(new plat_heldir{-1});
+    const int parent = walk_path(plat_resolvename(path), &last);
+    if (parent < 0)
+        return nullptr;
+    const fd_closer keep{parent};
+    if (!plain_name(last.c_str())) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    // Held for taking names inside it: a folder the user may write to but
+    // not list still takes a new file.
+    h->fd = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    if (h->fd < 0)
+        return nullptr;
+    name.swap(last);
+    return h;
+}
+
+int plat_mkdir(const char* path)
+{
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string last;
+    const int parent = walk_path(plat_resolvename(path), &last);
+    if (parent < 0)
+        return -1;
+    const fd_closer keep{parent};
+    if (last.empty()) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::mkdirat(parent, last.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int plat_chdir(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const int fd = walk_path(plat_resolvename(path), nullptr);
+    if (fd < 0)
+        return -1;
+    const fd_closer keep{fd};
+    return ::fchdir(fd) == 0 ? 0 : -1;
+}
+
 plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name)
 {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     if (h == nullptr || prefix == nullptr || std::strchr(prefix, '/') != nullptr)
         return nullptr;
     for (int tries = 0; tries < 100; ++tries) {
-        unsigned char r[6];
-        if (!plat_random(r, sizeof r))
-            return nullptr;
         std::string n = prefix;
-        for (unsigned char c : r)
-            n += letters[c % 62];
+        if (!random_letters(n, 6))
+            return nullptr;
         if (::mkdirat(h->fd, n.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -574,13 +835,13 @@ plat_readresult plat_heldread(plat_heldir* h, const char* name, std::size_t max,
     }
 }
 
-int plat_heldcreate(plat_heldir* h, const char* name)
+int plat_heldcreate(plat_heldir* h, const char* name, bool owner_only)
 {
     if (!name_ok(h, name)) {
         errno = EINVAL;
         return -1;
     }
-    const int fd = create_new(h->fd, name);
+    const int fd = create_new(h->fd, name, owner_only ? 0600 : 0666);
     if (fd >= 0) {
         // Writes from here on may wait like any other.
         const int fl = ::fcntl(fd, F_GETFL);
@@ -590,13 +851,23 @@ int plat_heldcreate(plat_heldir* h, const char* name)
     return fd;
 }
 
-plat_putresult plat_heldreplace(plat_heldir* h, const char* name, std::string_view data, const plat_heldstamp* expect)
+int plat_heldrename(plat_heldir* from_dir, const char* from, plat_heldir* to_dir, const char* to)
+{
+    if (!name_ok(from_dir, from) || !name_ok(to_dir, to)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat(from_dir->fd, from, to_dir->fd, to) == 0 ? 0 : -1;
+}
+
+plat_putresult plat_heldreplace(plat_heldir* h, const char* name, std::string_view data, const plat_heldstamp* expect,
+                                plat_putwhat what)
 {
     if (!name_ok(h, name)) {
         errno = EINVAL;
         return PLAT_PUT_FAILED;
     }
-    return replace_in(h->fd, name, data, expect);
+    return replace_in(h->fd, name, data, expect, what);
 }
 
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms)
@@ -621,6 +892,13 @@ int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms)
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) {
             ::close(fd);
             errno = EPERM;
+            return -1;
+        }
+        // A lock file others may open (left so by hand, or by an older copy)
+        // is made owner-only before it is waited for: no one else opens it
+        // from then on to hold its lock.
+        if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+            ::close(fd);
             return -1;
         }
         if (!wait_flock(fd, wait_ms, waited)) {
@@ -655,18 +933,6 @@ void plat_heldunlock(int fd)
         return;
     ::flock(fd, LOCK_UN);
     ::close(fd);
-}
-
-bool plat_heldlockself(plat_heldir* h, unsigned wait_ms)
-{
-    unsigned waited = 0;
-    return h != nullptr && wait_flock(h->fd, wait_ms, waited);
-}
-
-void plat_heldunlockself(plat_heldir* h)
-{
-    if (h != nullptr)
-        ::flock(h->fd, LOCK_UN);
 }
 
 // ---- The private temporary folder -----------------------------------------

@@ -1,21 +1,18 @@
 // The server side of the loopback network (the web view): a listening socket
 // bound to 127.0.0.1 only, accepting without blocking, the peer check, the
-// kernel's random bytes, and an owner-only file for the printed address.
+// kernel's random bytes.
 #include "zanto/platform/plat_listen.h"
 #include "sys_names.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 int plat_listen_loopback(int port, int* bound, unsigned hold_silent_ms)
@@ -117,111 +114,4 @@ bool plat_random(void* buf, std::size_t n)
         n -= static_cast<std::size_t>(got);
     }
     return true;
-}
-
-namespace {
-
-// What stands under name in the folder dirfd, looked at without following a
-// link or opening it: true when nothing does or a regular file of this
-// user's does (replacing it harms no one); errno ENOENT tells nothing.
-bool replaceable(int dirfd, const char* name, bool& exists)
-{
-    struct stat st;
-    exists = ::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-bool write_whole(int fd, const std::string& data)
-{
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Puts the finished temporary under name only while nothing stands there:
-// an entry that appeared meanwhile is never replaced.
-bool place_new(int dirfd, const char* tmp, const char* name)
-{
-    if (::renameat2(dirfd, tmp, dirfd, name, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the exclusive rename: a second name, made only
-    // where none stands, then the temporary's name taken away.
-    if (::linkat(dirfd, tmp, dirfd, name, 0) != 0)
-        return false;
-    ::unlinkat(dirfd, tmp, 0);
-    return true;
-}
-
-}  // namespace
-
-plat_privateresult plat_writeprivate(const char* path, const std::string& data)
-{
-    if (path == nullptr || *path == '\0')
-        return PLAT_PRIVATE_FAILED;
-    // The folder is opened once and every name is taken inside it.
-    const std::string whole = plat_resolvename(path);
-    const std::size_t slash = whole.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
-    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return PLAT_PRIVATE_FAILED;
-    const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0)
-        return PLAT_PRIVATE_FAILED;
-    plat_privateresult result = PLAT_PRIVATE_FAILED;
-    bool existed = false;
-    if (!replaceable(dirfd, name.c_str(), existed)) {
-        const bool taken = existed;
-        ::close(dirfd);
-        return taken ? PLAT_PRIVATE_TAKEN : PLAT_PRIVATE_FAILED;
-    }
-    // The temporary: a name no one can know in advance, made exclusively.
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string tmp;
-    int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        unsigned char r[8];
-        if (!plat_random(r, sizeof r))
-            break;
-        tmp = "." + name.substr(0, 200) + ".";
-        for (unsigned char c : r)
-            tmp += letters[c % 62];
-        fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd >= 0) {
-        const bool written = ::fchmod(fd, 0600) == 0 && write_whole(fd, data);
-        const bool closed = ::close(fd) == 0;
-        if (written && closed) {
-            // A file of this user's that stood there is replaced (in a folder
-            // with the sticky bit no one else can have put another entry in
-            // its place); otherwise the name must still be free.
-            bool now = false;
-            if (!replaceable(dirfd, name.c_str(), now))
-                result = now ? PLAT_PRIVATE_TAKEN : PLAT_PRIVATE_FAILED;
-            else if (now ? ::renameat(dirfd, tmp.c_str(), dirfd, name.c_str()) == 0
-                         : place_new(dirfd, tmp.c_str(), name.c_str()))
-                result = PLAT_PRIVATE_OK;
-            else
-                result = errno == EEXIST ? PLAT_PRIVATE_TAKEN : PLAT_PRIVATE_FAILED;
-        }
-        if (result != PLAT_PRIVATE_OK)
-            ::unlinkat(dirfd, tmp.c_str(), 0);
-    }
-    ::close(dirfd);
-    return result;
 }

@@ -162,15 +162,16 @@ store_map store_read_file()
     return store_load(held.get(), refused, dir).values;
 }
 
-// Creates the directory and its parents as needed; the store's own
-// directory is the user's alone.
+// Creates the directory and its parents as needed, each the user's alone,
+// every one inside the folder before it reached without following another
+// user's link in a shared folder.
 void make_dirs(const std::string& dir)
 {
     for (std::size_t i = 1; i < dir.size(); ++i) {
         if (dir[i] == '/') {
             const std::string part = dir.substr(0, i);
             if (plat_stat(part.c_str()) == PLAT_NONE)
-                plat_mkdir(part.c_str());
+                (void)plat_holddir(part.c_str(), PLAT_HOLD_PRIVATE);
         }
     }
     (void)plat_holddir(dir.c_str(), PLAT_HOLD_PRIVATE);
@@ -219,9 +220,9 @@ bool store_merge(const store_map& changes)
         for (const auto& [key, value] : changes)
             now.values[key] = value;
         const plat_putresult r = plat_heldreplace(held.get(), "settings", store_text(now.values), &now.stamp);
-        if (r == PLAT_PUT_FAILED)
-            break;
         done = r == PLAT_PUT_OK;
+        if (r != PLAT_PUT_CHANGED)
+            break;
     }
     plat_heldunlock(lock);
     return done;

@@ -11,7 +11,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/pal/pal_dialogs.h"
-#include "zanto/platform/plat_listen.h"
+#include "zanto/platform/held_files.h"
 #include "zanto/platform/platform.h"
 #include "zanto/webui/webui.h"
 
@@ -82,14 +82,21 @@ bool webui_start(const webui_options& opts)
     const std::string line = web_serverurl() + "\n";
     // The address carries the sign-in token: it goes only into a new file of
     // this user's, never into what someone else put under the name first.
-    switch (opts.urlfile.empty() ? PLAT_PRIVATE_OK : plat_writeprivate(opts.urlfile.c_str(), line)) {
-    case PLAT_PRIVATE_OK: break;
-    case PLAT_PRIVATE_TAKEN:
+    // Its folder is reached without following another user's link in a
+    // shared folder, and only nothing or a regular file of this user's is
+    // replaced there, by a new owner-only file.
+    std::string name;
+    const plat_held folder = opts.urlfile.empty() ? nullptr : plat_holdparent(opts.urlfile.c_str(), name);
+    switch (opts.urlfile.empty() ? PLAT_PUT_OK
+            : folder             ? plat_heldreplace(folder.get(), name.c_str(), line, nullptr, PLAT_PUT_FILE)
+                                 : PLAT_PUT_FAILED) {
+    case PLAT_PUT_OK: break;
+    case PLAT_PUT_TAKEN:
         say("zanto: " + opts.urlfile +
             " exists and is not a regular file of yours (another user's file, a link or a FIFO): the address "
             "is not written there and the page is not started\n");
         return false;
-    case PLAT_PRIVATE_FAILED: say("zanto: cannot write " + opts.urlfile + "\n"); return false;
+    default: say("zanto: cannot write " + opts.urlfile + "\n"); return false;
     }
     plat_write(1, line.data(), line.size());
     // The page is pal's view: boxes, popup menus and the colour and font

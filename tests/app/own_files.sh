@@ -92,6 +92,23 @@
 #                mode (never theirs); every writer with `append` (and
 #                `file open ..., read write`) refuses it with r(603) and
 #                leaves it as it was.
+#   sharedfolders - another user's links to root's folders in a sticky
+#                folder open to all are not followed as any part of a
+#                path: `cd` through them fails (a later save stays where
+#                it was), ZANTO_CONFIG_DIR naming one reads and writes no
+#                store behind it, `--url-file` in a folder behind one is
+#                refused; root's own link there is followed;
+#   besidetemps - the other user makes 20 files under the names a save's
+#                temporaries used to get after the copy's process id: 20
+#                saves still work; the sweep of ended copies' temporaries
+#                removes the user's own, never the other user's;
+#   termclean  - a console copy waiting at its prompt and the web view,
+#                ended by SIGTERM: the next copy clears the private folder
+#                and the `tempfile` dataset in it, nothing stays;
+#   honesterrors - as nobody, every replace writer over root's file in a
+#                sticky folder open to all says the file cannot be modified
+#                or erased (r(608)), and a name too long in UTF-8 says so
+#                (r(4011)): none says "insufficient disk space".
 #   own_files.sh <zanto binary> <case>
 set -u
 zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -624,6 +641,211 @@ urlfile)
         bg=""
         [ "$(ls -A "$work/shared")" = url ] || bad "$variant: the shared folder got $(ls -A "$work/shared")"
     done
+    ;;
+sharedfolders)
+    # Another user's links to root's private folders in root's sticky
+    # folder open to all: no command follows them, as the folder part of a
+    # path or its last part (root's own link there is followed).
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/sh" && chmod 1777 "$work/sh"
+    mkdir -m 700 "$work/rootdir" "$work/rootdir/sub" "$work/rootcfg" "$work/rooturl" "$work/minedir" "$work/run" \
+        "$work/cfg" "$work/tmp"
+    printf 'secret\n' >"$work/rootdir/t.dta" && chmod 600 "$work/rootdir/t.dta"
+    printf 'set_w\ttimeout1\t11\n' >"$work/rootcfg/settings" && chmod 600 "$work/rootcfg/settings"
+    $other ln -s "$work/rootdir" "$work/sh/work"
+    $other ln -s "$work/rootcfg" "$work/sh/cfg"
+    $other ln -s "$work/rooturl" "$work/sh/evil"
+    ln -s "$work/minedir" "$work/sh/mine"
+    # cd through their link (the last part, and a folder on the way) fails,
+    # and a later save lands where the copy stayed; root's own link is
+    # followed.
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" run "$work/run" "set obs 1
+generate x = 1
+capture noisily cd \"$work/sh/work\"
+display \"rc cd \" _rc
+capture noisily cd \"$work/sh/work/sub\"
+display \"rc cdsub \" _rc
+capture noisily save t, replace
+display \"rc save \" _rc
+capture noisily cd \"$work/sh/mine\"
+display \"rc mine \" _rc
+save t2"
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    for w in "cd 170" "cdsub 170" "save 0" "mine 0"; do
+        grep -q "^rc $w" "$work/run/t.log" || bad "cd: expected rc $w: $log"
+    done
+    grep -q "unable to change to $work/sh/work" "$work/run/t.log" || bad "cd: no message: $log"
+    [ "$(cat "$work/rootdir/t.dta")" = secret ] || bad "cd: root's t.dta behind their link was overwritten"
+    [ -f "$work/run/t.dta" ] || bad "cd: the save did not land in the folder the copy stayed in"
+    [ -f "$work/minedir/t2.dta" ] || bad "cd: root's own link was not followed"
+    # ZANTO_CONFIG_DIR naming their link: the store behind it is neither
+    # read (its timeout1 of 11 not taken) nor written.
+    mkdir -m 700 "$work/run2"
+    ZANTO_CONFIG_DIR="$work/sh/cfg" ZANTOTMP="$work/tmp" HOME="$work" run "$work/run2" 'display "was " c(timeout1)
+set timeout1 99, permanently'
+    log=$(cat "$work/run2/t.log" "$work/run2/out.txt" 2>/dev/null)
+    [ "$(cat "$work/rootcfg/settings")" = "set_w${tab}timeout1${tab}11" ] ||
+        bad "config: the store behind their link was written: $(cat "$work/rootcfg/settings")"
+    [ "$(ls -A "$work/rootcfg")" = settings ] || bad "config: their link's folder got $(ls -A "$work/rootcfg")"
+    grep -q "^was 11" "$work/run2/t.log" && bad "config: the store behind their link was read: $log"
+    grep -q "not recorded" "$work/run2/t.log" || bad "config: no note that the preference was not recorded: $log"
+    # Nor is a store's folder made inside theirs.
+    ZANTO_CONFIG_DIR="$work/sh/cfg/a/b" ZANTOTMP="$work/tmp" HOME="$work" run "$work/run2" 'set timeout1 98, permanently'
+    [ "$(ls -A "$work/rootcfg")" = settings ] || bad "config: a folder was made behind their link: $(ls -AR "$work/rootcfg")"
+    grep -q "not recorded" "$work/run2/t.log" || bad "config a/b: no note that the preference was not recorded"
+    # --url-file in a folder reached through their link: refused, and the
+    # address with its token goes nowhere.
+    (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" \
+        timeout -k 5 60 "$zanto" -q --web --port 0 --url-file "$work/sh/evil/url.txt" </dev/null >"$work/out.txt" 2>&1)
+    status=$?
+    out=$(cat "$work/out.txt")
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+        bad "url-file: the web view started or stalled (status $status): $out"
+    [ -z "$(ls -A "$work/rooturl")" ] || bad "url-file: the address went through their link: $(ls -A "$work/rooturl")"
+    case $out in
+    *"cannot write $work/sh/evil/url.txt"*) ;;
+    *) bad "url-file: no clear message: $out" ;;
+    esac
+    ;;
+besidetemps)
+    # The temporary a save writes beside its target in a shared sticky
+    # folder: the other user cannot squat its name in advance, and the
+    # sweep of ended copies' temporaries removes only the user's own.
+    [ -n "$other" ] || { echo "skipped: needs root and the user nobody"; exit 77; }
+    mkdir -m 1777 "$work/sh" && chmod 1777 "$work/sh"
+    mkdir -m 700 "$work/run" "$work/cfg"
+    dead=$(sh -c 'echo $$')
+    $other sh -c ': >"$1/.ZAs$2_1.tmp"' sh "$work/sh" "$dead"
+    printf 'x\n' >"$work/sh/.ZAs${dead}_2.tmp"
+    printf 'set obs 2\ngenerate x = _n\nforvalues i = 1/20 {\n' >"$work/run/t.do"
+    printf '    capture noisily save "%s/d`i'"'"'.dta"\n    display "rc `i'"'"' " _rc\n}\n' "$work/sh" >>"$work/run/t.do"
+    # The copy waits stopped until the other user has made the names its
+    # temporaries would have had: 20 of them, after its process id.
+    # shellcheck disable=SC2016
+    (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" \
+        exec sh -c 'kill -STOP $$; exec "$0" -q -b do t.do </dev/null >out.txt 2>&1' "$zanto") &
+    pid=$!
+    bg=$pid
+    i=0
+    while [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != T ] && [ $i -lt 100 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    $other sh -c 'n=1; while [ $n -le 20 ]; do : >"$1/.ZAs$2_$n.tmp"; n=$((n + 1)); done' sh "$work/sh" "$pid"
+    kill -CONT "$pid"
+    wait "$pid"
+    bg=""
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    n=1
+    while [ $n -le 20 ]; do
+        grep -q "^rc $n 0" "$work/run/t.log" || bad "save $n failed: $log"
+        [ -f "$work/sh/d$n.dta" ] || bad "d$n.dta was not saved"
+        [ -f "$work/sh/.ZAs${pid}_$n.tmp" ] && [ ! -s "$work/sh/.ZAs${pid}_$n.tmp" ] ||
+            bad "the other user's .ZAs${pid}_$n.tmp changed"
+        n=$((n + 1))
+    done
+    [ -f "$work/sh/.ZAs${dead}_1.tmp" ] || bad "the sweep removed the other user's file"
+    [ ! -e "$work/sh/.ZAs${dead}_2.tmp" ] || bad "the sweep left the user's own temporary of an ended copy"
+    left=$(find "$work/sh" -name '.ZAs*' -user "$(id -u)")
+    [ -z "$left" ] || bad "temporaries of the user's left: $left"
+    ;;
+termclean)
+    # A copy ended by SIGTERM while its exit steps cannot finish (a console
+    # copy waiting at its prompt, the web view) leaves nothing for good: the
+    # next copy of the instance clears its private folder and the dataset
+    # that `tempfile` named in it.
+    mkdir -m 700 "$work/run" "$work/cfg" "$work/tmp"
+    for variant in console web; do
+        rm -rf "$work/tmp" && mkdir -m 700 "$work/tmp"
+        rm -f "$work/run/out.txt" "$work/run/t.log" "$work/run/in"
+        feeder=""
+        case $variant in
+        console)
+            # The input stays open: the copy waits at its prompt.
+            mkfifo "$work/run/in"
+            (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" \
+                exec "$zanto" -q <in >out.txt 2>&1) &
+            pid=$!
+            printf 'tempfile t\nset obs 1\ngenerate x = 1\nsave `t'"'"'\ndisplay "T=`t'"'"'"\n' >"$work/run/cmds"
+            (cat "$work/run/cmds" && exec sleep 600) >"$work/run/in" &
+            feeder=$!
+            ;;
+        web)
+            (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" \
+                exec "$zanto" -q --web --port 0 </dev/null >out.txt 2>&1) &
+            pid=$!
+            ;;
+        esac
+        bg="$pid $feeder"
+        i=0
+        while [ $i -lt 1200 ]; do
+            case $variant in
+            console) grep -q "^T=" "$work/run/out.txt" 2>/dev/null && break ;;
+            web) grep -q "^http://" "$work/run/out.txt" 2>/dev/null && break ;;
+            esac
+            sleep 0.05
+            i=$((i + 1))
+        done
+        priv=$(ls -d "$work/tmp"/ZA_00-?????? 2>/dev/null)
+        [ -n "$priv" ] || bad "$variant: no private folder while running: $(cat "$work/run/out.txt")"
+        [ $variant = web ] || [ -n "$(ls -A "$priv" 2>/dev/null)" ] || bad "$variant: no dataset in the private folder"
+        kill -TERM "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        [ -z "$feeder" ] || { kill "$feeder" 2>/dev/null; wait "$feeder" 2>/dev/null; }
+        bg=""
+        # The next copy of the instance.
+        ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/tmp" HOME="$work" run "$work/run" 'display "next"'
+        grep -q "^next" "$work/run/t.log" || bad "$variant: the next copy did not run: $(cat "$work/run/out.txt")"
+        [ ! -e "$priv" ] || bad "$variant: the ended copy's private folder stays: $(ls -lA "$priv")"
+        left=$(ls -A "$work/tmp")
+        [ -z "$left" ] || bad "$variant: left in the temporary folder: $left"
+    done
+    ;;
+honesterrors)
+    # A writer that cannot write says why, with the matching code: run as
+    # nobody, every `replace` writer over root's file (open to all) in a
+    # sticky folder open to all says the file cannot be modified or erased
+    # (r(608)), not "insufficient disk space"; a name that grows past the
+    # file system's limit in UTF-8 (130 Latin-1 letters, 260 bytes) says
+    # the name is too long (r(4011)).
+    nobody_runs || { echo "skipped: needs root and the user nobody able to run $zanto"; exit 77; }
+    runas=$other
+    mkdir -m 1777 "$work/sh" && chmod 1777 "$work/sh"
+    mkdir -m 700 "$work/run" "$work/cfg" && chown nobody "$work/run" "$work/cfg"
+    names="d.dta o.out l.log w.txt c.txt"
+    for n in $names; do
+        printf 'roots\n' >"$work/sh/$n" && chmod 666 "$work/sh/$n"
+    done
+    printf 'copied\n' >"$work/run/src.txt" && chown nobody "$work/run/src.txt"
+    long=$(awk 'BEGIN { for (i = 0; i < 130; i++) printf "\351" }')
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work/run" run "$work/run" "set obs 2
+generate x = _n
+capture noisily save \"$work/sh/d.dta\", replace
+display \"rc save \" _rc
+capture noisily outsheet x using \"$work/sh/o.out\", replace
+display \"rc outsheet \" _rc
+capture noisily log using \"$work/sh/l.log\", replace
+display \"rc log \" _rc
+capture log close
+capture noisily file open h using \"$work/sh/w.txt\", write replace
+display \"rc file \" _rc
+capture file close h
+capture noisily copy src.txt \"$work/sh/c.txt\", replace
+display \"rc copy \" _rc
+capture noisily save \"$long.dta\"
+display \"rc long \" _rc"
+    log=$(cat "$work/run/t.log" "$work/run/out.txt" 2>/dev/null)
+    for w in save:608 outsheet:608 log:608 file:608 copy:608 long:4011; do
+        rc=$(sed -n "s/^rc ${w%:*} //p" "$work/run/t.log" | tr -d '\r ')
+        [ "$rc" = "${w#*:}" ] || bad "${w%:*}: rc '$rc', not ${w#*:}: $log"
+    done
+    for n in $names; do
+        [ "$(cat "$work/sh/$n")" = roots ] && [ "$(stat -c %U "$work/sh/$n")" = root ] || bad "$n: root's file changed"
+        grep -q "file $work/sh/$n .*cannot be modified or erased" "$work/run/t.log" || bad "$n: not said: $log"
+    done
+    grep -q "name too long" "$work/run/t.log" || bad "long: no message that the name is too long: $log"
+    [ -z "$(ls -A "$work/run" | grep -a '\.dta$')" ] || bad "long: a file was made: $(ls -A "$work/run")"
+    grep -q "insufficient disk space" "$work/run/t.log" && bad "a writer said the disk was full: $log"
     ;;
 tmpsquat)
     # The other user made zanto-<uid> first and planted the 999 instance

@@ -280,7 +280,7 @@ while [ $attempt -lt 10 ] && [ -z "$leftover" ]; do
     if ! wait_text "$dir/$name.log" "saving"; then fail "$name: did not start"; kill -9 "$pid"; break; fi
     sleep 1
     kill -9 "$pid"; wait "$pid" 2>/dev/null
-    leftover=$(ls -A "$dir" | grep '^\.ZAs[0-9]*_[0-9]*\.tmp$')
+    leftover=$(ls -A "$dir" | grep '^\.ZAs[0-9]*_[0-9A-Za-z]*\.tmp$')
 done
 if [ -z "$leftover" ]; then
     fail "$name: no save was caught half way in $attempt attempts"

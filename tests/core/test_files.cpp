@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 
 #include "zanto/platform/break.h"
 #include "zanto/core/fileio.h"
+#include "zanto/core/pending_file.h"
 #include "zanto/core/paths.h"
 #include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
@@ -477,6 +480,7 @@ TEST(FileMessages, Table)
         {697, "a.dta", "file a.dta saved ", OUT_TEXT},
         {698, "a.dta", "(note: file a.dta not found) ", OUT_TEXT},
         {699, "a.dta", "insufficient disk space ", OUT_ERROR},
+        {681, "a.dta", "too many open files ", OUT_ERROR},
     };
     for (const auto& c : cases) {
         out_capture cap;
@@ -491,6 +495,90 @@ TEST(FileMessages, Table)
     err_file(601, "a.dta");
     out_quiet = 0;
     EXPECT_EQ(cap.text(), "");
+}
+
+// With every descriptor in use, the writers and readers say so (681 "too
+// many open files"), not that the file is read-only or missing, and `copy`
+// says so for either end; nothing that stood is changed.
+TEST_F(FileLayer, RunningOutOfDescriptorsIsSaid)
+{
+    spit(path("old.txt"), "old");
+    spit(path("src.txt"), "source");
+    struct Case {
+        const char* what;
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"replace", [&] { return -fio_open(path("old.txt").c_str(), FIO_WRITE | FIO_REPLACE); }},
+        {"new", [&] { return -fio_open(path("new.txt").c_str(), FIO_WRITE); }},
+        {"append", [&] { return -fio_open(path("old.txt").c_str(), FIO_APPEND); }},
+        {"read", [&] { return -fio_open(path("old.txt").c_str(), 0); }},
+        {"copy", [&] { return fio_copy(path("src.txt").c_str(), path("copy.txt").c_str(), FIO_WRITE); }},
+        {"copy replace",
+         [&] { return fio_copy(path("src.txt").c_str(), path("old.txt").c_str(), FIO_WRITE | FIO_REPLACE); }},
+    };
+    struct rlimit was;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    for (const auto& c : cases) {
+        out_capture cap;
+        // A low limit, every descriptor below it taken.
+        struct rlimit low = was;
+        low.rlim_cur = static_cast<rlim_t>(ztest::open_descriptors() + 16);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        const int rc = c.run();
+        for (const int fd : taken)
+            ::close(fd);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+        EXPECT_EQ(rc, 681) << c.what << ": " << cap.text();
+        EXPECT_TRUE(contains(cap.text(), "too many open files")) << c.what << ": " << cap.text();
+        EXPECT_EQ(slurp(path("old.txt")), "old") << c.what;
+        EXPECT_FALSE(exists(path("new.txt"))) << c.what;
+        EXPECT_FALSE(exists(path("copy.txt"))) << c.what;
+    }
+}
+
+// Listing a held folder, with each allocation failing in turn, leaves no
+// folder open.
+TEST_F(FileLayer, ListingThatFailsLeavesNoFolderOpen)
+{
+    for (int i = 0; i < 40; ++i)
+        spit(path("f" + std::to_string(i)), "x");
+    const plat_held folder = plat_holddir(dir.c_str());
+    ASSERT_NE(folder, nullptr);
+    const int descriptors = ztest::open_descriptors();
+    const long failed = ztest::walk_failing_allocations(
+        [&] { return plat_heldnames(folder.get()).size() == 40 ? 0 : 1; },
+        [&](long k) { EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k; });
+    EXPECT_GT(failed, 0);
+}
+
+// A file written under a temporary in a folder whose name is not ASCII:
+// with each allocation failing in turn the temporary is erased on every way
+// out (the erase itself allocates nothing), and no descriptor stays open.
+TEST_F(FileLayer, PendingFileInAFolderNamedInLatin1LeavesNothing)
+{
+    const std::string folder = path("caf\xe9");                // the system's text: Latin-1
+    ASSERT_EQ(::mkdir(path("caf\xc3\xa9").c_str(), 0700), 0);  // on disk: UTF-8
+    const std::string target = folder + "/x.dta";
+    const int descriptors = ztest::open_descriptors();
+    const long failed = ztest::walk_failing_allocations(
+        [&] {
+            fio_pendingfile out;
+            if (!out.create(target))
+                return 1;
+            if (fio_write(out.fd(), "data", 4) != 4)
+                return 1;
+            out.discard();
+            return 0;
+        },
+        [&](long k) {
+            EXPECT_EQ(ztest::open_descriptors(), descriptors) << "allocation " << k;
+            EXPECT_EQ(ztest::folder_entries(path("caf\xc3\xa9")), std::vector<std::string>{}) << "allocation " << k;
+        });
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -319,28 +319,43 @@ TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess)
 }
 
 // The temporary files a save leaves beside its target when it is killed:
-// the next save to that folder erases those of processes that have ended,
-// never a link, never this process's own (a save writing several files).
+// the next save to that folder erases those of this user's processes that
+// have ended (named by a counter in older copies, by random letters now),
+// never a link, never another user's file, never this process's own (a
+// save writing several files).  The next name is short whatever the
+// target's name, and no one can know it in advance.
 TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses)
 {
     const int dead = ended_pid();
+    const std::string d = std::to_string(dead);
     const std::string mine = ".ZAs" + std::to_string(::getpid()) + "_9.tmp";
-    const std::string gone = ".ZAs" + std::to_string(dead) + "_3.tmp";
+    const std::string gone = ".ZAs" + d + "_3.tmp";
+    const std::string gone_random = ".ZAs" + d + "_aZ09bY18.tmp";
     const std::string running = ".ZAs1_2.tmp";
-    const std::string link = ".ZAs" + std::to_string(dead) + "_4.tmp";
-    for (const auto& f : {mine, gone, running, std::string("keep.dta")})
+    const std::string link = ".ZAs" + d + "_4.tmp";
+    const std::string theirs = ".ZAs" + d + "_5.tmp";
+    for (const auto& f : {mine, gone, gone_random, running, theirs, std::string("keep.dta")})
         touch(dir + f);
+    const bool root = ::getuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir + theirs).c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::symlink("keep.dta", (dir + link).c_str()), 0);
-    tmp_cleanbeside(dir + "x.dta");
+    const plat_held folder = plat_holddir(dir.c_str());
+    ASSERT_NE(folder, nullptr);
+    tmp_cleanbeside(folder.get());
     EXPECT_TRUE(exists(dir + mine));
     EXPECT_FALSE(exists(dir + gone));
+    EXPECT_FALSE(exists(dir + gone_random));
     EXPECT_TRUE(exists(dir + running));
+    EXPECT_EQ(exists(dir + theirs), root);  // as root: another user's file stays
     struct stat st;
     EXPECT_EQ(::lstat((dir + link).c_str(), &st), 0);
     EXPECT_TRUE(exists(dir + "keep.dta"));
-    const std::string next = tmp_besidename(dir + "x.dta");
-    EXPECT_EQ(next.rfind(dir + ".ZAs" + std::to_string(::getpid()) + "_", 0), 0u) << next;
-    EXPECT_LT(next.size() - dir.size(), 25u);  // short whatever the target's name
+    const std::string next = tmp_besidename(), again = tmp_besidename();
+    EXPECT_EQ(next.rfind(".ZAs" + std::to_string(::getpid()) + "_", 0), 0u) << next;
+    EXPECT_LT(next.size(), 25u);
+    EXPECT_NE(next, again);
 }
 
 TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory)

@@ -195,7 +195,9 @@ TEST_F(HeldPlant, EveryPlantIsRefusedOrSteppedAround)
             } else {
                 const plat_putresult r = plat_heldreplace(h, "n", "new text");
                 const bool folder = std::string(p.what) == "a folder";
-                if (as_root() || folder) {
+                if (as_root()) {
+                    EXPECT_EQ(r, PLAT_PUT_TAKEN) << context;  // another user's entry
+                } else if (folder) {
                     EXPECT_EQ(r, PLAT_PUT_FAILED) << context;
                 } else if (std::string(p.what) == "a link to a file") {
                     // This user's own link to this user's own file: the link
@@ -538,3 +540,124 @@ TEST_F(HeldPlant, LinksInSharedFoldersFollowTheProtectedLinksRule)
         EXPECT_EQ(refused, r.followed ? "" : sub) << r.what;
     }
 }
+
+namespace {
+
+// Every way the platform reaches a folder by its path (holding it, with
+// each check, and changing to it) walks the path a part at a time: a link
+// to a folder, as the last part or on the way, is followed or refused by
+// the rule of the kernel's protected links, for the administrator too.
+TEST_F(HeldPlant, FoldersAreReachedByTheProtectedLinksRule)
+{
+    if (!as_root())
+        GTEST_SKIP() << "needs root to make another user's links";
+    struct row {
+        const char* what;
+        mode_t folder_mode;
+        uid_t folder_owner, link_owner;
+        bool followed;
+    };
+    const row rows[] = {
+        {"own link in a sticky folder open to all", 01777, 0, 0, true},
+        {"other's link in a sticky folder open to all", 01777, 0, other_uid, false},
+        {"other's link in a sticky folder open to the group", 01770, 0, other_uid, false},
+        {"folder owner's link in its sticky folder", 01777, other_uid, other_uid, true},
+        {"other's link in a folder open to all without the sticky bit", 0777, 0, other_uid, true},
+        {"other's link in a closed folder", 0755, 0, other_uid, true},
+    };
+    // The folder the links lead to is root's own, closed to others: as a
+    // store's folder it would pass every check.
+    const std::string target = scratch.path() + "/target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((target + "/inner").c_str(), 0700), 0);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    int k = 0;
+    for (const row& r : rows) {
+        const std::string dir = scratch.path() + "/shared" + std::to_string(k++);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir.c_str(), r.folder_owner, 0), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), r.folder_mode), 0);
+        const std::string link = dir + "/d";
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), r.link_owner, r.link_owner), 0);
+        const std::pair<std::string, std::string> paths[] = {
+            {link, target}, {link + "/", target}, {link + "/inner", target + "/inner"}, {link + "/inner/..", target}};
+        for (const auto& [path, reached] : paths) {
+            const std::string context = std::string(r.what) + ": " + path;
+            EXPECT_EQ(plat_holddir(path.c_str()) != nullptr, r.followed) << context;
+            EXPECT_EQ(plat_holddir(path.c_str(), PLAT_HOLD_OWNED) != nullptr, r.followed) << context;
+            EXPECT_EQ(plat_holddir(path.c_str(), PLAT_HOLD_PARENT) != nullptr, r.followed) << context;
+            ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+            EXPECT_EQ(plat_chdir(path.c_str()) == 0, r.followed) << context;
+            struct stat now, want;
+            ASSERT_EQ(::stat(".", &now), 0);
+            ASSERT_EQ(::stat((r.followed ? reached : scratch.path()).c_str(), &want), 0);
+            EXPECT_EQ(now.st_ino, want.st_ino) << context;
+        }
+        // No folder is made through a link on the way.
+        const std::string fresh = "/fresh" + std::to_string(k), made = "/made" + std::to_string(k);
+        EXPECT_EQ(plat_holddir((link + fresh).c_str(), PLAT_HOLD_PRIVATE) != nullptr, r.followed) << r.what;
+        EXPECT_EQ(std::filesystem::exists(target + fresh), r.followed) << r.what;
+        EXPECT_EQ(plat_mkdir((link + made).c_str()) == 0, r.followed) << r.what;
+        EXPECT_EQ(std::filesystem::exists(target + made), r.followed) << r.what;
+    }
+    ASSERT_EQ(::chdir(here), 0);
+}
+
+// A lock file of this user's that others may open is made owner-only when
+// it is locked, so that no one else opens it from then on to hold the lock.
+TEST_F(HeldPlant, ALockFileOthersMayOpenIsMadeOwnerOnly)
+{
+    const plat_held folder = plat_holddir(held.c_str());
+    ASSERT_NE(folder, nullptr);
+    for (const mode_t mode : {0600, 0400, 0644, 0604, 0660, 0666, 0777}) {
+        const std::string lock = held + "/l.lock";
+        ::unlink(lock.c_str());
+        std::ofstream(lock) << "";
+        ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
+        const int fd = plat_heldlock(folder.get(), "l.lock", 0);
+        EXPECT_GE(fd, 0) << std::oct << mode;
+        struct stat st;
+        ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << mode;
+        plat_heldunlock(fd);
+    }
+}
+
+// A listed link is looked at inside the folder being read, not by a path
+// that leads elsewhere once the current folder has changed.
+TEST_F(HeldPlant, ListedLinksAreLookedAtInTheFolderRead)
+{
+    const std::string a = held + "/a", other = held + "/other";
+    ASSERT_EQ(::mkdir(a.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((a + "/sub").c_str(), 0700), 0);
+    std::ofstream(a + "/f") << "f";
+    ASSERT_EQ(::symlink("sub", (a + "/to_sub").c_str()), 0);
+    ASSERT_EQ(::symlink("f", (a + "/to_f").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing", (a + "/dangling").c_str()), 0);
+    // Under the same relative path from elsewhere: other names altogether.
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((other + "/a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((other + "/a/to_f").c_str(), 0700), 0);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(held.c_str()), 0);
+    plat_dir* d = plat_opendir("a");
+    ASSERT_EQ(::chdir(other.c_str()), 0);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::pair<std::string, plat_kind>> seen;
+    std::string name;
+    plat_kind kind;
+    while (plat_readdir(d, name, kind))
+        if (name != "." && name != "..")
+            seen.emplace_back(name, kind);
+    plat_closedir(d);
+    ASSERT_EQ(::chdir(here), 0);
+    std::sort(seen.begin(), seen.end());
+    const std::vector<std::pair<std::string, plat_kind>> expect = {
+        {"dangling", PLAT_OTHER}, {"f", PLAT_FILE}, {"sub", PLAT_DIR}, {"to_f", PLAT_FILE}, {"to_sub", PLAT_DIR}};
+    EXPECT_EQ(seen, expect);
+}
+
+}  // namespace

@@ -262,7 +262,7 @@ TEST(PlatFiles, PrivateDirectory)
 // (its target untouched), a FIFO (never waited on), a folder and, as root,
 // another user's empty file are left as they are and refused; no temporary
 // stays beside it.
-TEST(PlatListen, WritePrivateOnlyAsANewFileOfThisUser)
+TEST(PlatListen, ReplaceAFileOnlyAsANewFileOfThisUser)
 {
     const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "url");
     ASSERT_FALSE(scratch.path().empty());
@@ -283,30 +283,28 @@ TEST(PlatListen, WritePrivateOnlyAsANewFileOfThisUser)
     struct Case {
         const char* what;
         void (*make)(const std::string& f, const std::string& victim);
-        plat_privateresult expect;
+        plat_putresult expect;
         bool root_only;
     };
     const Case cases[] = {
-        {"nothing", [](const std::string&, const std::string&) {}, PLAT_PRIVATE_OK, false},
+        {"nothing", [](const std::string&, const std::string&) {}, PLAT_PUT_OK, false},
         {"a file of this user's open to others",
          [](const std::string& p, const std::string&) {
              std::ofstream(p) << "old";
              ::chmod(p.c_str(), 0644);
          },
-         PLAT_PRIVATE_OK, false},
+         PLAT_PUT_OK, false},
         {"a link to a private file",
-         [](const std::string& p, const std::string& v) { (void)::symlink(v.c_str(), p.c_str()); }, PLAT_PRIVATE_TAKEN,
+         [](const std::string& p, const std::string& v) { (void)::symlink(v.c_str(), p.c_str()); }, PLAT_PUT_TAKEN,
          false},
-        {"a fifo", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0666); }, PLAT_PRIVATE_TAKEN,
-         false},
-        {"a folder", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0700); }, PLAT_PRIVATE_TAKEN,
-         false},
+        {"a fifo", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0666); }, PLAT_PUT_TAKEN, false},
+        {"a folder", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0700); }, PLAT_PUT_TAKEN, false},
         {"another user's empty file",
          [](const std::string& p, const std::string&) {
              std::ofstream(p) << "";
              (void)::chown(p.c_str(), 65534, 65534);
          },
-         PLAT_PRIVATE_TAKEN, true},
+         PLAT_PUT_TAKEN, true},
     };
     for (const auto& c : cases) {
         if (c.root_only && ::getuid() != 0)
@@ -319,12 +317,16 @@ TEST(PlatListen, WritePrivateOnlyAsANewFileOfThisUser)
         c.make(f, victim);
         struct stat before;
         ASSERT_EQ(::lstat(f.c_str(), &before) == 0, std::string(c.what) != "nothing");
-        EXPECT_EQ(plat_writeprivate(f.c_str(), "http://address\n"), c.expect);
+        std::string name;
+        const plat_held folder = plat_holdparent(f.c_str(), name);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(name, "url");
+        EXPECT_EQ(plat_heldreplace(folder.get(), name.c_str(), "http://address\n", nullptr, PLAT_PUT_FILE), c.expect);
         EXPECT_EQ(text(victim), "secret");
         EXPECT_EQ(names(), (std::vector<std::string>{"url", "victim"}));
         struct stat st;
         ASSERT_EQ(::lstat(f.c_str(), &st), 0);
-        if (c.expect == PLAT_PRIVATE_OK) {
+        if (c.expect == PLAT_PUT_OK) {
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_EQ(st.st_mode & 0777, 0600u);
             EXPECT_EQ(st.st_uid, ::geteuid());
@@ -534,23 +536,26 @@ TEST(PlatFiles, ReadRegularReadsOnlyARegularFileOfBoundedSize)
     }
 }
 
-// A lock on a directory is held by one descriptor at a time: a second one
-// waits no longer than it is told, and gets the lock once the first lets go.
-TEST(PlatFiles, DirectoryLockIsExclusiveAndItsWaitBounded)
+// A lock file is held by one descriptor at a time: a second one waits no
+// longer than it is told, and gets the lock once the first lets go.  Only a
+// folder is held.
+TEST(PlatFiles, LockIsExclusiveAndItsWaitBounded)
 {
     const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "dlock_"};
     const plat_held first = plat_holddir(scratch.path().c_str()), second = plat_holddir(scratch.path().c_str());
-    ASSERT_TRUE(plat_heldlockself(first.get(), 0));
+    const int lock = plat_heldlock(first.get(), "l.lock", 0);
+    ASSERT_GE(lock, 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(plat_heldlockself(second.get(), 200));
+    EXPECT_EQ(plat_heldlock(second.get(), "l.lock", 200), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    plat_heldunlockself(first.get());
-    EXPECT_TRUE(plat_heldlockself(second.get(), 0));
-    plat_heldunlockself(second.get());
+    plat_heldunlock(lock);
+    const int again = plat_heldlock(second.get(), "l.lock", 0);
+    EXPECT_GE(again, 0);
+    plat_heldunlock(again);
     std::ofstream(scratch.file("f")) << "x";
     EXPECT_FALSE(plat_holddir(scratch.file("f").c_str()));
     EXPECT_FALSE(plat_holddir(scratch.file("missing").c_str()));
-    EXPECT_FALSE(plat_heldlockself(nullptr, 0));
+    EXPECT_EQ(plat_heldlock(nullptr, "l.lock", 0), -1);
 }
 
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)

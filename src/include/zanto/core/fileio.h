@@ -114,7 +114,12 @@ void fio_byteswap(void* value, int n);                      // n at most 80
 void fio_dropfirst(char* name);
 
 // The file message of a code (601 not found, 602 already exists, 603 could
-// not be opened, 608 read-only, 609, 610, 661, 688, 692, 693, 697 saved,
-// 698 not-found note, 699 insufficient disk space); returns the code.
+// not be opened, 608 read-only, 609, 610, 661, 681 too many open files, 688,
+// 692, 693, 697 saved, 698 not-found note, 699 insufficient disk space);
+// returns the code.
 int err_file(int code, const char* name);
+// The message and code of a file that could not be made, written or put in
+// place, by what the system said: 699 no space, 681 no descriptor left,
+// 4011 a name too long for the file system, else code.
+int fio_writefailed(const char* name, int code);
 void err_filepara(const char* name, const char* reason);

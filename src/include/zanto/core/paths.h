@@ -35,14 +35,12 @@ struct paths_state_t {
     // temporary folder (ending in "/") where this copy made a folder of its
     // own alone, and that folder's name; tmp_exit removes it.
     std::string ownparent, ownfolder;
-    int instance = -1;                // claimed instance 0..998, -1 before the claim
-    bool marker = false;              // this process created the instance marker
-    int marker_cleanup = -1;          // its slot among the files of an emergency exit
-    bool init_done = false;           // tmp_init has run (names made before it run it first)
-    std::int32_t filecounter = 0;     // last temporary-file number given
-    std::int32_t namecounter = 0;     // next temporary-name value
-    std::uint32_t besidecounter = 0;  // last number of a temporary file beside a target
-    char fname[PATH_BUFSIZE] = {};    // the shared file-name buffer (a `using` file name)
+    int instance = -1;              // claimed instance 0..998, -1 before the claim
+    bool marker = false;            // this process created the instance marker
+    bool init_done = false;         // tmp_init has run (names made before it run it first)
+    std::int32_t filecounter = 0;   // last temporary-file number given
+    std::int32_t namecounter = 0;   // next temporary-name value
+    char fname[PATH_BUFSIZE] = {};  // the shared file-name buffer (a `using` file name)
 };
 extern paths_state_t paths_state;
 inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
@@ -94,14 +92,17 @@ char* tmp_nameafter(char* buf, std::size_t size, std::int32_t n);
 // Erases the files numbered after n up to the current counter and sets the
 // counter back to n (end of a program level).  Returns n.
 std::int32_t tmp_rollback(std::int32_t n);
-// A temporary file beside a target that is replaced by renaming it over the
-// target: in the target's folder, "." + "ZAs" + this process's id + "_" + a
-// number + ".tmp" (short, whatever the target's name).  The process id lets
-// a later process tell the leftovers of a process that was killed.
-std::string tmp_besidename(const std::string& target);
-// Erases the temporary files beside target that processes which have ended
-// left in its folder (a save killed half way); this process's own stay.
-void tmp_cleanbeside(const std::string& target);
+// The name of a temporary file beside a target that is replaced by renaming
+// it over the target: "." + "ZAs" + this process's id + "_" + eight random
+// letters or digits + ".tmp" (short, whatever the target's name, and no one
+// can know it in advance); "" when no random letters can be had.  The
+// process id lets a later process tell the leftovers of a process that was
+// killed.
+std::string tmp_besidename();
+// Erases the temporary files in the held folder that processes of this
+// user's which have ended left there (a save killed half way): only this
+// user's regular files; this process's own stay.
+void tmp_cleanbeside(plat_heldir* folder);
 // "__" + 6 base-36 digits of the name counter into out (9 bytes); advances it.
 void tmp_newvarname(char* out);
 // True when name is a temporary name made since counter value n.

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "zanto/platform/held_files.h"
+
 // A file written whole or not at all: its bytes go to a new temporary file
 // beside the target, renamed over the target only once complete.  The owner
 // closes the descriptor and erases the temporary on every way out that does
@@ -26,11 +28,12 @@ public:
     ~fio_pendingfile() { discard(); }
 
     // Makes the temporary for the file at dest (a path whose links are
-    // resolved already) in dest's folder, new and open for reading and
-    // writing, after erasing what ended processes left there; false when it
-    // cannot be made.  When a file stands at dest, the temporary gets its
-    // permissions (owner-only until then).  A file already open is
-    // discarded first.
+    // resolved already) in dest's folder, held open from then on, under a
+    // name no one can know in advance (another while one is taken), new and
+    // open for reading and writing, after erasing what ended processes of
+    // this user's left there; false when it cannot be made.  When a file
+    // stands at dest, the temporary gets its permissions (owner-only until
+    // then).  A file already open is discarded first.
     bool create(const std::string& dest);
     // The same with a temporary of a given name (a side file whose name is
     // fixed), which must not exist.
@@ -55,12 +58,15 @@ public:
     void discard() noexcept;
 
 private:
-    bool open(const std::string& dest, const std::string& tempname, int mode);
+    bool open(const std::string& dest, const std::string* tempname, int mode);
     void take(fio_pendingfile& other) noexcept;
     int fd_ = -1;
     bool closed_ = false;  // the temporary is complete and closed, not yet placed
     int cleanup_ = -1;     // the emergency exit's slot (plat_cleanup_add)
-    std::string temp_, dest_;
+    // The folders held and the names in them (as the file system has them):
+    // the temporary's, and the target's when it lies elsewhere.
+    plat_held tempdir_, destdir_;
+    std::string tempname_, destname_;
 };
 
 // A file written in place: opened by fio_open (which erases an old file when

@@ -33,6 +33,14 @@ enum plat_holdcheck {
     PLAT_HOLD_PARENT,   // no other user can rename what this user puts in it: as OWNED, or with the sticky bit set
     PLAT_HOLD_PRIVATE,  // this user's alone (owner only) and not a link; made owner-only when missing
 };
+//
+// The folder is reached a part of the path at a time, each folder opened
+// inside the one before: a link on the way (the last part too) is followed
+// only when it is this user's, or lies in a folder without the sticky bit or
+// closed to group and others, or belongs to that folder's owner; a link
+// another user planted in a shared sticky folder is never followed, for any
+// user (the rule of the kernel's protected links, for every part of a path).
+// plat_chdir reaches the folder it changes to the same way.
 plat_held plat_holddir(const char* path, plat_holdcheck check = PLAT_HOLD_ANY);
 // A second handle on the folder h holds (nullptr when h is none).
 plat_held plat_helddup(plat_heldir* h);
@@ -40,6 +48,11 @@ plat_held plat_helddup(plat_heldir* h);
 // random letters (a name no one can name in advance), opens it without
 // following a link and checks it on the descriptor; name gets its name.
 plat_held plat_heldclaim(plat_heldir* h, const char* prefix, std::string& name);
+// Holds the folder a path's last part lies in, reached as plat_holddir
+// reaches a folder; name gets that last part as the file system names it,
+// for the calls below (which take every name as the file system has it).
+// nullptr when the path ends in a folder itself ("/", "..").
+plat_held plat_holdparent(const char* path, std::string& name);
 // Holds the folder under the name inside h when it is this user's alone:
 // opened without following a link and checked on its descriptor; never made.
 plat_held plat_heldsub(plat_heldir* h, const char* name);
@@ -76,19 +89,29 @@ plat_readresult plat_heldread(plat_heldir* h, const char* name, std::size_t max,
                               plat_heldstamp* stamp = nullptr);
 
 // ---- Making, replacing and removing ---------------------------------------
-// A new owner-only file under the name, made exclusively: its descriptor,
-// or -1 when anything stands under the name.
-int plat_heldcreate(plat_heldir* h, const char* name);
+// A new file under the name, made exclusively, open for reading and
+// writing, owner-only (or with the user's default permissions): its
+// descriptor, or -1 when anything stands under the name.
+int plat_heldcreate(plat_heldir* h, const char* name, bool owner_only = true);
+// Renames the entry from in from_dir to the name to in to_dir (what stands
+// there replaced): 0 or -1.
+int plat_heldrename(plat_heldir* from_dir, const char* from, plat_heldir* to_dir, const char* to);
 // Replaces the entry with data: written to a temporary of this process's
-// (without a name while it is written, where the system allows), synced and
-// renamed into place.  Temporaries that ended copies left are removed
-// first.  A link of this user's to a file of this user's stays, and the file
-// it leads to is replaced instead, in its own folder, which must pass the
-// check of PLAT_HOLD_OWNED.  With expect, the entry must still be the one
-// read (else PLAT_PUT_CHANGED and nothing is written).
-enum plat_putresult { PLAT_PUT_OK, PLAT_PUT_CHANGED, PLAT_PUT_FAILED };
+// under a name no one can know in advance (without a name while it is
+// written, where the system allows), synced and renamed into place, a new
+// file of this user's alone.  Temporaries that ended copies of this user's
+// left are removed first.  Nothing is put in place of another user's entry
+// (PLAT_PUT_TAKEN).  With PLAT_PUT_FOLLOW a link of this user's to a file of
+// this user's stays, and the file it leads to is replaced instead, in its
+// own folder, which must pass the check of PLAT_HOLD_OWNED; with
+// PLAT_PUT_FILE only a regular file of this user's is replaced, anything
+// else under the name (a link, a FIFO, a folder), or an entry that appears
+// there meanwhile, is PLAT_PUT_TAKEN.  With expect, the entry must still be
+// the one read (else PLAT_PUT_CHANGED and nothing is written).
+enum plat_putwhat { PLAT_PUT_FOLLOW, PLAT_PUT_FILE };
+enum plat_putresult { PLAT_PUT_OK, PLAT_PUT_CHANGED, PLAT_PUT_FAILED, PLAT_PUT_TAKEN };
 plat_putresult plat_heldreplace(plat_heldir* h, const char* name, std::string_view data,
-                                const plat_heldstamp* expect = nullptr);
+                                const plat_heldstamp* expect = nullptr, plat_putwhat what = PLAT_PUT_FOLLOW);
 // Removes the entry when it is a regular file of this user's (never a link,
 // never what a link leads to).  0 or -1.
 int plat_heldunlink(plat_heldir* h, const char* name);
@@ -100,8 +123,9 @@ int plat_heldrmprivate(plat_heldir* h, const char* name);
 
 // ---- Locks ------------------------------------------------------------------
 // An exclusive lock on the file name in the folder (made owner-only when
-// missing; a link, anything but a regular file and another user's file
-// under the name are refused at once), waited for at most wait_ms.
+// missing, and made so when others may open it; a link, anything but a
+// regular file and another user's file under the name are refused at once),
+// waited for at most wait_ms.
 int plat_heldlock(plat_heldir* h, const char* name, unsigned wait_ms = 3000);
 // Releases such a lock and removes its file, so that none stays in the folder.
 void plat_heldunlockremove(plat_heldir* h, int fd, const char* name);
@@ -109,9 +133,6 @@ void plat_heldunlockremove(plat_heldir* h, int fd, const char* name);
 // (the settings store's) keeps one file, so that a copy waiting for it
 // waits on the file the next holder takes, not on one removed meanwhile.
 void plat_heldunlock(int fd);
-// An exclusive lock on the held folder itself, waited for at most wait_ms.
-bool plat_heldlockself(plat_heldir* h, unsigned wait_ms);
-void plat_heldunlockself(plat_heldir* h);
 
 // ---- The private temporary folder -----------------------------------------
 // Once set, every call of the platform that takes a path (opening, looking

@@ -1,6 +1,6 @@
 // The listening side of the network for the web view: a TCP socket bound to
 // the loopback address only, accepted connections and the peer check, random
-// bytes for secrets, and a file only the owner can read.
+// bytes for secrets.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -32,13 +32,3 @@ bool plat_peer_isloopback(int fd);
 std::string plat_sockname(int fd);
 // n random bytes from the kernel's generator; false when it fails.
 bool plat_random(void* buf, std::size_t n);
-// Writes data to path as a new file of this user's, mode 0600: made under a
-// temporary name of its own beside path (exclusively, never through a link)
-// and renamed into place, so that nothing another user made is ever opened
-// or written into.  What stands at path already (looked at, never opened)
-// must be a regular file of this user's, which is then replaced: anything
-// else (another user's file, a link, a FIFO, a device, a folder) is left as
-// it is and gives PLAT_PRIVATE_TAKEN, and so does an entry that appears
-// under the name while the file is made.
-enum plat_privateresult { PLAT_PRIVATE_OK, PLAT_PRIVATE_TAKEN, PLAT_PRIVATE_FAILED };
-plat_privateresult plat_writeprivate(const char* path, const std::string& data);

@@ -21,5 +21,8 @@ enum : int {
     PLAT_NONBLOCK = 0x100,  // never wait: a FIFO without its other end opens at once, and reads do not wait
 };
 int plat_open(const char* path, int mode);  // descriptor >= 0, or -1
-int plat_mkdir(const char* path);           // 0 or -1 (mode 0777 less umask)
-int plat_chdir(const char* path);           // 0 or -1
+// Makes a folder (mode 0777 less umask) and changes to one, each reached a
+// part at a time as plat_holddir reaches a folder: never through another
+// user's link in a shared sticky folder.  0 or -1.
+int plat_mkdir(const char* path);
+int plat_chdir(const char* path);
