@@ -145,7 +145,13 @@ int gate_opened(int fd, const plat_writeopen& w, const std::string& n, int flags
     case PLAT_WF_EXISTS: code = 602; break;
     case PLAT_WF_HELD: code = 604; break;
     case PLAT_WF_READONLY: code = 608; break;
-    default: break;
+    default:
+        // The system's own refusal, said as it is.
+        if (plat_lasterr_toolong())
+            return -refuse_toolong(n, report);
+        if (plat_lasterr_toomany())
+            code = 681;
+        break;
     }
     if (report)
         err_file(code, n.c_str());

@@ -496,8 +496,13 @@ int ds_widenstride(int need)
         s = std::min<std::int32_t>(a.lrecl, std::max<std::int32_t>(s, a.stride + a.stride / 2));
     if (int rc = ds_moverecords(a.xtraptr, s))
         return rc;
-    if (a.nvar > 0 && a.nobs > 0)
+    if (a.nvar > 0 && a.nobs > 0) {
+        // Packing left the observations on records 0..nobs-1 and the spare
+        // records above them in any order: they follow in order again, so
+        // that an index in made order is the identity over every record.
+        fill_index(a.nobs, a.tobs);
         a.index_identity = ds_index_isidentity(0, a.nobs);
+    }
     a.stride = s;
     return 0;
 }

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "dta_private.h"
+#include "pal_internal.h"
 #include "support/zdriver.h"
 #include "zanto/core/class_hooks.h"
 #include "zanto/core/fileio.h"
@@ -309,6 +310,9 @@ const hook lone_hooks[] = {
     {"plat_childwait_hook", [] { return plat_childwait_hook != nullptr; }, stands::filled, "frontend (pumps.cpp)"},
     // The dataset writer's seams: only tests fill them.
     {"dta_pwrite", [] { return dta_detail::dta_pwrite != nullptr; }, stands::fallback, "plat_pwrite"},
+    // The window that takes a key no window has the focus for.
+    {"pal_st.keyfallback", [] { return pal_st.keyfallback != nullptr; }, stands::filled,
+     "frontend (install.cpp): the Command line"},
     {"dta_pread", [] { return dta_detail::dta_pread != nullptr; }, stands::fallback, "plat_pread"},
     {"dta_startwriteback", [] { return dta_detail::dta_startwriteback != nullptr; }, stands::fallback,
      "plat_startwriteback"},
@@ -623,7 +627,7 @@ std::vector<call_site> call_sites(const std::string& entry)
     std::vector<call_site> sites;
     // A pointer's own declaration or definition, "type (*name)(...)" or
     // "type (*space::name)(...)", is no call.
-    static const std::regex declares(R"((?:^|[;{}])\s*(?!return\b)[\w:<>,\s]+\(\s*\*\s*(?:\w+::)*$)");
+    static const std::regex declares(R"((?:^|[;{}\n])\s*(?!return\b)[\w:<>,\s]*\w[\w:<>,\s]*\(\s*\*\s*(?:\w+::)*$)");
     each_use(entry, [&](const source_file& f, std::size_t at, bool fills) {
         if (fills)
             return;
