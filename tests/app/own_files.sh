@@ -130,6 +130,22 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
+
+# Starts a copy on $work/run/t.do (store in $work/cfg) that waits stopped
+# before its first step, so that the other user can plant names that hold
+# its process id; pid and bg name it, and kill -CONT lets it go on.
+start_stopped() {
+    # shellcheck disable=SC2016
+    (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" \
+        exec sh -c 'kill -STOP $$; exec "$0" -q -b do t.do </dev/null >out.txt 2>&1' "$zanto") &
+    pid=$!
+    bg=$pid
+    i=0
+    while [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != T ] && [ $i -lt 100 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+}
 tab=$(printf '\t')
 
 # Run as root, the other user is nobody (when there is one); `other` runs a
@@ -226,16 +242,7 @@ storetmp)
     printf 'secret\n' >"$work/victim" && chmod 600 "$work/victim"
     mkdir "$work/run"
     printf 'set timeout1 99, permanently\ndisplay "timeout1 " c(timeout1)\n' >"$work/run/t.do"
-    # shellcheck disable=SC2016
-    (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" \
-        exec sh -c 'kill -STOP $$; exec "$0" -q -b do t.do </dev/null >out.txt 2>&1' "$zanto") &
-    pid=$!
-    bg=$pid
-    i=0
-    while [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != T ] && [ $i -lt 100 ]; do
-        sleep 0.05
-        i=$((i + 1))
-    done
+    start_stopped
     $other ln -s "$work/victim" "$work/cfg/settings.tmp$pid"
     kill -CONT "$pid"
     wait "$pid"
@@ -721,16 +728,7 @@ besidetemps)
     printf '    capture noisily save "%s/d`i'"'"'.dta"\n    display "rc `i'"'"' " _rc\n}\n' "$work/sh" >>"$work/run/t.do"
     # The copy waits stopped until the other user has made the names its
     # temporaries would have had: 20 of them, after its process id.
-    # shellcheck disable=SC2016
-    (cd "$work/run" && ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work/run" HOME="$work" \
-        exec sh -c 'kill -STOP $$; exec "$0" -q -b do t.do </dev/null >out.txt 2>&1' "$zanto") &
-    pid=$!
-    bg=$pid
-    i=0
-    while [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" != T ] && [ $i -lt 100 ]; do
-        sleep 0.05
-        i=$((i + 1))
-    done
+    start_stopped
     $other sh -c 'n=1; while [ $n -le 20 ]; do : >"$1/.ZAs$2_$n.tmp"; n=$((n + 1)); done' sh "$work/sh" "$pid"
     kill -CONT "$pid"
     wait "$pid"
